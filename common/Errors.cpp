@@ -1,0 +1,29 @@
+#include "Errors.h"
+
+TelvoraError::TelvoraError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+QString TelvoraError::message() const
+{
+    return QString::fromUtf8(what());
+}
+
+InOutError::InOutError(const QString& path, const QString& reason)
+    : InOutError(path, reason, path + u": " + reason)
+{
+}
+
+InOutError::InOutError(const QString& path, const QString& reason, const QString& message)
+    : TelvoraError(message), m_path(path), m_reason(reason)
+{
+}
+
+InOutError InOutError::fileNotFound(const QString& path)
+{
+    return InOutError(path, QStringLiteral("不存在"), path + u"不存在");
+}
+
+QString errorMessage(const std::exception& e)
+{
+    // Everything we throw carries UTF-8; so do the standard library's own texts.
+    return QString::fromUtf8(e.what());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// What the program shows in its standard error box. Every command runs through
+// one dispatcher that catches these (and any std::exception) and shows the
+// message; no exception crosses the event loop.
+class TelvoraError : public std::runtime_error
+{
+public:
+    explicit TelvoraError(const QString& message);
+    QString message() const;
+};
+
+// A file could not be created, opened, read, written or closed.
+class InOutError : public TelvoraError
+{
+public:
+    // The message names the file and the reason: "<path>: <reason>".
+    InOutError(const QString& path, const QString& reason);
+    // A message of its own, for the texts the program quotes exactly
+    // (a missing scheme file is the path followed by "不存在").
+    InOutError(const QString& path, const QString& reason, const QString& message);
+
+    const QString& path() const { return m_path; }
+    const QString& reason() const { return m_reason; }
+
+    static InOutError fileNotFound(const QString& path);
+
+private:
+    QString m_path;
+    QString m_reason;
+};
+
+// A row, a count or an index outside what the table or the record can hold.
+class RangeError : public TelvoraError
+{
+public:
+    using TelvoraError::TelvoraError;
+};
+
+// The text to show for any exception that reached the dispatcher.
+QString errorMessage(const std::exception& e);

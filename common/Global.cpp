@@ -1,0 +1,21 @@
+#include "Global.h"
+
+QByteArray WideCharToCode(QStringView text)
+{
+    if (text.isEmpty())
+        return {};
+    const char16_t u = text.front().unicode();
+    QByteArray code(2, Qt::Uninitialized);
+    code[0] = char(u >> 8);
+    code[1] = char(u & 0xFF);
+    return code;
+}
+
+QString CodeToWideChar(const QByteArray& code)
+{
+    if (code.size() < 2)
+        return {};
+    const auto hi = static_cast<unsigned char>(code[0]);
+    const auto lo = static_cast<unsigned char>(code[1]);
+    return QString(QChar(char16_t(hi << 8 | lo)));
+}

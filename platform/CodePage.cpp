@@ -1,0 +1,165 @@
+#include "CodePage.h"
+
+#include <QtGlobal>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace CodePage {
+namespace {
+
+const char* icuName(int codePage)
+{
+    switch (codePage) {
+    case GBK:
+        return "windows-936-2000";
+    case Big5:
+        return "windows-950-2000";
+    case Korean:
+        return "windows-949-2000";
+    case Japanese:
+        return "ibm-943_P15A-2003";
+    default:
+        return nullptr;
+    }
+}
+
+// Undecodable input becomes "?" like Windows' default character.
+void substituteQuestionMark(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                            UConverterCallbackReason reason, UErrorCode* err)
+{
+    if (reason > UCNV_IRREGULAR)
+        return; // reset, close, clone: nothing to write
+    static const UChar question = u'?';
+    *err = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &question, 1, 0, err);
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+UConverter* converter(int codePage)
+{
+    // One converter per code page and thread; the GUI thread does all the work,
+    // but tests and tools may convert from others.
+    thread_local Converter cache[4];
+    int slot;
+    switch (codePage) {
+    case GBK:
+        slot = 0;
+        break;
+    case Big5:
+        slot = 1;
+        break;
+    case Korean:
+        slot = 2;
+        break;
+    case Japanese:
+        slot = 3;
+        break;
+    default:
+        throw std::invalid_argument("unsupported code page " + std::to_string(codePage));
+    }
+    if (!cache[slot]) {
+        UErrorCode err = U_ZERO_ERROR;
+        Converter c(ucnv_open(icuName(codePage), &err));
+        if (U_FAILURE(err) || !c)
+            throw std::runtime_error(std::string("cannot open the converter for code page ") +
+                                     std::to_string(codePage) + ": " + u_errorName(err));
+        // Windows converts with its best-fit tables; ICU's fallbacks are those.
+        ucnv_setFallback(c.get(), true);
+        err = U_ZERO_ERROR;
+        ucnv_setSubstChars(c.get(), "?", 1, &err);
+        err = U_ZERO_ERROR;
+        ucnv_setToUCallBack(c.get(), substituteQuestionMark, nullptr, nullptr, nullptr, &err);
+        cache[slot] = std::move(c);
+    }
+    ucnv_reset(cache[slot].get());
+    return cache[slot].get();
+}
+
+} // namespace
+
+bool isSupported(int codePage)
+{
+    return icuName(codePage) != nullptr;
+}
+
+QString toUnicode(int codePage, const QByteArray& bytes)
+{
+    UConverter* c = converter(codePage);
+    if (bytes.isEmpty())
+        return {};
+    // A double-byte code page never yields more UTF-16 units than bytes.
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                    bytes.constData(), int32_t(bytes.size()), &err);
+    if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
+        throw std::runtime_error(std::string("cannot decode from code page ") +
+                                 std::to_string(codePage) + ": " + u_errorName(err));
+    out.truncate(n);
+    return out;
+}
+
+QByteArray fromUnicode(int codePage, QStringView text)
+{
+    UConverter* c = converter(codePage);
+    if (text.isEmpty())
+        return {};
+    QByteArray out(text.size() * 2 + 2, Qt::Uninitialized);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(c, out.data(), int32_t(out.size()),
+                                      reinterpret_cast<const UChar*>(text.utf16()),
+                                      int32_t(text.size()), &err);
+    if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
+        throw std::runtime_error(std::string("cannot encode to code page ") +
+                                 std::to_string(codePage) + ": " + u_errorName(err));
+    out.truncate(n);
+    return out;
+}
+
+int forCharset(int charset)
+{
+    switch (charset) {
+    case 134:
+        return GBK;
+    case 136:
+        return Big5;
+    case 129:
+        return Korean;
+    case 128:
+        return Japanese;
+    default:
+        return 0;
+    }
+}
+
+int systemAnsiCodePage()
+{
+#ifdef Q_OS_WIN
+    return int(GetACP());
+#else
+    const QByteArray value = qgetenv("TELVORA_ACP").trimmed();
+    if (value.isEmpty())
+        return GBK;
+    bool ok = false;
+    const int cp = value.toInt(&ok);
+    if (!ok || !isSupported(cp))
+        throw std::runtime_error("TELVORA_ACP is set to \"" + value.toStdString() +
+                                 "\"; it must be one of the code pages 936, 950, 949 or 932");
+    return cp;
+#endif
+}
+
+} // namespace CodePage

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+// The double-byte code pages of the program (936 GBK, 950 Big5, 949 Korean,
+// 932 Japanese), mapped byte for byte as Windows maps them. A character that a
+// code page cannot represent becomes "?", as Windows' default character does;
+// bytes that do not form a character of the code page decode to "?" as well.
+namespace CodePage {
+
+constexpr int GBK = 936;
+constexpr int Big5 = 950;
+constexpr int Korean = 949;
+constexpr int Japanese = 932;
+
+bool isSupported(int codePage);
+
+// Throws std::invalid_argument for a code page that is not one of the four.
+QString toUnicode(int codePage, const QByteArray& bytes);
+QByteArray fromUnicode(int codePage, QStringView text);
+
+// The code page that a Windows font character set stands for
+// (134 -> 936, 136 -> 950, 129 -> 949, 128 -> 932); 0 for any other set.
+int forCharset(int charset);
+
+// "The system's ANSI code page": GetACP() on Windows; elsewhere the setting
+// TELVORA_ACP (a code page number), 936 when it is not set. A setting that
+// is not one of the four code pages throws std::runtime_error naming it.
+int systemAnsiCodePage();
+
+} // namespace CodePage

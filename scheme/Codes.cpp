@@ -1,0 +1,127 @@
+#include "Codes.h"
+
+#include "Errors.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void putInt32(char* p, std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    p[0] = char(u & 0xFF);
+    p[1] = char(u >> 8 & 0xFF);
+    p[2] = char(u >> 16 & 0xFF);
+    p[3] = char(u >> 24 & 0xFF);
+}
+
+void putWord(char* p, std::uint16_t v)
+{
+    p[0] = char(v & 0xFF);
+    p[1] = char(v >> 8);
+}
+
+std::int32_t getInt32(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::int32_t>(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
+                                     std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24);
+}
+
+std::uint16_t getWord(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint16_t(b[0] | b[1] << 8);
+}
+
+} // namespace
+
+void TCodes::Clear()
+{
+    Entries.fill(TCodePair{});
+    Count = 0;
+}
+
+void TCodes::SortByFront()
+{
+    if (Count <= 1)
+        return;
+    const int n = Count < Capacity ? Count : Capacity;
+    // The fronts are kept apart from the pairs so that the inner scan reads
+    // one dense array of 16-bit keys.
+    std::vector<std::uint16_t> key(n);
+    for (int k = 0; k < n; ++k)
+        key[k] = Entries[k].Front;
+    for (int i = 0; i < n; ++i) {
+        std::uint16_t current = key[i];
+        for (int j = i + 1; j < n; ++j) {
+            if (key[j] < current) {
+                key[i] = key[j];
+                key[j] = current;
+                current = key[i];
+                std::swap(Entries[i], Entries[j]);
+            }
+        }
+    }
+}
+
+void TCodes::SaveToFile(const QString& path) const
+{
+    QByteArray bytes(FileSize, '\0');
+    char* p = bytes.data();
+    putInt32(p, SchemeType);
+    putInt32(p + 4, Count);
+    for (int k = 0; k < Capacity; ++k) {
+        putWord(p + 8 + 4 * k, Entries[k].Front);
+        putWord(p + 10 + 4 * k, Entries[k].Back);
+    }
+
+    QSaveFile file(path);
+    // Unbuffered, so that every write reports what really reached the file:
+    // a buffered short write into a full disk can go unnoticed until commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw InOutError(path, file.errorString());
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw InOutError(path, reason.isEmpty() ? QStringLiteral("write failed") : reason);
+        }
+        written += n;
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError || file.size() != FileSize) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw InOutError(path, reason.isEmpty() ? QStringLiteral("write failed") : reason);
+    }
+    if (!file.commit())
+        throw InOutError(path, file.errorString());
+}
+
+void TCodes::LoadFromFile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        throw InOutError::fileNotFound(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw InOutError(path, file.errorString());
+    const QByteArray bytes = file.read(FileSize);
+    if (file.error() != QFileDevice::NoError)
+        throw InOutError(path, file.errorString());
+    if (bytes.size() < FileSize)
+        throw InOutError(path, QStringLiteral("Read beyond end of file"));
+
+    const char* p = bytes.constData();
+    SchemeType = getInt32(p);
+    Count = getInt32(p + 4);
+    for (int k = 0; k < Capacity; ++k)
+        Entries[k] = TCodePair{getWord(p + 8 + 4 * k), getWord(p + 10 + 4 * k)};
+}

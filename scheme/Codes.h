@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class TGridPanel;
+
+// One scheme entry: the code words of the front and the back character.
+struct TCodePair {
+    std::uint16_t Front = 0;
+    std::uint16_t Back = 0;
+
+    friend bool operator==(const TCodePair&, const TCodePair&) = default;
+};
+
+// One scheme as a record of fixed size, the transfer buffer between the
+// mapping table and the scheme file (.dtt). The file is this record written
+// out little-endian, always FileSize bytes whatever Count is.
+class TCodes
+{
+public:
+    static constexpr int Capacity = 22001;
+    static constexpr int FileSize = 8 + 4 * Capacity; // 88012
+
+    std::int32_t SchemeType = 0;
+    std::int32_t Count = 0;
+    std::array<TCodePair, Capacity> Entries{};
+
+    // All entries zero and Count 0; SchemeType is kept.
+    void Clear();
+
+    // Sorts entries 0 to Count - 1 ascending by Front. The order of entries
+    // with equal fronts is that of the classic exchange sort (for each i, for
+    // each j > i, exchange i and j when Front[j] < Front[i]): stored scheme
+    // files and the converter depend on it.
+    void SortByFront();
+
+    // Writes the record atomically: either the whole new file replaces the
+    // old one, or the old file stays as it was. Throws InOutError.
+    void SaveToFile(const QString& path) const;
+
+    // Reads the record from the first FileSize bytes of the file. On any
+    // failure the record stays as it was. A missing file throws the message
+    // "<path>不存在"; a short file "Read beyond end of file". SchemeType and
+    // Count are taken as they stand, not validated.
+    void LoadFromFile(const QString& path);
+
+    // The transfer to and from the mapping table (built with the table).
+    void ToGridPanel(TGridPanel& panel) const;
+    void FromGridPanel(const TGridPanel& panel);
+};

@@ -1,0 +1,44 @@
+#include "Encoding.h"
+
+#include <stdexcept>
+
+namespace {
+
+const EncodingInfo& row(int index)
+{
+    static const EncodingInfo table[] = {
+        {EncodingGBK, QStringLiteral("GBK"), QByteArrayLiteral("ASCII-GBK"), QStringLiteral("宋体"),
+         134, 936},
+        {EncodingBig5, QStringLiteral("Big5"), QByteArrayLiteral("ASCII-Big5"),
+         QStringLiteral("MingLiU"), 136, 950},
+        {EncodingKorean, QStringLiteral("韩码"), QByteArrayLiteral("ASCII-Korean"),
+         QStringLiteral("GulimChe"), 129, 949},
+        {EncodingJapanese, QStringLiteral("日码"), QByteArrayLiteral("ASCII-JP"),
+         QStringLiteral("MS PMincho"), 128, 932},
+        {EncodingUnicode, QStringLiteral("Unicode"), QByteArrayLiteral("Unicode"),
+         QStringLiteral("宋体"), 0, 0},
+    };
+    return table[index];
+}
+
+} // namespace
+
+bool IsEncodingId(int id)
+{
+    return id >= EncodingGBK && id <= EncodingUnicode;
+}
+
+const EncodingInfo& Encoding(int id)
+{
+    if (!IsEncodingId(id))
+        throw std::out_of_range("no encoding with the id " + std::to_string(id));
+    return row(id - 1);
+}
+
+int EncodingOfName(const QByteArray& header)
+{
+    for (int id = EncodingBig5; id <= EncodingJapanese; ++id)
+        if (header == row(id - 1).columnHeader)
+            return id;
+    return EncodingGBK;
+}

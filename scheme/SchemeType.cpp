@@ -1,0 +1,37 @@
+#include "SchemeType.h"
+
+namespace SchemeTypes {
+
+int ForGridMode(int gridMode, int frontId, int backId)
+{
+    switch (gridMode) {
+    case 0:
+        return 55;
+    case 1:
+        return 10 * frontId + backId;
+    case 2:
+        return 50 + backId;
+    case 3:
+        return 10 * frontId + 5;
+    default:
+        return 10 * frontId + backId;
+    }
+}
+
+int WithFront(int schemeType, int id)
+{
+    return schemeType % 10 + 10 * id;
+}
+
+int WithBack(int schemeType, int id)
+{
+    return schemeType / 10 * 10 + id;
+}
+
+bool IsValid(int schemeType)
+{
+    const int f = FrontId(schemeType), b = BackId(schemeType);
+    return schemeType >= 11 && schemeType <= 55 && f >= 1 && f <= 5 && b >= 1 && b <= 5;
+}
+
+} // namespace SchemeTypes

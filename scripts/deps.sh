@@ -1,0 +1,49 @@
+# Installs the Debian packages that building, running and testing Telvora
+# need, when they are missing. Sourced by run.sh and test.sh.
+
+TELVORA_PACKAGES=(
+  g++ cmake make pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-qpa-plugins
+  libicu-dev libgl-dev
+  fonts-noto-cjk
+  xvfb xauth
+)
+
+telvora_missing_packages() {
+  local p
+  for p in "${TELVORA_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      printf '%s\n' "$p"
+    fi
+  done
+}
+
+telvora_install_deps() {
+  local missing
+  mapfile -t missing < <(telvora_missing_packages)
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo -n)
+      [ -t 0 ] && sudo=(sudo)
+    else
+      echo "These Debian packages are missing and there is no sudo to install them: ${missing[*]}" >&2
+      return 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  # A fresh machine has no package lists yet; refresh them once when the
+  # packages are not known, or when the first attempt fails.
+  if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null; then
+    "${sudo[@]}" apt-get update </dev/null
+    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+  fi
+}
+
+telvora_build() {
+  local dir=$1
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}

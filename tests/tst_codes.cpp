@@ -1,0 +1,358 @@
+#include "Codes.h"
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The exchange sort as it is defined, step by step: the oracle for the order
+// of equal fronts that SortByFront must reproduce.
+void referenceSort(std::vector<TCodePair>& e)
+{
+    const size_t n = e.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            if (e[j].Front < e[i].Front)
+                std::swap(e[i], e[j]);
+}
+
+std::unique_ptr<TCodes> makeCodes(int type, const std::vector<TCodePair>& rows)
+{
+    auto codes = std::make_unique<TCodes>();
+    codes->SchemeType = type;
+    codes->Count = int(rows.size());
+    std::copy(rows.begin(), rows.end(), codes->Entries.begin());
+    return codes;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QString messageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const InOutError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+class TestCodes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newRecordIsZero();
+    void clearKeepsSchemeType();
+    void sortOrder_data();
+    void sortOrder();
+    void sortMatchesExchangeSortOnRandomData();
+    void sortLeavesEntriesBeyondCount();
+    void savedBytes();
+    void roundTrip();
+    void loadLengths_data();
+    void loadLengths();
+    void loadMissingFile();
+    void loadReadOnlyFile();
+    void failedLoadKeepsRecord();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+    void saveOnFullDisk();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestCodes::newRecordIsZero()
+{
+    auto c = std::make_unique<TCodes>();
+    QCOMPARE(c->SchemeType, 0);
+    QCOMPARE(c->Count, 0);
+    QVERIFY(std::all_of(c->Entries.begin(), c->Entries.end(),
+                        [](const TCodePair& p) { return p == TCodePair{}; }));
+}
+
+void TestCodes::clearKeepsSchemeType()
+{
+    auto c = makeCodes(25, {{0xB0A1, 0x554A}, {0x2041, 0x0041}});
+    c->Clear();
+    QCOMPARE(c->SchemeType, 25);
+    QCOMPARE(c->Count, 0);
+    QCOMPARE(c->Entries[0], TCodePair{});
+    QCOMPARE(c->Entries[1], TCodePair{});
+}
+
+void TestCodes::sortOrder_data()
+{
+    QTest::addColumn<std::vector<TCodePair>>("in");
+    QTest::addColumn<std::vector<TCodePair>>("out");
+    QTest::newRow("equal fronts reversed by the exchanges")
+        << std::vector<TCodePair>{{0xB0A1, 1}, {0xB0A1, 2}, {0x2041, 3}}
+        << std::vector<TCodePair>{{0x2041, 3}, {0xB0A1, 2}, {0xB0A1, 1}};
+    QTest::newRow("empty cell before letter")
+        << std::vector<TCodePair>{{0x2041, 1}, {0x2020, 2}}
+        << std::vector<TCodePair>{{0x2020, 2}, {0x2041, 1}};
+    QTest::newRow("unsigned compare") << std::vector<TCodePair>{{0x8140, 1}, {0x7FFF, 2}, {0x0041, 3}}
+                                      << std::vector<TCodePair>{{0x0041, 3}, {0x7FFF, 2}, {0x8140, 1}};
+    QTest::newRow("one entry") << std::vector<TCodePair>{{0xFFFF, 9}}
+                               << std::vector<TCodePair>{{0xFFFF, 9}};
+    QTest::newRow("none") << std::vector<TCodePair>{} << std::vector<TCodePair>{};
+}
+
+void TestCodes::sortOrder()
+{
+    QFETCH(std::vector<TCodePair>, in);
+    QFETCH(std::vector<TCodePair>, out);
+    auto c = makeCodes(11, in);
+    c->SortByFront();
+    QCOMPARE(c->Count, int(out.size()));
+    for (size_t k = 0; k < out.size(); ++k)
+        QCOMPARE(c->Entries[k], out[k]);
+}
+
+void TestCodes::sortMatchesExchangeSortOnRandomData()
+{
+    // Few distinct fronts, so that the order of equal fronts is tested hard;
+    // runs, plateaus and descending stretches are all in there.
+    QRandomGenerator rng(20261224);
+    for (int round = 0; round < 60; ++round) {
+        const int n = 1 + int(rng.bounded(round < 50 ? 300u : 3000u));
+        const int distinct = 1 + int(rng.bounded(round % 3 == 0 ? 4u : 60u));
+        std::vector<TCodePair> rows(n);
+        for (int k = 0; k < n; ++k) {
+            int f = int(rng.bounded(quint32(distinct)));
+            if (round % 5 == 1)
+                f = distinct - k % distinct; // saw teeth
+            if (round % 7 == 2)
+                f = n - k; // strictly descending
+            rows[k] = {std::uint16_t(0x2000 + f), std::uint16_t(k)};
+        }
+        auto c = makeCodes(11, rows);
+        referenceSort(rows);
+        c->SortByFront();
+        for (int k = 0; k < n; ++k)
+            QVERIFY2(c->Entries[k] == rows[k],
+                     qPrintable(QStringLiteral("round %1, n %2, entry %3").arg(round).arg(n).arg(k)));
+    }
+}
+
+void TestCodes::sortLeavesEntriesBeyondCount()
+{
+    auto c = makeCodes(11, {{3, 0}, {2, 0}, {1, 0}});
+    c->Count = 2;
+    c->SortByFront();
+    QCOMPARE(c->Entries[0], (TCodePair{2, 0}));
+    QCOMPARE(c->Entries[1], (TCodePair{3, 0}));
+    QCOMPARE(c->Entries[2], (TCodePair{1, 0}));
+}
+
+void TestCodes::savedBytes()
+{
+    const QString path = m_dir.filePath(QStringLiteral("three.dtt"));
+    auto c = makeCodes(25, {{0xB0A1, 0x554A}, {0x2041, 0x0041}, {0x2020, 0x2020}});
+    c->SaveToFile(path);
+    const QByteArray bytes = readAll(path);
+    QCOMPARE(bytes.size(), 88012);
+    QCOMPARE(bytes.left(8), QByteArray("\x19\0\0\0\x03\0\0\0", 8));
+    QCOMPARE(bytes.mid(8, 12), QByteArray("\xA1\xB0\x4A\x55" "A \x41\0" "    ", 12));
+    QVERIFY(bytes.mid(20).count('\0') == 88012 - 20);
+}
+
+void TestCodes::roundTrip()
+{
+    const QString path = m_dir.filePath(QStringLiteral("full.dtt"));
+    auto c = std::make_unique<TCodes>();
+    c->SchemeType = 53;
+    c->Count = TCodes::Capacity;
+    for (int k = 0; k < TCodes::Capacity; ++k)
+        c->Entries[k] = {std::uint16_t(k * 7), std::uint16_t(0xFFFF - k)};
+    c->SaveToFile(path);
+    auto d = std::make_unique<TCodes>();
+    d->LoadFromFile(path);
+    QCOMPARE(d->SchemeType, 53);
+    QCOMPARE(d->Count, TCodes::Capacity);
+    QVERIFY(d->Entries == c->Entries);
+    // Negative and out-of-range values come back as they were written.
+    c->SchemeType = -7;
+    c->Count = 123456;
+    c->SaveToFile(path);
+    d->LoadFromFile(path);
+    QCOMPARE(d->SchemeType, -7);
+    QCOMPARE(d->Count, 123456);
+}
+
+void TestCodes::loadLengths_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("one byte short") << 88011 << false;
+    QTest::newRow("exact") << 88012 << true;
+    QTest::newRow("one byte long") << 88013 << true;
+    QTest::newRow("empty") << 0 << false;
+}
+
+void TestCodes::loadLengths()
+{
+    QFETCH(int, size);
+    QFETCH(bool, loads);
+    QByteArray bytes(size, '\0');
+    if (size >= 12) {
+        bytes[0] = 12;           // SchemeType 12
+        bytes[4] = 1;            // Count 1
+        bytes[8] = char(0xA1);   // entry 0: front B0A1 ...
+        bytes[9] = char(0xB0);
+        bytes[10] = 'B';         // ... back 2042
+        bytes[11] = ' ';
+    }
+    if (size > 88012)
+        bytes[88012] = char(0x7F);
+    const QString path = m_dir.filePath(QStringLiteral("len%1.dtt").arg(size));
+    writeAll(path, bytes);
+    auto c = std::make_unique<TCodes>();
+    if (loads) {
+        c->LoadFromFile(path);
+        QCOMPARE(c->SchemeType, 12);
+        QCOMPARE(c->Count, 1);
+        QCOMPARE(c->Entries[0], (TCodePair{0xB0A1, 0x2042}));
+        QCOMPARE(c->Entries[TCodes::Capacity - 1], TCodePair{});
+    } else {
+        const QString message = messageOf([&] { c->LoadFromFile(path); });
+        QVERIFY2(message.contains(u"Read beyond end of file"), qPrintable(message));
+        QVERIFY2(message.contains(path), qPrintable(message));
+    }
+}
+
+void TestCodes::loadMissingFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("nothing.dtt"));
+    auto c = makeCodes(21, {{1, 2}});
+    QCOMPARE(messageOf([&] { c->LoadFromFile(path); }), path + u"不存在");
+    QCOMPARE(c->SchemeType, 21);
+    QCOMPARE(c->Count, 1);
+    QCOMPARE(c->Entries[0], (TCodePair{1, 2}));
+}
+
+void TestCodes::loadReadOnlyFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("readonly.dtt"));
+    makeCodes(44, {{0x82A0, 0x82A2}})->SaveToFile(path);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    auto c = std::make_unique<TCodes>();
+    c->LoadFromFile(path);
+    QCOMPARE(c->SchemeType, 44);
+    QCOMPARE(c->Entries[0], (TCodePair{0x82A0, 0x82A2}));
+}
+
+void TestCodes::failedLoadKeepsRecord()
+{
+    const QString shortPath = m_dir.filePath(QStringLiteral("short.dtt"));
+    writeAll(shortPath, QByteArray(100, '\x33'));
+    auto c = makeCodes(15, {{0xB0A1, 0x0041}});
+    QVERIFY(messageOf([&] { c->LoadFromFile(shortPath); }).contains(u"Read beyond end of file"));
+    QCOMPARE(c->SchemeType, 15);
+    QCOMPARE(c->Count, 1);
+    QCOMPARE(c->Entries[0], (TCodePair{0xB0A1, 0x0041}));
+    // A folder is no scheme file either.
+    QVERIFY(messageOf([&] { c->LoadFromFile(m_dir.path()); }).startsWith(m_dir.path()));
+    QCOMPARE(c->Entries[0], (TCodePair{0xB0A1, 0x0041}));
+}
+
+void TestCodes::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder without write permission") << QStringLiteral("nowrite");
+    QTest::newRow("path is a directory") << QStringLiteral("directory");
+    QTest::newRow("folder does not exist") << QStringLiteral("nofolder");
+}
+
+void TestCodes::failedSaveKeepsOldFile()
+{
+    QFETCH(QString, kind);
+    auto c = makeCodes(11, {{0xD2BB, 0xB6FE}});
+    QString path;
+    QByteArray old;
+    if (kind == u"nowrite") {
+        if (geteuid() == 0)
+            QSKIP("root may write into any folder");
+        const QString folder = m_dir.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder));
+        path = folder + u"/old.dtt";
+        makeCodes(22, {{1, 1}})->SaveToFile(path);
+        old = readAll(path);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else if (kind == u"directory") {
+        path = m_dir.filePath(QStringLiteral("adir.dtt"));
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        path = m_dir.filePath(QStringLiteral("missing/sub/x.dtt"));
+    }
+    const QString message = messageOf([&] { c->SaveToFile(path); });
+    QVERIFY2(message.startsWith(path), qPrintable(message));
+    if (!old.isEmpty()) {
+        QCOMPARE(readAll(path), old);
+        QFile::setPermissions(QFileInfo(path).path(), QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{u"old.dtt"_qs});
+    }
+}
+
+void TestCodes::saveOnFullDisk()
+{
+    // A tiny file system that has room for the old file but not for a second
+    // copy beside it: the new file cannot be written whole.
+    QTemporaryDir mountPoint;
+    const QByteArray target = QFile::encodeName(mountPoint.path());
+    if (mount("telvora-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+              "size=128k") != 0)
+        QSKIP("mounting a small tmpfs is not allowed here (needs root)");
+    struct Unmount {
+        QByteArray t;
+        ~Unmount() { umount2(t.constData(), MNT_DETACH); }
+    } unmount{target};
+
+    const QString path = mountPoint.filePath(QStringLiteral("old.dtt"));
+    makeCodes(33, {{0xB0A1, 0xB0A2}})->SaveToFile(path);
+    const QByteArray old = readAll(path);
+    QCOMPARE(old.size(), 88012);
+    // Fill most of the rest, so that 88012 further bytes no longer fit.
+    {
+        QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(20 * 1024, 'x'));
+    }
+    auto c = makeCodes(11, {{0xD2BB, 0xB6FE}});
+    const QString message = messageOf([&] { c->SaveToFile(path); });
+    QVERIFY2(message.startsWith(path), qPrintable(message));
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"filler"_qs, u"old.dtt"_qs}));
+}
+
+QTEST_GUILESS_MAIN(TestCodes)
+#include "tst_codes.moc"
