@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Align.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractItemModel;
+class QTableView;
+class GridModelBase;
+
+// A grid of text cells in the manner of a classic string grid: ColCount
+// columns and RowCount rows, of which column 0 and row 0 are fixed (row 0 is
+// the header row, column 0 the number column). Cells are addressed as
+// (column, row). The grid has no scroll bars of its own: it keeps its current
+// row in view.
+//
+// The current row follows the classic event order: setting a different row
+// raises OnSelectCell before the grid moves, setting the row it already has
+// does nothing, and a row outside 1..RowCount-1 throws std::out_of_range.
+// User input takes the same path: a press on a data cell, the arrow keys,
+// Page Up/Down, Home/End and the mouse wheel all set the row through SetRow.
+// A press on the cell that is already current opens it for editing (when
+// editing is on) and raises no select-cell event. The in-place editor writes
+// the cell on every keystroke, so OnKeyUp already sees what was typed.
+// OnKeyUp is raised for every key released in the grid or its editor,
+// OnMouseUp for every mouse button released over it.
+class TCustomGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    using SelectCellEvent =
+        std::function<void(TCustomGrid* sender, int col, int row, bool& canSelect)>;
+    using KeyUpEvent =
+        std::function<void(TCustomGrid* sender, int& key, Qt::KeyboardModifiers shift)>;
+    using MouseUpEvent = std::function<void(TCustomGrid* sender, Qt::MouseButton button,
+                                            Qt::KeyboardModifiers shift, int x, int y)>;
+
+    ~TCustomGrid() override;
+
+    // Counts include the fixed row and column. Rows added are empty; when the
+    // current row no longer exists, the last row becomes current through
+    // SetRow (and so through OnSelectCell). A count below 2 throws.
+    int RowCount() const;
+    void SetRowCount(int count);
+    int ColCount() const;
+    void SetColCount(int count);
+
+    int Row() const;
+    void SetRow(int row);
+    int Col() const;
+
+    int ColWidth(int col) const;
+    void SetColWidth(int col, int width); // 0 hides the column
+    int DefaultRowHeight() const;
+    void SetDefaultRowHeight(int height);
+
+    QString FontName() const;
+    void SetFontName(const QString& name);
+    int FontSize() const; // points
+    void SetFontSize(int points);
+    // A Windows character set number (134 GB2312, 136 Big5, 129 Hangeul,
+    // 128 Shift-JIS, 1 default). It chooses the code page of a byte-string
+    // grid and the fallback fonts used to draw the glyphs.
+    int FontCharset() const;
+    void SetFontCharset(int charset);
+
+    int Tag() const;
+    void SetTag(int tag);
+    TAlign Align() const;
+    void SetAlign(TAlign align);
+    int Width() const { return width(); }
+    void SetWidth(int width);
+
+    bool Editing() const; // in-place editing allowed
+    void SetEditing(bool on);
+    int GridLineWidth() const;
+    void SetGridLineWidth(int width);
+    bool BorderSingle() const;
+    void SetBorderSingle(bool single);
+
+    SelectCellEvent OnSelectCell;
+    KeyUpEvent OnKeyUp;
+    MouseUpEvent OnMouseUp;
+
+    // For tests and tools that drive the grid as a user would: the widget that
+    // receives mouse and key input, and where a cell is drawn in it (an empty
+    // rectangle when the cell is not in view).
+    QWidget* InputWidget() const;
+    QRect CellRect(int col, int row) const;
+    bool IsEditingCell() const;
+    QWidget* Editor() const; // the open in-place editor, or nullptr
+
+protected:
+    explicit TCustomGrid(GridModelBase* model, QWidget* parent);
+    GridModelBase* model() const { return m_model; }
+
+private:
+    friend class GridView;
+    GridModelBase* m_model;
+    QTableView* m_view;
+    int m_tag = 0;
+    int m_gridLineWidth = 1;
+    bool m_editing = false;
+    int m_charset = 1;
+};
+
+// Cells are byte strings, drawn decoded with the code page of the font's
+// character set; what the user types is encoded with that code page.
+class TStringGrid : public TCustomGrid
+{
+    Q_OBJECT
+public:
+    explicit TStringGrid(QWidget* parent = nullptr);
+
+    QByteArray Cells(int col, int row) const;
+    void SetCells(int col, int row, const QByteArray& text);
+    // A whole column, row 0 included (RowCount entries). Assigning a list of
+    // another length throws std::invalid_argument.
+    const QList<QByteArray>& Cols(int col) const;
+    void SetCols(int col, QList<QByteArray> cells);
+    // Sets the column from one text of lines (LF or CR LF), row 0 first;
+    // missing rows become empty, extra lines are ignored.
+    void SetColsText(int col, const QByteArray& lines);
+
+    int CodePage() const;
+};
+
+// Cells are UTF-16 text.
+class TTntStringGrid : public TCustomGrid
+{
+    Q_OBJECT
+public:
+    explicit TTntStringGrid(QWidget* parent = nullptr);
+
+    QString Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString& text);
+    const QList<QString>& Cols(int col) const;
+    void SetCols(int col, QList<QString> cells);
+    void SetColsText(int col, const QString& lines);
+};
