@@ -1,0 +1,266 @@
+#include "GridPanel.h"
+
+#include "Code.h"
+#include "Encoding.h"
+#include "Errors.h"
+#include "Global.h"
+#include "SchemeType.h"
+
+namespace {
+
+// Halves go to the even neighbour, as the classic Round does.
+int roundHalfEven(int numerator)
+{
+    const int half = numerator / 2; // truncates towards zero
+    if (numerator % 2 == 0)
+        return half;
+    const int other = numerator > 0 ? half + 1 : half - 1;
+    return half % 2 == 0 ? half : other;
+}
+
+template <typename Grid, typename T>
+void setDataColumn(Grid* grid, QList<T> cells)
+{
+    // Keeps the header cell; cells holds the data rows 1..n.
+    cells.prepend(grid->Cols(1).value(0));
+    grid->SetCols(1, std::move(cells));
+}
+
+} // namespace
+
+TGridPanel::TGridPanel(QWidget* AOwner) : TPanel(AOwner)
+{
+    CreateGrids();
+
+    RowScrollBar = new TScrollBar(Qt::Vertical, this);
+    SetAlign(RowScrollBar, TAlign::Right);
+    RowScrollBar->setVisible(true);
+    RowScrollBar->SetShowHint(true);
+    RowScrollBar->SetMin(1);
+    RowScrollBar->OnChange = [this](TScrollBar* sender) { ScrollBarChange(sender); };
+
+    SetRowCount(2);
+    FCurrentRow = 1;
+    QuickDelete = false;
+}
+
+void TGridPanel::CreateGrids()
+{
+    FrontWideGrid = new TTntStringGrid(this);
+    BackWideGrid = new TTntStringGrid(this);
+    FrontAnsiGrid = new TStringGrid(this);
+    BackAnsiGrid = new TStringGrid(this);
+    SetupWideGrid(FrontWideGrid);
+    SetupWideGrid(BackWideGrid);
+    SetupAnsiGrid(FrontAnsiGrid);
+    SetupAnsiGrid(BackAnsiGrid);
+
+    FrontAnsiGrid->SetColWidth(0, 45);
+    FrontWideGrid->SetColWidth(0, 45);
+    BackAnsiGrid->SetColWidth(0, 0);
+    BackWideGrid->SetColWidth(0, 0);
+    const QByteArray gbk = Encoding(EncodingGBK).columnHeader;
+    FrontWideGrid->SetCells(1, 0, QStringLiteral("Unicode"));
+    BackWideGrid->SetCells(1, 0, QStringLiteral("Unicode"));
+    FrontAnsiGrid->SetCells(1, 0, gbk);
+    BackAnsiGrid->SetCells(1, 0, gbk);
+
+    FrontAnsiGrid->SetTag(1);
+    FrontWideGrid->SetTag(2);
+    BackAnsiGrid->SetTag(3);
+    BackWideGrid->SetTag(4);
+}
+
+void TGridPanel::SetupGrid(TCustomGrid* Grid)
+{
+    Grid->move(Grid->x(), 0);
+    Grid->SetWidth(90);
+    Grid->SetColCount(2);
+    Grid->SetFontName(Encoding(EncodingGBK).fontFace);
+    Grid->SetFontSize(12);
+    Grid->setVisible(false);
+    Grid->SetEditing(true);
+    Grid->SetGridLineWidth(0);
+    Grid->SetBorderSingle(BorderStyle() == TBorderStyle::Single);
+    Grid->OnSelectCell = [this](TCustomGrid* sender, int col, int row, bool& maySelect) {
+        GridSelectCell(sender, col, row, maySelect);
+    };
+    Grid->OnKeyUp = [this](TCustomGrid* sender, int& key, Qt::KeyboardModifiers shift) {
+        GridKeyUp(sender, key, shift);
+    };
+    Grid->OnMouseUp = [this](TCustomGrid* sender, Qt::MouseButton button,
+                             Qt::KeyboardModifiers shift, int x, int y) {
+        GridMouseUp(sender, button, shift, x, y);
+    };
+}
+
+void TGridPanel::SetupAnsiGrid(TStringGrid* Grid)
+{
+    SetupGrid(Grid);
+    Grid->SetCells(0, 0, QByteArrayLiteral("No."));
+}
+
+void TGridPanel::SetupWideGrid(TTntStringGrid* Grid)
+{
+    SetupGrid(Grid);
+    Grid->SetCells(0, 0, QStringLiteral("No."));
+}
+
+TCustomGrid* TGridPanel::VisibleFrontGrid() const
+{
+    if (FrontIsWide())
+        return FrontWideGrid;
+    return FrontAnsiGrid;
+}
+
+void TGridPanel::UpdateHint()
+{
+    RowScrollBar->SetHint(QString::number(FCurrentRow) + u':' + QString::number(FRowCount));
+}
+
+int TGridPanel::EncodingOfName(const QByteArray& HeaderText)
+{
+    return ::EncodingOfName(HeaderText);
+}
+
+void TGridPanel::SetGridMode(int Mode)
+{
+    if (Mode < 0 || Mode > 3)
+        throw RangeError(QStringLiteral("grid mode %1 is not one of 0 to 3").arg(Mode));
+    FGridMode = Mode;
+
+    SetAlign(FrontWideGrid, TAlign::Left);
+    SetAlign(FrontAnsiGrid, TAlign::Left);
+    SetAlign(BackAnsiGrid, TAlign::Client);
+    SetAlign(BackWideGrid, TAlign::Client);
+
+    TCustomGrid* front = VisibleFrontGrid();
+    TCustomGrid* back = BackIsWide() ? static_cast<TCustomGrid*>(BackWideGrid) : BackAnsiGrid;
+    TCustomGrid* hiddenFront = front == FrontAnsiGrid ? static_cast<TCustomGrid*>(FrontWideGrid)
+                                                      : FrontAnsiGrid;
+    TCustomGrid* hiddenBack =
+        back == BackAnsiGrid ? static_cast<TCustomGrid*>(BackWideGrid) : BackAnsiGrid;
+    hiddenFront->setVisible(false);
+    hiddenBack->setVisible(false);
+    front->setVisible(true);
+    back->setVisible(true);
+
+    FSchemeType = SchemeTypes::ForGridMode(Mode, EncodingOfName(FrontAnsiGrid->Cells(1, 0)),
+                                           EncodingOfName(BackAnsiGrid->Cells(1, 0)));
+    front->SetRow(1);
+}
+
+void TGridPanel::SetColumnEncoding(int Column, int Encoding)
+{
+    if (Encoding < 0 || Encoding > 3)
+        return;
+    const EncodingInfo& info = ::Encoding(Encoding + 1);
+    TStringGrid* grid = Column == 1 ? FrontAnsiGrid : BackAnsiGrid;
+    grid->SetFontName(info.fontFace);
+    grid->SetFontCharset(info.fontCharset);
+    grid->SetCells(1, 0, info.columnHeader);
+    if (Column == 1)
+        FSchemeType = SchemeTypes::WithFront(FSchemeType, info.id);
+    else
+        FSchemeType = SchemeTypes::WithBack(FSchemeType, info.id);
+}
+
+void TGridPanel::Resize()
+{
+    const int W = std::max(0, roundHalfEven(width() - RowScrollBar->width() -
+                                            FrontAnsiGrid->ColWidth(0)));
+    FrontAnsiGrid->SetColWidth(1, W);
+    FrontAnsiGrid->SetWidth(FrontAnsiGrid->ColWidth(0) + W);
+    FrontWideGrid->SetColWidth(1, W);
+    FrontWideGrid->SetWidth(FrontWideGrid->ColWidth(0) + W);
+    BackAnsiGrid->SetColWidth(1, W);
+    BackAnsiGrid->SetWidth(W);
+    BackWideGrid->SetColWidth(1, W);
+    BackWideGrid->SetWidth(W);
+    FColumnWidth = W;
+}
+
+void TGridPanel::SetRowHeight(int Height)
+{
+    FRowHeight = Height;
+    FrontAnsiGrid->SetDefaultRowHeight(Height);
+    BackAnsiGrid->SetDefaultRowHeight(Height);
+    FrontWideGrid->SetDefaultRowHeight(Height);
+    BackWideGrid->SetDefaultRowHeight(Height);
+}
+
+void TGridPanel::SetRowCount(int Count)
+{
+    if (Count == FRowCount)
+        return;
+    if (Count < 1)
+        throw RangeError(QStringLiteral("The table cannot have %1 rows; it keeps at least one.")
+                             .arg(Count));
+    const int First = FRowCount == 0 ? 1 : FRowCount;
+    FRowCount = Count;
+    UpdateHint();
+
+    FrontAnsiGrid->SetRowCount(Count + 1);
+    BackAnsiGrid->SetRowCount(Count + 1);
+    FrontWideGrid->SetRowCount(Count + 1);
+    BackWideGrid->SetRowCount(Count + 1);
+
+    if (First <= Count) {
+        QList<QByteArray> ansiNumbers = FrontAnsiGrid->Cols(0);
+        QList<QString> wideNumbers = FrontWideGrid->Cols(0);
+        for (int r = First; r <= Count; ++r) {
+            const QString number = QString::number(r);
+            ansiNumbers[r] = number.toLatin1();
+            wideNumbers[r] = number;
+        }
+        FrontAnsiGrid->SetCols(0, std::move(ansiNumbers));
+        FrontWideGrid->SetCols(0, std::move(wideNumbers));
+    }
+
+    if (RowScrollBar->Position() > Count)
+        RowScrollBar->SetPosition(Count);
+    RowScrollBar->SetMax(Count);
+}
+
+void TGridPanel::ClearCells()
+{
+    setDataColumn(FrontAnsiGrid, QList<QByteArray>(FRowCount));
+    setDataColumn(BackAnsiGrid, QList<QByteArray>(FRowCount));
+    setDataColumn(FrontWideGrid, QList<QString>(FRowCount));
+    setDataColumn(BackWideGrid, QList<QString>(FRowCount));
+}
+
+void TGridPanel::SelectRow(int Row)
+{
+    FrontAnsiGrid->SetRow(Row);
+    FrontWideGrid->SetRow(Row);
+    FCurrentRow = Row;
+    UpdateHint();
+}
+
+QByteArray TGridPanel::GetCellCode(int Column, int Row) const
+{
+    if (Column == 1) {
+        if (FrontIsWide())
+            return WideCharToCode(FrontWideGrid->Cells(1, Row));
+        return FrontAnsiGrid->Cells(1, Row);
+    }
+    if (BackIsWide())
+        return WideCharToCode(BackWideGrid->Cells(1, Row));
+    return BackAnsiGrid->Cells(1, Row);
+}
+
+void TGridPanel::SetCellCode(int Column, int Row, const QByteArray& Code)
+{
+    if (Column == 1) {
+        if (FrontIsWide())
+            FrontWideGrid->SetCells(1, Row, CodeToWideChar(Code));
+        else
+            FrontAnsiGrid->SetCells(1, Row, Code);
+        return;
+    }
+    if (BackIsWide())
+        BackWideGrid->SetCells(1, Row, CodeToWideChar(Code));
+    else
+        BackAnsiGrid->SetCells(1, Row, Code);
+}

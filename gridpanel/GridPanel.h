@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Grid.h"
+#include "Panel.h"
+#include "ScrollBar.h"
+
+#include <QByteArray>
+
+// The two-column mapping table: the live copy of the scheme being edited.
+// Each column has a byte-string grid (the double-byte encodings) and a
+// Unicode grid; the grid mode decides which of each pair is shown. The hidden
+// grids keep the same rows and take part in every row operation, so a row
+// number means the same entry in all four. Row numbers are 1-based data rows
+// (row 0 of each grid is its header); a column argument of 1 means the front
+// column, any other value the back column.
+class TGridPanel : public TPanel
+{
+    Q_OBJECT
+public:
+    // The select-cell handling pauses this long on every change of the
+    // current row before it notifies the main window.
+    static constexpr int SelectPauseMs = 10;
+
+    explicit TGridPanel(QWidget* AOwner = nullptr);
+
+    int SchemeType() const { return FSchemeType; }
+    int CurrentRow() const { return FCurrentRow; }
+    int RowCount() const { return FRowCount; }
+    int GridMode() const { return FGridMode; }
+    int ColumnWidth() const { return FColumnWidth; }
+    int RowHeight() const { return FRowHeight; }
+    int LastSelectedRow() const { return FLastSelectedRow; }
+
+    // Shows the grids of Mode (0 both Unicode, 1 both byte-string, 2 front
+    // Unicode, 3 back Unicode), sets SchemeType afresh from the byte-string
+    // grids' headers and makes row 1 of the visible front grid current.
+    void SetGridMode(int Mode);
+    // Double-byte encoding 0 GBK, 1 Big5, 2 Korean, 3 Japanese for the
+    // column's byte-string grid (font, character set, header) and its digit of
+    // SchemeType; any other value does nothing.
+    void SetColumnEncoding(int Column, int Encoding);
+    void SetRowHeight(int Height);
+    // Count below 1 throws RangeError and changes nothing.
+    void SetRowCount(int Count);
+    void ClearCells();
+    void SelectRow(int Row);
+
+    QByteArray GetCellCode(int Column, int Row) const;
+    void SetCellCode(int Column, int Row, const QByteArray& Code);
+
+    static int EncodingOfName(const QByteArray& HeaderText);
+
+    // Row editing; a Row of 0 stands for the current row.
+    void InsertRow(int Row);
+    void AppendRow();
+    void DeleteRow(int Row);
+    void MoveRow(bool Up, int Row);
+    int DeleteEmptyRows();
+    void SwapColumns();
+
+    // When on, a mouse button released over a grid deletes the current row.
+    bool QuickDelete = false;
+
+    TTntStringGrid* FrontWideGrid = nullptr;
+    TStringGrid* FrontAnsiGrid = nullptr;
+    TTntStringGrid* BackWideGrid = nullptr;
+    TStringGrid* BackAnsiGrid = nullptr;
+    TScrollBar* RowScrollBar = nullptr;
+
+protected:
+    void Resize() override;
+
+private:
+    void CreateGrids();
+    void SetupAnsiGrid(TStringGrid* Grid);
+    void SetupWideGrid(TTntStringGrid* Grid);
+    void SetupGrid(TCustomGrid* Grid);
+
+    void GridSelectCell(TCustomGrid* Sender, int Column, int Row, bool& MaySelect);
+    void GridKeyUp(TCustomGrid* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void GridMouseUp(TCustomGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                     int X, int Y);
+    void ScrollBarChange(TScrollBar* Sender);
+    void TrimRowCells(int Row);
+
+    bool FrontIsWide() const { return FGridMode == 0 || FGridMode == 2; }
+    bool BackIsWide() const { return FGridMode == 0 || FGridMode == 3; }
+    TCustomGrid* VisibleFrontGrid() const;
+    void UpdateHint();
+    bool IsBlankRow(int Row) const;
+
+    int FSchemeType = 0;
+    int FColumnWidth = 0;
+    int FRowHeight = 0;
+    bool FSelecting = false;
+    int FCurrentRow = 1;
+    int FLastSelectedRow = 0;
+    int FRowCount = 0;
+    int FGridMode = 0;
+};

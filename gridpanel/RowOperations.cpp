@@ -1,0 +1,224 @@
+// Row editing of the mapping table. Every operation changes all four grids
+// alike, so a row number means the same entry whichever grid of a column is
+// shown. They work on whole columns: one copy of the column, one assignment.
+
+#include "GridPanel.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QByteArray blankOf(const QByteArray*)
+{
+    return QByteArrayLiteral(" ");
+}
+
+QString blankOf(const QString*)
+{
+    return QStringLiteral(" ");
+}
+
+// After the operations that move rows, the cells left empty hold a single
+// space instead (a reading of a cell that nothing ever wrote stays empty).
+template <typename T>
+void fillBlanks(QList<T>& cells, qsizetype lastRow)
+{
+    const T blank = blankOf(static_cast<const T*>(nullptr));
+    for (qsizetype r = 1; r <= lastRow && r < cells.size(); ++r)
+        if (cells[r].isEmpty())
+            cells[r] = blank;
+}
+
+template <typename Grid, typename Edit>
+void editDataColumn(Grid* grid, Edit edit)
+{
+    auto cells = grid->Cols(1);
+    edit(cells);
+    grid->SetCols(1, std::move(cells));
+}
+
+// Applies one edit to the data column of all four grids, in the order the
+// table always keeps: front byte-string, back byte-string, front Unicode,
+// back Unicode.
+template <typename Edit>
+void editAllColumns(TGridPanel* p, Edit edit)
+{
+    editDataColumn(p->FrontAnsiGrid, edit);
+    editDataColumn(p->BackAnsiGrid, edit);
+    editDataColumn(p->FrontWideGrid, edit);
+    editDataColumn(p->BackWideGrid, edit);
+}
+
+bool isBlankAnsi(const QByteArray& code)
+{
+    return std::all_of(code.begin(), code.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+
+bool isBlankWide(const QByteArray& code)
+{
+    // code is the first UTF-16 unit, high byte first (or empty).
+    if (code.size() < 2)
+        return true;
+    const int unit = static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1]);
+    // U+2020 is what an empty cell of a Unicode column becomes once the table
+    // has been rebuilt from the scheme record: such rows were empty ones.
+    return unit <= 0x20 || unit == 0x2020;
+}
+
+} // namespace
+
+bool TGridPanel::IsBlankRow(int Row) const
+{
+    const QByteArray front = GetCellCode(1, Row);
+    const QByteArray back = GetCellCode(2, Row);
+    const bool frontBlank = FrontIsWide() ? isBlankWide(front) : isBlankAnsi(front);
+    const bool backBlank = BackIsWide() ? isBlankWide(back) : isBlankAnsi(back);
+    return frontBlank && backBlank;
+}
+
+void TGridPanel::InsertRow(int Row)
+{
+    if (Row == 0)
+        Row = FCurrentRow;
+    SetRowCount(FRowCount + 1);
+    const int last = FRowCount;
+    editAllColumns(this, [Row, last](auto& cells) {
+        using T = std::decay_t<decltype(cells[0])>;
+        cells.insert(Row, T());
+        cells.removeLast();
+        fillBlanks(cells, last);
+    });
+    SelectRow(Row);
+}
+
+void TGridPanel::AppendRow()
+{
+    SetRowCount(FRowCount + 1);
+    SelectRow(FRowCount);
+}
+
+void TGridPanel::DeleteRow(int Row)
+{
+    if (Row == 0)
+        Row = FCurrentRow;
+    if (FRowCount > 200 || FRowCount == 1) {
+        // Large tables keep their rows (the row is emptied and removed with
+        // the blank rows on saving); the only row is never removed.
+        FrontAnsiGrid->SetCells(1, Row, QByteArray());
+        BackAnsiGrid->SetCells(1, Row, QByteArray());
+        FrontWideGrid->SetCells(1, Row, QString());
+        BackWideGrid->SetCells(1, Row, QString());
+        return;
+    }
+    const int remaining = FRowCount - 1;
+    editAllColumns(this, [Row, remaining](auto& cells) {
+        using T = std::decay_t<decltype(cells[0])>;
+        cells.removeAt(Row);
+        cells.append(T());
+        fillBlanks(cells, remaining);
+    });
+    SetRowCount(remaining);
+    const int N = FRowCount;
+    if (Row >= N)
+        SelectRow(std::max(1, Row - 1));
+    else
+        SelectRow(Row);
+}
+
+void TGridPanel::MoveRow(bool Up, int Row)
+{
+    if (Row == 0)
+        Row = FCurrentRow;
+    const int Target = Up ? Row - 1 : Row + 1;
+    if (Up && Row == 1)
+        return;
+    if (Target < 1 || Target > FRowCount)
+        throw RangeError(QStringLiteral("Row index out of range: row %1 cannot move %2; the "
+                                        "table has %3 rows.")
+                             .arg(Row)
+                             .arg(Up ? QStringLiteral("up") : QStringLiteral("down"))
+                             .arg(FRowCount));
+    const int last = FRowCount;
+    editAllColumns(this, [Row, Target, last](auto& cells) {
+        cells.swapItemsAt(Row, Target);
+        fillBlanks(cells, last);
+    });
+    SelectRow(Target);
+}
+
+int TGridPanel::DeleteEmptyRows()
+{
+    std::vector<char> blank(size_t(FRowCount) + 1, 0);
+    int found = 0;
+    for (int r = 1; r <= FRowCount; ++r) {
+        if (IsBlankRow(r)) {
+            blank[size_t(r)] = 1;
+            ++found;
+        }
+    }
+    if (found == 0)
+        return 0;
+
+    const int kept = std::max(1, FRowCount - found);
+    editAllColumns(this, [&blank, kept](auto& cells) {
+        using T = std::decay_t<decltype(cells[0])>;
+        const qsizetype size = cells.size();
+        qsizetype to = 1;
+        for (qsizetype from = 1; from < size; ++from)
+            if (!blank[size_t(from)])
+                cells[to++] = std::move(cells[from]);
+        for (; to < size; ++to)
+            cells[to] = T();
+        fillBlanks(cells, kept);
+    });
+    SetRowCount(kept);
+    SelectRow(1);
+    return found;
+}
+
+void TGridPanel::SwapColumns()
+{
+    switch (FGridMode) {
+    case 0:
+    case 1: {
+        // The front takes the back column as it is; the back takes the former
+        // front, whose empty cells come over as spaces.
+        const auto exchange = [](auto* front, auto* back) {
+            auto formerFront = front->Cols(1);
+            const qsizetype last = formerFront.size() - 1;
+            front->SetCols(1, back->Cols(1));
+            fillBlanks(formerFront, last);
+            back->SetCols(1, std::move(formerFront));
+        };
+        if (FGridMode == 0)
+            exchange(FrontWideGrid, BackWideGrid);
+        else
+            exchange(FrontAnsiGrid, BackAnsiGrid);
+        break;
+    }
+    case 2:
+        FrontAnsiGrid->SetCols(1, BackAnsiGrid->Cols(1));
+        BackWideGrid->SetCols(1, FrontWideGrid->Cols(1));
+        break;
+    case 3:
+        BackAnsiGrid->SetCols(1, FrontAnsiGrid->Cols(1));
+        FrontWideGrid->SetCols(1, BackWideGrid->Cols(1));
+        break;
+    }
+
+    const int F = FSchemeType / 10;
+    const int B = FSchemeType % 10;
+    if (F >= 1 && F <= 4)
+        SetColumnEncoding(2, F - 1);
+    if (B >= 1 && B <= 4)
+        SetColumnEncoding(1, B - 1);
+
+    if (FGridMode == 3)
+        SetGridMode(2);
+    else if (FGridMode == 2)
+        SetGridMode(3);
+}
