@@ -1,14 +1,13 @@
 #include "Codes.h"
 
 #include "Errors.h"
+#include "FrontSort.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -50,25 +49,7 @@ void TCodes::Clear()
 
 void TCodes::SortByFront()
 {
-    if (Count <= 1)
-        return;
-    const int n = Count < Capacity ? Count : Capacity;
-    // The fronts are kept apart from the pairs so that the inner scan reads
-    // one dense array of 16-bit keys.
-    std::vector<std::uint16_t> key(n);
-    for (int k = 0; k < n; ++k)
-        key[k] = Entries[k].Front;
-    for (int i = 0; i < n; ++i) {
-        std::uint16_t current = key[i];
-        for (int j = i + 1; j < n; ++j) {
-            if (key[j] < current) {
-                key[i] = key[j];
-                key[j] = current;
-                current = key[i];
-                std::swap(Entries[i], Entries[j]);
-            }
-        }
-    }
+    SortPairsByFront(Entries.data(), Count);
 }
 
 void TCodes::SaveToFile(const QString& path) const
