@@ -9,3 +9,7 @@ enum class TAlign { None, Top, Bottom, Left, Right, Client };
 
 void SetAlign(QWidget* control, TAlign align);
 TAlign AlignOf(const QWidget* control);
+
+// The name of the dynamic property that holds the alignment, so a panel can
+// tell an alignment change from other property changes of its children.
+const char* AlignPropertyName();

@@ -1,1 +1,482 @@
 #include "Grid.h"
+
+#include "CodePage.h"
+#include "GridModel.h"
+#include "GridView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QResizeEvent>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int defaultCols = 5;
+constexpr int defaultRows = 5;
+constexpr int defaultColWidth = 64;
+
+int codePageOfCharset(int charset)
+{
+    const int codePage = CodePage::forCharset(charset);
+    return codePage != 0 ? codePage : CodePage::systemAnsiCodePage();
+}
+
+// The face asked for may not exist here (the classic Windows faces); these
+// draw the glyphs of the character set instead.
+QString cjkFallback(int charset)
+{
+    switch (charset) {
+    case 136:
+        return QStringLiteral("Noto Sans CJK TC");
+    case 129:
+        return QStringLiteral("Noto Sans CJK KR");
+    case 128:
+        return QStringLiteral("Noto Sans CJK JP");
+    default:
+        return QStringLiteral("Noto Sans CJK SC");
+    }
+}
+
+std::string number(int value)
+{
+    return std::to_string(value);
+}
+
+// Row 0 first; LF or CR LF ends a line; missing lines are empty, extra ones
+// dropped.
+template <typename T, typename C> QList<T> splitLines(const T& text, int count, C lf, C cr)
+{
+    QList<T> lines;
+    lines.reserve(count);
+    qsizetype start = 0;
+    while (lines.size() < count && start < text.size()) {
+        const qsizetype end = text.indexOf(lf, start);
+        if (end < 0) {
+            lines.append(text.mid(start));
+            break;
+        }
+        const qsizetype stop = end > start && text.at(end - 1) == cr ? end - 1 : end;
+        lines.append(text.mid(start, stop - start));
+        start = end + 1;
+    }
+    lines.resize(count);
+    return lines;
+}
+
+} // namespace
+
+TCustomGrid::TCustomGrid(GridModelBase* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_view(nullptr)
+{
+    m_model->setParent(this);
+    m_view = new GridView(this);
+    m_view->setModel(m_model);
+    m_view->setGeometry(rect());
+    setFocusProxy(m_view);
+
+    m_colWidths = QList<int>(m_model->gridColCount(), defaultColWidth);
+    m_view->horizontalHeader()->setDefaultSectionSize(defaultColWidth);
+    m_view->verticalHeader()->setFixedWidth(defaultColWidth);
+    applyRowHeight();
+
+    const QFont font = QApplication::font();
+    m_fontName = font.family();
+    m_fontSize = font.pointSize() > 0 ? font.pointSize() : 9;
+    applyFont();
+
+    connect(m_model, &GridModelBase::cornerChanged, this, [this] {
+        if (QAbstractButton* corner = m_view->corner())
+            corner->update();
+    });
+    m_view->selectionModel()->setCurrentIndex(m_model->cellIndex(Col(), m_row),
+                                              QItemSelectionModel::ClearAndSelect);
+}
+
+TCustomGrid::~TCustomGrid()
+{
+    // The view goes first: it must not outlive the model it draws.
+    delete m_view;
+}
+
+void TCustomGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_view->setGeometry(rect());
+}
+
+int TCustomGrid::RowCount() const
+{
+    return m_model->gridRowCount();
+}
+
+void TCustomGrid::SetRowCount(int count)
+{
+    if (count < 2)
+        throw std::invalid_argument("a grid needs at least 2 rows (the header and one more), not " +
+                                    number(count));
+    if (count == RowCount())
+        return;
+    if (m_row >= count) {
+        // The current row is about to go: the last remaining row becomes
+        // current, through the select-cell event, while the old rows still
+        // exist. The move is not refusable, as there is no row to stay on.
+        bool canSelect = true;
+        if (OnSelectCell)
+            OnSelectCell(this, Col(), count - 1, canSelect);
+        if (m_row >= count && count <= RowCount())
+            moveTo(count - 1);
+    }
+    m_model->setGridRowCount(count);
+}
+
+int TCustomGrid::ColCount() const
+{
+    return m_model->gridColCount();
+}
+
+void TCustomGrid::SetColCount(int count)
+{
+    if (count < 2)
+        throw std::invalid_argument(
+            "a grid needs at least 2 columns (the fixed one and one more), not " + number(count));
+    if (count == ColCount())
+        return;
+    m_model->setGridColCount(count);
+    m_colWidths.resize(count, defaultColWidth);
+}
+
+int TCustomGrid::Row() const
+{
+    return m_row;
+}
+
+void TCustomGrid::SetRow(int row)
+{
+    if (row < 1 || row >= RowCount())
+        throw std::out_of_range("row " + number(row) + " is not a data row of the grid (1 to " +
+                                number(RowCount() - 1) + ")");
+    if (row == m_row)
+        return;
+    bool canSelect = true;
+    if (OnSelectCell)
+        OnSelectCell(this, Col(), row, canSelect);
+    // The handler may have shrunk the grid meanwhile.
+    if (canSelect && row < RowCount())
+        moveTo(row);
+}
+
+void TCustomGrid::moveTo(int row)
+{
+    m_view->closeOpenEditor(); // leaving the row ends the editing
+    m_row = row;
+    const QModelIndex index = m_model->cellIndex(Col(), row);
+    if (m_view->currentIndex() != index)
+        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_view->scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+int TCustomGrid::Col() const
+{
+    return 1;
+}
+
+int TCustomGrid::ColWidth(int col) const
+{
+    m_model->checkCol(col);
+    return m_colWidths[col];
+}
+
+void TCustomGrid::SetColWidth(int col, int width)
+{
+    m_model->checkCol(col);
+    if (width < 0)
+        throw std::invalid_argument("column width " + number(width) + " is negative");
+    m_colWidths[col] = width;
+    if (col == 0) {
+        m_view->verticalHeader()->setFixedWidth(width);
+        m_view->verticalHeader()->setVisible(width > 0);
+        return;
+    }
+    m_view->setColumnHidden(col - 1, width == 0);
+    if (width > 0)
+        m_view->horizontalHeader()->resizeSection(col - 1, width);
+}
+
+int TCustomGrid::DefaultRowHeight() const
+{
+    return m_rowHeight;
+}
+
+void TCustomGrid::SetDefaultRowHeight(int height)
+{
+    if (height < 1)
+        throw std::invalid_argument("row height " + number(height) + " is below 1 pixel");
+    if (height == m_rowHeight)
+        return;
+    m_rowHeight = height;
+    applyRowHeight();
+}
+
+void TCustomGrid::applyRowHeight()
+{
+    m_view->verticalHeader()->setDefaultSectionSize(m_rowHeight);
+    m_view->horizontalHeader()->setFixedHeight(m_rowHeight);
+    m_view->showCurrent();
+}
+
+QString TCustomGrid::FontName() const
+{
+    return m_fontName;
+}
+
+void TCustomGrid::SetFontName(const QString& name)
+{
+    m_fontName = name;
+    applyFont();
+}
+
+int TCustomGrid::FontSize() const
+{
+    return m_fontSize;
+}
+
+void TCustomGrid::SetFontSize(int points)
+{
+    if (points < 1)
+        throw std::invalid_argument("font size " + number(points) + " is below 1 point");
+    m_fontSize = points;
+    applyFont();
+}
+
+int TCustomGrid::FontCharset() const
+{
+    return m_charset;
+}
+
+void TCustomGrid::SetFontCharset(int charset)
+{
+    if (auto* bytes = dynamic_cast<ByteGridModel*>(m_model))
+        bytes->setCodePage(codePageOfCharset(charset));
+    m_charset = charset;
+    applyFont();
+}
+
+void TCustomGrid::applyFont()
+{
+    QFont f = font();
+    QStringList families;
+    if (!m_fontName.isEmpty())
+        families.append(m_fontName);
+    families << cjkFallback(m_charset) << QStringLiteral("Noto Serif CJK SC");
+    f.setFamilies(families);
+    f.setPointSize(m_fontSize);
+    setFont(f);
+}
+
+int TCustomGrid::Tag() const
+{
+    return m_tag;
+}
+
+void TCustomGrid::SetTag(int tag)
+{
+    m_tag = tag;
+}
+
+TAlign TCustomGrid::Align() const
+{
+    return AlignOf(this);
+}
+
+void TCustomGrid::SetAlign(TAlign align)
+{
+    ::SetAlign(this, align);
+}
+
+void TCustomGrid::SetWidth(int width)
+{
+    resize(width, height());
+}
+
+bool TCustomGrid::Editing() const
+{
+    return m_editing;
+}
+
+void TCustomGrid::SetEditing(bool on)
+{
+    m_editing = on;
+    if (!on)
+        m_view->closeOpenEditor();
+}
+
+int TCustomGrid::GridLineWidth() const
+{
+    return m_gridLineWidth;
+}
+
+void TCustomGrid::SetGridLineWidth(int width)
+{
+    if (width < 0)
+        throw std::invalid_argument("grid line width " + number(width) + " is negative");
+    m_gridLineWidth = width;
+    m_view->setShowGrid(width > 0);
+}
+
+bool TCustomGrid::BorderSingle() const
+{
+    return m_borderSingle;
+}
+
+void TCustomGrid::SetBorderSingle(bool single)
+{
+    m_borderSingle = single;
+    m_view->setFrameShape(single ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+QWidget* TCustomGrid::InputWidget() const
+{
+    return m_view->viewport();
+}
+
+QRect TCustomGrid::CellRect(int col, int row) const
+{
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
+        return {};
+    m_view->settle();
+    QWidget* area = nullptr;
+    QRect rect;
+    if (col > 0 && row > 0) {
+        area = m_view->viewport();
+        rect = m_view->visualRect(m_model->cellIndex(col, row));
+    } else if (col > 0) {
+        QHeaderView* header = m_view->horizontalHeader();
+        area = header->viewport();
+        if (!header->isSectionHidden(col - 1))
+            rect = QRect(header->sectionViewportPosition(col - 1), 0, header->sectionSize(col - 1),
+                         area->height());
+    } else if (row > 0) {
+        QHeaderView* header = m_view->verticalHeader();
+        area = header->viewport();
+        rect = QRect(0, header->sectionViewportPosition(row - 1), area->width(),
+                     header->sectionSize(row - 1));
+    } else {
+        area = m_view->corner();
+        if (area)
+            rect = area->rect();
+    }
+    if (!area || !area->isVisibleTo(this))
+        return {};
+    rect &= area->rect();
+    if (rect.isEmpty())
+        return {};
+    const QPoint topLeft = m_view->viewport()->mapFrom(this, area->mapTo(this, rect.topLeft()));
+    return QRect(topLeft, rect.size());
+}
+
+bool TCustomGrid::IsEditingCell() const
+{
+    return m_view->editor() != nullptr;
+}
+
+QWidget* TCustomGrid::Editor() const
+{
+    return m_view->editor();
+}
+
+void TCustomGrid::reportInputError(const std::exception& error)
+{
+    if (OnInputError)
+        OnInputError(this, error);
+    else
+        qWarning("%s", error.what());
+}
+
+// The byte-string grid.
+
+namespace {
+ByteGridModel* newByteModel()
+{
+    const int codePage = codePageOfCharset(1); // may throw: nothing allocated yet
+    return new ByteGridModel(defaultCols, defaultRows, codePage, nullptr);
+}
+} // namespace
+
+TStringGrid::TStringGrid(QWidget* parent) : TCustomGrid(newByteModel(), parent) {}
+
+static ByteGridModel* bytes(GridModelBase* model)
+{
+    return static_cast<ByteGridModel*>(model);
+}
+
+QByteArray TStringGrid::Cells(int col, int row) const
+{
+    return bytes(model())->cell(col, row);
+}
+
+void TStringGrid::SetCells(int col, int row, const QByteArray& text)
+{
+    bytes(model())->setCell(col, row, text);
+}
+
+const QList<QByteArray>& TStringGrid::Cols(int col) const
+{
+    return bytes(model())->column(col);
+}
+
+void TStringGrid::SetCols(int col, QList<QByteArray> cells)
+{
+    bytes(model())->setColumn(col, std::move(cells));
+}
+
+void TStringGrid::SetColsText(int col, const QByteArray& lines)
+{
+    bytes(model())->checkCol(col);
+    SetCols(col, splitLines(lines, RowCount(), '\n', '\r'));
+}
+
+int TStringGrid::CodePage() const
+{
+    return bytes(model())->codePage();
+}
+
+// The Unicode grid.
+
+TTntStringGrid::TTntStringGrid(QWidget* parent)
+    : TCustomGrid(new WideGridModel(defaultCols, defaultRows, nullptr), parent)
+{
+}
+
+static WideGridModel* wide(GridModelBase* model)
+{
+    return static_cast<WideGridModel*>(model);
+}
+
+QString TTntStringGrid::Cells(int col, int row) const
+{
+    return wide(model())->cell(col, row);
+}
+
+void TTntStringGrid::SetCells(int col, int row, const QString& text)
+{
+    wide(model())->setCell(col, row, text);
+}
+
+const QList<QString>& TTntStringGrid::Cols(int col) const
+{
+    return wide(model())->column(col);
+}
+
+void TTntStringGrid::SetCols(int col, QList<QString> cells)
+{
+    wide(model())->setColumn(col, std::move(cells));
+}
+
+void TTntStringGrid::SetColsText(int col, const QString& lines)
+{
+    wide(model())->checkCol(col);
+    SetCols(col, splitLines(lines, RowCount(), u'\n', u'\r'));
+}

@@ -7,11 +7,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 
-class QAbstractItemModel;
-class QTableView;
 class GridModelBase;
+class GridView;
 
 // A grid of text cells in the manner of a classic string grid: ColCount
 // columns and RowCount rows, of which column 0 and row 0 are fixed (row 0 is
@@ -95,17 +95,36 @@ public:
     bool IsEditingCell() const;
     QWidget* Editor() const; // the open in-place editor, or nullptr
 
+    // An exception that an event handler throws while the grid handles user
+    // input must not cross the event loop; it goes here instead (the
+    // application shows its error box). Unset, it is logged as a warning.
+    static inline std::function<void(TCustomGrid* grid, const std::exception& error)> OnInputError;
+
 protected:
     explicit TCustomGrid(GridModelBase* model, QWidget* parent);
     GridModelBase* model() const { return m_model; }
 
 private:
     friend class GridView;
+    // The view follows the grid's size at once (a layout would wait for the
+    // event loop, and a cell would not be where the grid says it is).
+    void resizeEvent(QResizeEvent* event) override;
+    void moveTo(int row);
+    void applyFont();
+    void applyRowHeight();
+    void reportInputError(const std::exception& error);
+
     GridModelBase* m_model;
-    QTableView* m_view;
+    GridView* m_view;
+    int m_row = 1;
+    QList<int> m_colWidths;
+    int m_rowHeight = 24;
+    QString m_fontName;
+    int m_fontSize = 0;
     int m_tag = 0;
     int m_gridLineWidth = 1;
     bool m_editing = false;
+    bool m_borderSingle = true;
     int m_charset = 1;
 };
 

@@ -1,1 +1,77 @@
 #include "ScrollBar.h"
+
+#include <stdexcept>
+#include <string>
+
+TScrollBar::TScrollBar(Qt::Orientation kind, QWidget* parent) : QScrollBar(kind, parent)
+{
+    // The classic control's range and steps: 0 to 100, one unit per arrow or
+    // track click.
+    setRange(0, 100);
+    setSingleStep(1);
+    setPageStep(1);
+    // valueChanged fires only on a real change, for the user and the program alike.
+    connect(this, &QAbstractSlider::valueChanged, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+int TScrollBar::Min() const
+{
+    return minimum();
+}
+
+int TScrollBar::Max() const
+{
+    return maximum();
+}
+
+int TScrollBar::Position() const
+{
+    return value();
+}
+
+void TScrollBar::SetMin(int value)
+{
+    if (value > maximum())
+        throw std::out_of_range("scroll bar minimum " + std::to_string(value) +
+                                " is above its maximum " + std::to_string(maximum()));
+    setMinimum(value);
+}
+
+void TScrollBar::SetMax(int value)
+{
+    if (value < minimum())
+        throw std::out_of_range("scroll bar maximum " + std::to_string(value) +
+                                " is below its minimum " + std::to_string(minimum()));
+    setMaximum(value);
+}
+
+void TScrollBar::SetPosition(int value)
+{
+    setValue(value); // QAbstractSlider clamps to the range
+}
+
+QString TScrollBar::Hint() const
+{
+    return m_hint;
+}
+
+void TScrollBar::SetHint(const QString& hint)
+{
+    m_hint = hint;
+    if (m_showHint)
+        setToolTip(hint);
+}
+
+bool TScrollBar::ShowHint() const
+{
+    return m_showHint;
+}
+
+void TScrollBar::SetShowHint(bool show)
+{
+    m_showHint = show;
+    setToolTip(show ? m_hint : QString());
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+class QAbstractButton;
+class TCustomGrid;
+
+// The in-place editor: a line edit that writes its cell on every keystroke,
+// so the cell always holds what the editor shows.
+class GridDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    GridDelegate(TCustomGrid* grid, QObject* parent);
+
+    QLineEdit* editor() const { return m_editor; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TCustomGrid* m_grid;
+    mutable QPointer<QLineEdit> m_editor;
+};
+
+// The table view of a grid. It never moves its current index by itself: user
+// input becomes a target row that goes through the grid's SetRow, and only
+// the grid moves the index.
+class GridView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit GridView(TCustomGrid* grid);
+
+    QLineEdit* editor() const { return m_delegate->editor(); }
+    // Opens the editor on the current cell; false when editing is off.
+    bool openEditor();
+    void closeOpenEditor();
+    void showCurrent();
+    // Lays out what Qt would lay out later, so geometry asked now is right.
+    void settle() { executeDelayedItemsLayout(); }
+    QAbstractButton* corner() const { return m_corner; }
+
+    // The grid's reaction to a navigation key, from the view or the editor;
+    // false when the key is not one of them.
+    bool navigate(int key);
+    void raiseKeyUp(QKeyEvent* event);
+    template <typename F> void guarded(F&& action);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void stepRow(int delta);
+    int pageRows() const;
+    void paintCorner();
+
+    TCustomGrid* m_grid;
+    GridDelegate* m_delegate;
+    QAbstractButton* m_corner = nullptr;
+    int m_wheelRest = 0;
+    bool m_selecting = false; // a left press on a data cell is being dragged
+};
