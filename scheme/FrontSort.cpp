@@ -25,8 +25,8 @@
 // new entry at j is the carried one if j's front is below it, else j's own,
 // and the carried one after j is the first minimum up to j. Over a vector of
 // positions that is a prefix scan, done in log2(lanes) steps, so a pass costs
-// a few instructions per 8 or 16 positions instead of a compare and often an
-// exchange per position. On random fronts about half of the positions of a
+// a few instructions per 8 (AVX2) or 32 (AVX-512) positions instead of a
+// compare and often an exchange per position. On random fronts about half of the positions of a
 // pass are exchanged (the carried entries pile up in descending runs), so the
 // work is in the dense scan; the branch-free scan wins over following the
 // chain of minima or moving runs with memmove.
@@ -82,7 +82,11 @@ Word PortablePass(Word* words, int from, int end, Word carry, Word smallest)
 #ifdef TELVORA_X86_KERNELS
 
 // The kernels below work on whole vectors from the first vector boundary
-// after `from` on; `end` is a multiple of 16 (the words are padded).
+// after `from` on; `end` is a multiple of 32 (the words are padded).
+//
+// The AVX2 kernel scans the words themselves, 8 positions a vector: a word
+// takes the carried one's place only if it is below the carried front half,
+// which keeps the first of equal fronts carried, as the exchanges do.
 
 // Of two entries, the one that is carried after both: the later one (b) only
 // if its front is strictly below the earlier one's (a).
@@ -138,71 +142,130 @@ TELVORA_TARGET("avx2") Word Avx2Pass(Word* words, int from, int end, Word carry,
     return _mm256_cvtsi256_si32(carried);
 }
 
-// The lanes of v moved up by Up, the lanes freed taken from the top of fill.
-// (Masked forms here and below: the plain ones make GCC 12 warn about its own
-// placeholder vector.)
+// The AVX-512 kernel keeps fronts and indexes apart, 32 positions of 16 bits
+// a vector. The running minimum of the fronts alone is then a plain minimum
+// scan; a position below the carried front before it takes that front, which
+// is the larger of the two, so the new fronts are a plain maximum. The
+// exchanged positions are the strict minima, and each takes the index of the
+// one before it: their indexes are packed together (compress), moved up one
+// with the carried index coming in first, and put back (expand).
+
+// The lanes of v moved up by Up 32-bit lanes, the lanes freed taken from the
+// top of fill. (Masked forms here and below: the plain ones make GCC 12 warn
+// about its own placeholder vector.)
 template <int Up> TELVORA_TARGET("avx512f") inline __m512i LanesUp(__m512i v, __m512i fill)
 {
     return _mm512_mask_alignr_epi32(v, 0xFFFF, v, fill, 16 - Up);
 }
 
-TELVORA_TARGET("avx512f") inline __m512i Carried16(__m512i a, __m512i b)
-{
-    const __mmask16 below =
-        _mm512_cmpgt_epi32_mask(_mm512_and_si512(a, _mm512_set1_epi32(FrontHalf)), b);
-    return _mm512_mask_blend_epi32(below, a, b);
-}
+#define TELVORA_AVX512 "avx512f,avx512bw,avx512vbmi2"
 
-TELVORA_TARGET("avx512f") Word Avx512Pass(Word* words, int from, int end, Word carry, Word smallest)
+struct SplitEntries
 {
-    constexpr int Lanes = 16;
+    std::int16_t* fronts; // biased, as in the words' front half
+    std::uint16_t* indexes;
+};
+
+TELVORA_TARGET(TELVORA_AVX512)
+std::int16_t Avx512Pass(SplitEntries e, int from, int end, std::int16_t carry,
+                        std::uint16_t& carriedIndex, std::int16_t smallest)
+{
+    constexpr int Lanes = 32;
     const int head = std::min(end, (from + Lanes - 1) / Lanes * Lanes);
     for (int j = from; j < head; ++j) {
-        const Word x = words[j];
-        if (x < (carry & FrontHalf)) {
-            words[j] = carry;
-            carry = x;
-            if ((carry & FrontHalf) == smallest)
+        if (e.fronts[j] < carry) {
+            std::swap(carry, e.fronts[j]);
+            std::swap(carriedIndex, e.indexes[j]);
+            if (carry == smallest)
                 return carry;
         }
     }
 
-    const __m512i frontHalf = _mm512_set1_epi32(FrontHalf);
-    const __m512i padding = _mm512_set1_epi32(Padding);
-    const __m512i lastLane = _mm512_set1_epi32(Lanes - 1);
-    __m512i carried = _mm512_set1_epi32(carry);
+    alignas(64) static constexpr std::uint16_t upOneLane[Lanes] = {
+        32, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+        15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+    const __m512i upOne = _mm512_load_si512(upOneLane); // lane 0 from the second source
+    const __m512i padding = _mm512_set1_epi16(INT16_MAX);
+    const __m512i lastLane = _mm512_set1_epi16(Lanes - 1);
+    __m512i carried = _mm512_set1_epi16(carry);
+    __m512i carriedIndexes = _mm512_set1_epi16(std::int16_t(carriedIndex));
     for (int j = head; j < end; j += Lanes) {
-        const __m512i x = _mm512_loadu_si512(words + j);
-        if (_mm512_cmpgt_epi32_mask(_mm512_and_si512(carried, frontHalf), x) == 0)
-            continue;
-        __m512i scan = x;
-        scan = Carried16(LanesUp<1>(scan, padding), scan);
-        scan = Carried16(LanesUp<2>(scan, padding), scan);
-        scan = Carried16(LanesUp<4>(scan, padding), scan);
-        scan = Carried16(LanesUp<8>(scan, padding), scan);
-        const __m512i after = Carried16(carried, scan);
-        const __m512i before = LanesUp<1>(after, carried);
-        const __mmask16 exchanged = _mm512_cmpgt_epi32_mask(_mm512_and_si512(before, frontHalf), x);
-        _mm512_storeu_si512(words + j, _mm512_mask_blend_epi32(exchanged, x, before));
-        carried = _mm512_mask_permutexvar_epi32(after, 0xFFFF, lastLane, after);
-        if ((_mm512_cvtsi512_si32(carried) & FrontHalf) == smallest)
+        const __m512i x = _mm512_loadu_si512(e.fronts + j);
+        if (_mm512_cmpgt_epi16_mask(carried, x) == 0)
+            continue; // nothing below the carried front: the pass leaves these alone
+        __m512i scan = _mm512_min_epi16(x, _mm512_permutex2var_epi16(x, upOne, padding));
+        scan = _mm512_min_epi16(scan, LanesUp<1>(scan, padding));
+        scan = _mm512_min_epi16(scan, LanesUp<2>(scan, padding));
+        scan = _mm512_min_epi16(scan, LanesUp<4>(scan, padding));
+        scan = _mm512_min_epi16(scan, LanesUp<8>(scan, padding));
+        const __m512i after = _mm512_min_epi16(carried, scan);
+        const __m512i before = _mm512_permutex2var_epi16(after, upOne, carried);
+        const __mmask32 exchanged = _mm512_cmpgt_epi16_mask(before, x);
+        _mm512_storeu_si512(e.fronts + j, _mm512_max_epi16(x, before));
+
+        const __m512i indexes = _mm512_loadu_si512(e.indexes + j);
+        const __m512i met = _mm512_maskz_compress_epi16(exchanged, indexes);
+        const __m512i moved = _mm512_permutex2var_epi16(met, upOne, carriedIndexes);
+        _mm512_storeu_si512(e.indexes + j, _mm512_mask_expand_epi16(indexes, exchanged, moved));
+        const int count = __builtin_popcount(exchanged);
+        carriedIndexes = _mm512_mask_permutexvar_epi16(
+            met, 0xFFFFFFFF, _mm512_set1_epi16(std::int16_t(count - 1)), met);
+        carried = _mm512_mask_permutexvar_epi16(after, 0xFFFFFFFF, lastLane, after);
+        if (std::int16_t(_mm512_cvtsi512_si32(carried)) == smallest)
             break;
     }
-    return _mm512_cvtsi512_si32(carried);
+    carriedIndex = std::uint16_t(_mm512_cvtsi512_si32(carriedIndexes));
+    return std::int16_t(_mm512_cvtsi512_si32(carried));
 }
 
 #endif
 
-PassFunction PassOf(FrontSortKernel kernel)
+// Runs passes 0 to passes - 1 over the words; `smallest` holds the front half
+// of the i-th smallest front for each pass i.
+using PassesFunction = void (*)(Word* words, int end, const Word* smallest, int passes);
+
+template <PassFunction Pass> void RunPasses(Word* words, int end, const Word* smallest, int passes)
+{
+    for (int i = 0; i < passes; ++i) {
+        const Word carry = words[i];
+        if ((carry & FrontHalf) != smallest[i])
+            words[i] = Pass(words, i + 1, end, carry, smallest[i]);
+    }
+}
+
+#ifdef TELVORA_X86_KERNELS
+void RunAvx512Passes(Word* words, int end, const Word* smallest, int passes)
+{
+    struct alignas(64) Line // one vector, on a cache line of its own
+    {
+        std::int16_t v[32];
+    };
+    std::vector<Line> fronts(end / 32), indexes(end / 32);
+    const SplitEntries e{fronts.front().v, reinterpret_cast<std::uint16_t*>(indexes.front().v)};
+    for (int k = 0; k < end; ++k) {
+        e.fronts[k] = std::int16_t(words[k] >> 16);
+        e.indexes[k] = std::uint16_t(IndexOf(words[k]));
+    }
+    for (int i = 0; i < passes; ++i) {
+        const auto least = std::int16_t(smallest[i] >> 16);
+        if (e.fronts[i] != least)
+            e.fronts[i] = Avx512Pass(e, i + 1, end, e.fronts[i], e.indexes[i], least);
+    }
+    for (int k = 0; k < end; ++k)
+        words[k] = Word(std::uint32_t(std::uint16_t(e.fronts[k])) << 16 | e.indexes[k]);
+}
+#endif
+
+PassesFunction PassesOf(FrontSortKernel kernel)
 {
 #ifdef TELVORA_X86_KERNELS
     if (kernel == FrontSortKernel::Avx512 && FrontSortKernelAvailable(kernel))
-        return Avx512Pass;
+        return RunAvx512Passes;
     if (kernel == FrontSortKernel::Avx2 && FrontSortKernelAvailable(kernel))
-        return Avx2Pass;
+        return RunPasses<Avx2Pass>;
 #endif
     (void)kernel;
-    return PortablePass;
+    return RunPasses<PortablePass>;
 }
 
 } // namespace
@@ -216,7 +279,8 @@ bool FrontSortKernelAvailable(FrontSortKernel kernel)
     case FrontSortKernel::Avx2:
         return __builtin_cpu_supports("avx2");
     case FrontSortKernel::Avx512:
-        return __builtin_cpu_supports("avx512f");
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi2");
 #endif
     default:
         return false;
@@ -236,11 +300,11 @@ void SortPairsByFront(TCodePair* entries, int count, FrontSortKernel kernel)
     const int n = std::min(count, TCodes::Capacity);
     if (n <= 1)
         return;
-    const PassFunction pass = PassOf(kernel);
+    const PassesFunction runPasses = PassesOf(kernel);
 
     // Padded to whole vectors and aligned to a cache line, so that no vector
     // load straddles two lines.
-    const int end = (n + 15) / 16 * 16;
+    const int end = (n + 31) / 32 * 32;
     std::vector<Word> storage(end + 16, Padding);
     Word* words = storage.data();
     while (reinterpret_cast<std::uintptr_t>(words) % 64 != 0)
@@ -260,11 +324,7 @@ void SortPairsByFront(TCodePair* entries, int count, FrontSortKernel kernel)
             repeatsUpTo = k;
     }
 
-    for (int i = 0; i < repeatsUpTo; ++i) {
-        const Word carry = words[i];
-        if ((carry & FrontHalf) != smallest[i])
-            words[i] = pass(words, i + 1, end, carry, smallest[i]);
-    }
+    runPasses(words, end, smallest.data(), repeatsUpTo);
     // Distinct fronts from here on: the whole word orders as the front does.
     std::sort(words + repeatsUpTo, words + n);
 

@@ -217,7 +217,8 @@ void TestCodes::sortKernelsMatchExchangeSort_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("n");
     QTest::addColumn<FrontSortKernel>("kernel");
-    const struct {
+    const struct
+    {
         const char* pattern;
         int n;
     } patterns[] = {
@@ -231,7 +232,8 @@ void TestCodes::sortKernelsMatchExchangeSort_data()
         {"distinct descending, largest front twice", 1500},
         {"distinct descending, smallest front twice", 1500},
     };
-    const struct {
+    const struct
+    {
         FrontSortKernel kernel;
         const char* name;
     } kernels[] = {{FrontSortKernel::Portable, "portable"},
@@ -243,8 +245,8 @@ void TestCodes::sortKernelsMatchExchangeSort_data()
                 << QString::fromLatin1(p.pattern) << p.n << k.kernel;
         // Every size around the vector widths, where a pass starts and ends
         // between vector boundaries.
-        for (int n = 2; n <= 40; ++n)
-            QTest::addRow("%s, few distinct, %d", k.name, n) << u"few distinct"_qs << n << k.kernel;
+        for (int n = 2; n <= 70; ++n)
+            QTest::addRow("%s, extremes, %d", k.name, n) << u"extremes"_qs << n << k.kernel;
     }
 }
 
