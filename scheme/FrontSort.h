@@ -8,7 +8,8 @@
 // order that it gives to equal fronts, so every kernel gives exactly that.
 
 // How the passes are run: plain C++ everywhere, or with the vector units of
-// x86-64 processors that have them.
+// x86-64 processors that have them (Avx512 needs AVX-512 F, BW and VBMI2, as
+// in Ice Lake and Zen 4 and later).
 enum class FrontSortKernel { Portable, Avx2, Avx512 };
 
 bool FrontSortKernelAvailable(FrontSortKernel kernel);
