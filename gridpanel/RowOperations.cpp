@@ -7,6 +7,7 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,17 +24,15 @@ QString blankOf(const QString*)
 
 // After the operations that move rows, the cells left empty hold a single
 // space instead (a reading of a cell that nothing ever wrote stays empty).
-template <typename T>
-void fillBlanks(QList<T>& cells, qsizetype lastRow)
+template <typename T> void fillBlanks(QList<T>& cells, qsizetype lastRow)
 {
     const T blank = blankOf(static_cast<const T*>(nullptr));
     for (qsizetype r = 1; r <= lastRow && r < cells.size(); ++r)
-        if (cells[r].isEmpty())
+        if (std::as_const(cells)[r].isEmpty())
             cells[r] = blank;
 }
 
-template <typename Grid, typename Edit>
-void editDataColumn(Grid* grid, Edit edit)
+template <typename Grid, typename Edit> void editDataColumn(Grid* grid, Edit edit)
 {
     auto cells = grid->Cols(1);
     edit(cells);
@@ -43,8 +42,7 @@ void editDataColumn(Grid* grid, Edit edit)
 // Applies one edit to the data column of all four grids, in the order the
 // table always keeps: front byte-string, back byte-string, front Unicode,
 // back Unicode.
-template <typename Edit>
-void editAllColumns(TGridPanel* p, Edit edit)
+template <typename Edit> void editAllColumns(TGridPanel* p, Edit edit)
 {
     editDataColumn(p->FrontAnsiGrid, edit);
     editDataColumn(p->BackAnsiGrid, edit);
@@ -52,31 +50,51 @@ void editAllColumns(TGridPanel* p, Edit edit)
     editDataColumn(p->BackWideGrid, edit);
 }
 
-bool isBlankAnsi(const QByteArray& code)
+// Blank as the hex boxes read a cell: a byte-string cell of nothing but
+// bytes 0x20 or lower, a Unicode cell whose first unit is 0x20 or lower.
+bool isBlankCell(const QByteArray& cell)
 {
-    return std::all_of(code.begin(), code.end(),
+    return std::all_of(cell.begin(), cell.end(),
                        [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
 }
 
-bool isBlankWide(const QByteArray& code)
+bool isBlankCell(const QString& cell)
 {
-    // code is the first UTF-16 unit, high byte first (or empty).
-    if (code.size() < 2)
+    if (cell.isEmpty())
         return true;
-    const int unit = static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1]);
+    const char16_t unit = cell.front().unicode();
     // U+2020 is what an empty cell of a Unicode column becomes once the table
     // has been rebuilt from the scheme record: such rows were empty ones.
     return unit <= 0x20 || unit == 0x2020;
+}
+
+// Adds one to blanks[r] for every blank cell r of a data column.
+template <typename T> void countBlankCells(const QList<T>& cells, std::vector<char>& blanks)
+{
+    for (size_t r = 1; r < blanks.size(); ++r)
+        blanks[r] += isBlankCell(cells[qsizetype(r)]);
+}
+
+// A row number that names no data row would reach past the ends of the
+// column lists; refuse it before anything has changed.
+void requireDataRow(int row, int rowCount, const char* operation)
+{
+    if (row < 1 || row > rowCount)
+        throw RangeError(QStringLiteral("Row index out of range: cannot %1 row %2; the table has "
+                                        "rows 1 to %3.")
+                             .arg(QLatin1StringView(operation))
+                             .arg(row)
+                             .arg(rowCount));
 }
 
 } // namespace
 
 bool TGridPanel::IsBlankRow(int Row) const
 {
-    const QByteArray front = GetCellCode(1, Row);
-    const QByteArray back = GetCellCode(2, Row);
-    const bool frontBlank = FrontIsWide() ? isBlankWide(front) : isBlankAnsi(front);
-    const bool backBlank = BackIsWide() ? isBlankWide(back) : isBlankAnsi(back);
+    const bool frontBlank = FrontIsWide() ? isBlankCell(FrontWideGrid->Cells(1, Row))
+                                          : isBlankCell(FrontAnsiGrid->Cells(1, Row));
+    const bool backBlank = BackIsWide() ? isBlankCell(BackWideGrid->Cells(1, Row))
+                                        : isBlankCell(BackAnsiGrid->Cells(1, Row));
     return frontBlank && backBlank;
 }
 
@@ -84,6 +102,7 @@ void TGridPanel::InsertRow(int Row)
 {
     if (Row == 0)
         Row = FCurrentRow;
+    requireDataRow(Row, FRowCount, "insert before");
     SetRowCount(FRowCount + 1);
     const int last = FRowCount;
     editAllColumns(this, [Row, last](auto& cells) {
@@ -105,6 +124,7 @@ void TGridPanel::DeleteRow(int Row)
 {
     if (Row == 0)
         Row = FCurrentRow;
+    requireDataRow(Row, FRowCount, "delete");
     if (FRowCount > 200 || FRowCount == 1) {
         // Large tables keep their rows (the row is emptied and removed with
         // the blank rows on saving); the only row is never removed.
@@ -133,10 +153,11 @@ void TGridPanel::MoveRow(bool Up, int Row)
 {
     if (Row == 0)
         Row = FCurrentRow;
+    requireDataRow(Row, FRowCount, "move");
     const int Target = Up ? Row - 1 : Row + 1;
     if (Up && Row == 1)
         return;
-    if (Target < 1 || Target > FRowCount)
+    if (Target > FRowCount)
         throw RangeError(QStringLiteral("Row index out of range: row %1 cannot move %2; the "
                                         "table has %3 rows.")
                              .arg(Row)
@@ -152,24 +173,28 @@ void TGridPanel::MoveRow(bool Up, int Row)
 
 int TGridPanel::DeleteEmptyRows()
 {
-    std::vector<char> blank(size_t(FRowCount) + 1, 0);
-    int found = 0;
-    for (int r = 1; r <= FRowCount; ++r) {
-        if (IsBlankRow(r)) {
-            blank[size_t(r)] = 1;
-            ++found;
-        }
-    }
+    // IsBlankRow for every row, reading each visible column once: a row is
+    // blank when both of its cells are.
+    std::vector<char> blankCells(size_t(FRowCount) + 1, 0);
+    if (FrontIsWide())
+        countBlankCells(FrontWideGrid->Cols(1), blankCells);
+    else
+        countBlankCells(FrontAnsiGrid->Cols(1), blankCells);
+    if (BackIsWide())
+        countBlankCells(BackWideGrid->Cols(1), blankCells);
+    else
+        countBlankCells(BackAnsiGrid->Cols(1), blankCells);
+    const int found = int(std::count(blankCells.begin() + 1, blankCells.end(), char(2)));
     if (found == 0)
         return 0;
 
     const int kept = std::max(1, FRowCount - found);
-    editAllColumns(this, [&blank, kept](auto& cells) {
+    editAllColumns(this, [&blankCells, kept](auto& cells) {
         using T = std::decay_t<decltype(cells[0])>;
         const qsizetype size = cells.size();
         qsizetype to = 1;
         for (qsizetype from = 1; from < size; ++from)
-            if (!blank[size_t(from)])
+            if (blankCells[size_t(from)] != 2)
                 cells[to++] = std::move(cells[from]);
         for (; to < size; ++to)
             cells[to] = T();
