@@ -205,7 +205,15 @@ void TGridPanel::SetRowCount(int Count)
     FrontWideGrid->SetRowCount(Count + 1);
     BackWideGrid->SetRowCount(Count + 1);
 
-    if (First <= Count) {
+    // A row or two more (insert, append) are numbered cell by cell; a larger
+    // growth rewrites the number column in one go.
+    if (Count - First < 16) {
+        for (int r = First; r <= Count; ++r) {
+            const QString number = QString::number(r);
+            FrontAnsiGrid->SetCells(0, r, number.toLatin1());
+            FrontWideGrid->SetCells(0, r, number);
+        }
+    } else {
         QList<QByteArray> ansiNumbers = FrontAnsiGrid->Cols(0);
         QList<QString> wideNumbers = FrontWideGrid->Cols(0);
         for (int r = First; r <= Count; ++r) {

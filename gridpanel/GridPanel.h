@@ -87,7 +87,6 @@ private:
     bool BackIsWide() const { return FGridMode == 0 || FGridMode == 3; }
     TCustomGrid* VisibleFrontGrid() const;
     void UpdateHint();
-    bool IsBlankRow(int Row) const;
 
     int FSchemeType = 0;
     int FColumnWidth = 0;

@@ -89,15 +89,6 @@ void requireDataRow(int row, int rowCount, const char* operation)
 
 } // namespace
 
-bool TGridPanel::IsBlankRow(int Row) const
-{
-    const bool frontBlank = FrontIsWide() ? isBlankCell(FrontWideGrid->Cells(1, Row))
-                                          : isBlankCell(FrontAnsiGrid->Cells(1, Row));
-    const bool backBlank = BackIsWide() ? isBlankCell(BackWideGrid->Cells(1, Row))
-                                        : isBlankCell(BackAnsiGrid->Cells(1, Row));
-    return frontBlank && backBlank;
-}
-
 void TGridPanel::InsertRow(int Row)
 {
     if (Row == 0)
@@ -173,8 +164,8 @@ void TGridPanel::MoveRow(bool Up, int Row)
 
 int TGridPanel::DeleteEmptyRows()
 {
-    // IsBlankRow for every row, reading each visible column once: a row is
-    // blank when both of its cells are.
+    // A row is blank when both of its visible cells are; each visible column
+    // is read once.
     std::vector<char> blankCells(size_t(FRowCount) + 1, 0);
     if (FrontIsWide())
         countBlankCells(FrontWideGrid->Cols(1), blankCells);
