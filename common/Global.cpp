@@ -1,5 +1,8 @@
 #include "Global.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 QByteArray WideCharToCode(QStringView text)
 {
     if (text.isEmpty())
@@ -18,4 +21,28 @@ QString CodeToWideChar(const QByteArray& code)
     const auto hi = static_cast<unsigned char>(code[0]);
     const auto lo = static_cast<unsigned char>(code[1]);
     return QString(QChar(char16_t(hi << 8 | lo)));
+}
+
+QString AppDir()
+{
+    const QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    if (dir.isEmpty() || dir.endsWith(PathDelim))
+        return dir;
+    return dir + PathDelim;
+}
+
+QString ExtractNamePart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(PathDelim) + 1);
+}
+
+QString ExtractDirPart(const QString& path)
+{
+    return path.left(path.lastIndexOf(PathDelim) + 1);
+}
+
+QString MakerWebPage()
+{
+    const QString url = qEnvironmentVariable("TELVORA_MAKER_URL").trimmed();
+    return url.isEmpty() ? DefaultMakerWebPage.toString() : url;
 }

@@ -12,3 +12,31 @@ QByteArray WideCharToCode(QStringView text);
 // The one-unit wide string first byte * 256 + second byte of Code; the empty
 // string when Code has fewer than two bytes. Further bytes are ignored.
 QString CodeToWideChar(const QByteArray& code);
+
+// ---- The program's folder and paths ----------------------------------------
+// Paths are Unicode throughout; only the path splitting below keeps the
+// classic rule of knowing a single separator, the platform's own.
+
+#ifdef Q_OS_WIN
+inline constexpr QChar PathDelim = u'\\';
+#else
+inline constexpr QChar PathDelim = u'/';
+#endif
+
+// The name handed to the about box.
+inline const QString ProgramName = QStringLiteral("Telvora");
+
+// The folder of the running executable with a trailing PathDelim; every fixed
+// path of the program (user/, custom/, temp/, help/, dll/) starts with it.
+// Needs the application object; empty before it exists.
+QString AppDir();
+
+// The text after the last PathDelim, or all of Path when it has none.
+QString ExtractNamePart(const QString& path);
+// The text up to and including the last PathDelim, or "" when Path has none.
+QString ExtractDirPart(const QString& path);
+
+// The maker's web page shown by the about box: the setting TELVORA_MAKER_URL
+// when it is set and not empty, DefaultMakerWebPage otherwise.
+inline constexpr QStringView DefaultMakerWebPage = u"https://telvora.example.org/";
+QString MakerWebPage();

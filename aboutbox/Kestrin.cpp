@@ -1,0 +1,79 @@
+#include "Kestrin.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+struct AboutSettings
+{
+    QPointer<QWidget> window;
+    QString programName;
+    QString webPage;
+};
+
+AboutSettings& settings()
+{
+    static AboutSettings s;
+    return s;
+}
+
+QString fromUtf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace
+
+void InitAboutForm(void* window, const char* programName, const char* webPage)
+{
+    AboutSettings& s = settings();
+    s.window = static_cast<QWidget*>(window);
+    s.programName = fromUtf8(programName);
+    s.webPage = fromUtf8(webPage);
+}
+
+void ShowAboutForm()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    const AboutSettings& s = settings();
+
+    QDialog box(s.window);
+    box.setObjectName(QStringLiteral("KestrinAboutForm"));
+    box.setWindowTitle(QStringLiteral("关于 ") + s.programName);
+
+    auto* name = new QLabel(&box);
+    name->setObjectName(QStringLiteral("ProgramName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setText(s.programName);
+    QFont big = name->font();
+    big.setBold(true);
+    big.setPixelSize(18);
+    name->setFont(big);
+    name->setAlignment(Qt::AlignCenter);
+
+    auto* page = new QLabel(&box);
+    page->setObjectName(QStringLiteral("WebPage"));
+    page->setTextFormat(Qt::RichText);
+    const QString escaped = s.webPage.toHtmlEscaped();
+    page->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(escaped));
+    page->setOpenExternalLinks(true);
+    page->setAlignment(Qt::AlignCenter);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(&box);
+    layout->setContentsMargins(24, 18, 24, 12);
+    layout->setSpacing(12);
+    layout->addWidget(name);
+    layout->addWidget(page);
+    layout->addWidget(buttons);
+    box.setFixedSize(box.sizeHint().expandedTo(QSize(280, 0)));
+    box.exec();
+}

@@ -1,0 +1,63 @@
+#include "Dialogs.h"
+#include "Errors.h"
+#include "Form1.h"
+#include "Global.h"
+
+#include "CodePage.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+// Shown in the error box and, for the case that no box can be seen, on stderr.
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "telvora: %s\n", message.toLocal8Bit().constData());
+    ShowErrorBox(message);
+    return 1;
+}
+
+// The change notification lives from before the main window until after it.
+struct GridChangeEventScope
+{
+    GridChangeEventScope()
+    {
+        // CreateGridChangeEvent();
+    }
+    ~GridChangeEventScope()
+    {
+        // FreeGridChangeEvent();
+    }
+    GridChangeEventScope(const GridChangeEventScope&) = delete;
+    GridChangeEventScope& operator=(const GridChangeEventScope&) = delete;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(ProgramName);
+
+    // Every byte-string path and cell depends on this setting; a wrong one
+    // must stop the program before it shows a single character wrongly.
+    try {
+        CodePage::systemAnsiCodePage();
+    } catch (const std::exception& e) {
+        return fail(errorMessage(e));
+    }
+
+    try {
+        GridChangeEventScope gridChangeEvent;
+        SetApplicationTitle(QStringLiteral("Telvora"));
+        TForm1 form;
+        form.show();
+        return application.exec();
+    } catch (const std::exception& e) {
+        return fail(errorMessage(e));
+    } catch (...) {
+        return fail(QStringLiteral("未知错误"));
+    }
+}

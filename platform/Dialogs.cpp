@@ -1,0 +1,195 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+TQtDialogs& qtDialogs()
+{
+    static TQtDialogs dialogs;
+    return dialogs;
+}
+
+TDialogs*& activeDialogs()
+{
+    static TDialogs* active = &qtDialogs();
+    return active;
+}
+
+QString& applicationTitle()
+{
+    static QString title = QStringLiteral("Telvora");
+    return title;
+}
+
+QWidget* dialogParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+// Messages quote paths and user input, which must never be taken for markup.
+void runBox(QMessageBox::Icon icon, const QString& text, const QString& caption)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString bareExt(const QString& ext)
+{
+    return ext.startsWith(u'.') ? ext.mid(1) : ext;
+}
+
+std::optional<QString> runFileDialog(const TFileDialogSettings& settings,
+                                     QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(dialogParent());
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
+    const QStringList filters = QtNameFilters(settings.Filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    const QString ext = bareExt(settings.DefaultExt);
+    if (!ext.isEmpty())
+        dialog.setDefaultSuffix(ext);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.OverwritePrompt);
+
+    // The proposed name may bring its own folder, and may be a mere pattern.
+    const QString proposed = QDir::fromNativeSeparators(settings.FileName);
+    const qsizetype slash = proposed.lastIndexOf(u'/');
+    const QString folder =
+        slash >= 0 ? proposed.left(slash + 1) : QDir::fromNativeSeparators(settings.InitialDir);
+    const QString name = proposed.mid(slash + 1);
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (!name.isEmpty() && !name.contains(u'*') && !name.contains(u'?'))
+        dialog.selectFile(name);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(chosen.first());
+}
+
+} // namespace
+
+void TQtDialogs::Message(const QString& text, const QString& caption)
+{
+    runBox(QMessageBox::NoIcon, text, caption);
+}
+
+TAnswer TQtDialogs::Question(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked == box.button(QMessageBox::Yes))
+        return TAnswer::Yes;
+    if (clicked == box.button(QMessageBox::No))
+        return TAnswer::No;
+    return TAnswer::Closed;
+}
+
+void TQtDialogs::Error(const QString& text, const QString& caption)
+{
+    runBox(QMessageBox::Critical, text, caption);
+}
+
+std::optional<QString> TQtDialogs::Open(const TFileDialogSettings& settings)
+{
+    return runFileDialog(settings, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> TQtDialogs::Save(const TFileDialogSettings& settings)
+{
+    return runFileDialog(settings, QFileDialog::AcceptSave);
+}
+
+TDialogs& Dialogs()
+{
+    return *activeDialogs();
+}
+
+TDialogs* SetDialogs(TDialogs* dialogs)
+{
+    TDialogs* previous = activeDialogs();
+    activeDialogs() = dialogs ? dialogs : &qtDialogs();
+    return previous;
+}
+
+QString ApplicationTitle()
+{
+    return applicationTitle();
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    applicationTitle() = title;
+}
+
+void ShowMessage(const QString& text)
+{
+    Dialogs().Message(text, ApplicationTitle());
+}
+
+TAnswer AskYesNo(const QString& text)
+{
+    return Dialogs().Question(text, ApplicationTitle());
+}
+
+void ShowErrorBox(const QString& text)
+{
+    Dialogs().Error(text, ApplicationTitle());
+}
+
+std::optional<QString> TFileDialog::Execute()
+{
+    std::optional<QString> chosen =
+        Kind == TKind::Open ? Dialogs().Open(Settings) : Dialogs().Save(Settings);
+    if (!chosen)
+        return std::nullopt;
+    Settings.FileName = WithDefaultExt(*chosen, Settings.DefaultExt);
+    return Settings.FileName;
+}
+
+QString WithDefaultExt(const QString& path, const QString& ext)
+{
+    const QString bare = bareExt(ext);
+    if (bare.isEmpty())
+        return path;
+    const qsizetype nameStart = QDir::fromNativeSeparators(path).lastIndexOf(u'/') + 1;
+    if (path.indexOf(u'.', nameStart) >= 0)
+        return path;
+    return path + u'.' + bare;
+}
+
+QStringList QtNameFilters(const QString& filter)
+{
+    QStringList result;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& p : patterns) {
+            p = p.trimmed();
+            if (p == u"*.*")
+                p = QStringLiteral("*");
+        }
+        patterns.removeAll(QString());
+        if (patterns.isEmpty())
+            continue;
+        result << parts[i].trimmed() + u" (" + patterns.join(u' ') + u')';
+    }
+    return result;
+}

@@ -1,0 +1,306 @@
+#include "Dialogs.h"
+#include "ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using TKind = TScriptedDialogs::TKind;
+
+namespace {
+
+// Runs Act on the first modal widget of type T once it is up, so that a test
+// can look at a real box and close it from inside its event loop.
+template <class T> void whenModal(std::function<void(T*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { SetApplicationTitle(QStringLiteral("Telvora")); }
+
+    void qtNameFilters_data();
+    void qtNameFilters();
+    void withDefaultExt_data();
+    void withDefaultExt();
+
+    void messagesGoToActiveDialogsWithTitle();
+    void fileDialogKeepsSettingsAndTakesChosenPath();
+    void scriptedRefusesWhatIsNotQueued();
+    void scriptedRestoresPrevious();
+
+    void qtQuestion_data();
+    void qtQuestion();
+    void qtBoxesShowTextAsPlainText();
+    void qtSaveDialogSettings();
+};
+
+void TestDialogs::qtNameFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("one entry") << u"Dtt|*.dtt"_s << QStringList{u"Dtt (*.dtt)"_s};
+    QTest::newRow("chinese description") << u"Dxt文件|*.dtt"_s << QStringList{u"Dxt文件 (*.dtt)"_s};
+    QTest::newRow("several entries and patterns")
+        << u"Text|*.txt;*.csv|All|*.*"_s << QStringList{u"Text (*.txt *.csv)"_s, u"All (*)"_s};
+    QTest::newRow("empty") << QString() << QStringList{};
+    QTest::newRow("description without pattern dropped")
+        << u"Dtt|*.dtt|Broken"_s << QStringList{u"Dtt (*.dtt)"_s};
+    QTest::newRow("empty pattern dropped") << u"None||Dtt|*.dtt"_s << QStringList{u"Dtt (*.dtt)"_s};
+}
+
+void TestDialogs::qtNameFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    QCOMPARE(QtNameFilters(filter), expected);
+}
+
+void TestDialogs::withDefaultExt_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("expected");
+    const QString dir = QDir::toNativeSeparators(u"/x/user.d/"_s);
+    QTest::newRow("no extension") << dir + u"abc" << u"dtt"_s << dir + u"abc.dtt";
+    QTest::newRow("ext given with dot") << dir + u"abc" << u".csv"_s << dir + u"abc.csv";
+    QTest::newRow("other extension kept") << dir + u"abc.txt" << u"dtt"_s << dir + u"abc.txt";
+    QTest::newRow("dot in folder only") << dir + u"abc" << u"dtt"_s << dir + u"abc.dtt";
+    QTest::newRow("no default") << dir + u"abc" << QString() << dir + u"abc";
+    QTest::newRow("bare name") << u"abc"_s << u"dtt"_s << u"abc.dtt"_s;
+}
+
+void TestDialogs::withDefaultExt()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, ext);
+    QFETCH(QString, expected);
+    QCOMPARE(WithDefaultExt(path, ext), expected);
+}
+
+void TestDialogs::messagesGoToActiveDialogsWithTitle()
+{
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::Yes);
+    dialogs.Answer(TAnswer::No);
+    dialogs.Answer(TAnswer::Closed);
+
+    ShowMessage(u"没有发现空行."_s);
+    QCOMPARE(AskYesNo(u"确认删除当前行?"_s), TAnswer::Yes);
+    QCOMPARE(AskYesNo(u"q2"_s), TAnswer::No);
+    SetApplicationTitle(u"Other"_s);
+    QCOMPARE(AskYesNo(u"q3"_s), TAnswer::Closed);
+    ShowErrorBox(u"/x/a.dtt: 磁盘已满"_s);
+
+    QCOMPARE(dialogs.Shown.size(), 5);
+    QCOMPARE(dialogs.Shown[0].Kind, TKind::Message);
+    QCOMPARE(dialogs.Shown[0].Text, u"没有发现空行."_s);
+    QCOMPARE(dialogs.Shown[0].Caption, u"Telvora"_s);
+    QCOMPARE(dialogs.Shown[1].Kind, TKind::Question);
+    QCOMPARE(dialogs.Shown[1].Text, u"确认删除当前行?"_s);
+    QCOMPARE(dialogs.Shown[3].Caption, u"Other"_s);
+    QCOMPARE(dialogs.Shown[4].Kind, TKind::Error);
+    QCOMPARE(dialogs.Shown[4].Caption, u"Other"_s);
+    QCOMPARE(dialogs.Pending(), 0);
+}
+
+void TestDialogs::fileDialogKeepsSettingsAndTakesChosenPath()
+{
+    TScriptedDialogs dialogs;
+    const QString dir = QDir::toNativeSeparators(u"/x/user/"_s);
+    TFileDialog save(TFileDialog::TKind::Save);
+    save.Settings.Filter = u"Dxt文件|*.dtt"_s;
+    save.Settings.DefaultExt = u"dtt"_s;
+    save.Settings.FileName = dir + u"new.dtt";
+    save.Settings.OverwritePrompt = true;
+    const TFileDialogSettings given = save.Settings;
+
+    dialogs.ChoosePath(dir + u"abc");
+    QCOMPARE(save.Execute(), std::optional<QString>(dir + u"abc.dtt"));
+    QCOMPARE(save.Settings.FileName, dir + u"abc.dtt");
+
+    // A cancelled dialog changes nothing; what the last use set stays.
+    dialogs.Cancel();
+    save.Settings.Filter = u"Text|*.txt"_s;
+    QCOMPARE(save.Execute(), std::nullopt);
+    QCOMPARE(save.Settings.FileName, dir + u"abc.dtt");
+    QCOMPARE(save.Settings.DefaultExt, u"dtt"_s);
+
+    TFileDialog open(TFileDialog::TKind::Open);
+    open.Settings.FileName = dir + u"*.dtt";
+    dialogs.ChoosePath(dir + u"old.dtt");
+    QCOMPARE(open.Execute(), std::optional<QString>(dir + u"old.dtt"));
+
+    QCOMPARE(dialogs.Shown.size(), 3);
+    QCOMPARE(dialogs.Shown[0].Kind, TKind::Save);
+    QCOMPARE(dialogs.Shown[0].Settings, given);
+    QCOMPARE(dialogs.Shown[1].Settings.Filter, u"Text|*.txt"_s);
+    QCOMPARE(dialogs.Shown[1].Settings.FileName, dir + u"abc.dtt");
+    QCOMPARE(dialogs.Shown[2].Kind, TKind::Open);
+    QCOMPARE(dialogs.Shown[2].Settings.FileName, dir + u"*.dtt");
+}
+
+void TestDialogs::scriptedRefusesWhatIsNotQueued()
+{
+    TScriptedDialogs dialogs;
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, AskYesNo(u"q"_s));
+    dialogs.Answer(TAnswer::Yes);
+    TFileDialog open(TFileDialog::TKind::Open);
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, open.Execute());
+    // The refused answer waits for the question it was meant for.
+    QCOMPARE(AskYesNo(u"q"_s), TAnswer::Yes);
+    dialogs.ChoosePath(u"x"_s);
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, AskYesNo(u"q"_s));
+    QCOMPARE(dialogs.Pending(), 1);
+}
+
+void TestDialogs::scriptedRestoresPrevious()
+{
+    TDialogs* qt = &Dialogs();
+    QVERIFY(dynamic_cast<TQtDialogs*>(qt));
+    {
+        TScriptedDialogs outer;
+        {
+            TScriptedDialogs inner;
+            ShowMessage(u"inner"_s);
+            QCOMPARE(inner.Shown.size(), 1);
+        }
+        ShowMessage(u"outer"_s);
+        QCOMPARE(outer.Shown.size(), 1);
+        QCOMPARE(outer.Shown[0].Text, u"outer"_s);
+    }
+    QCOMPARE(&Dialogs(), qt);
+}
+
+void TestDialogs::qtQuestion_data()
+{
+    QTest::addColumn<int>("press");
+    QTest::addColumn<TAnswer>("expected");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << TAnswer::Yes;
+    QTest::newRow("no") << int(QMessageBox::No) << TAnswer::No;
+    // Escape is the way out that users expect to decline.
+    QTest::newRow("escape") << 0 << TAnswer::No;
+}
+
+void TestDialogs::qtQuestion()
+{
+    QFETCH(int, press);
+    QFETCH(TAnswer, expected);
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        if (press)
+            box->button(QMessageBox::StandardButton(press))->click();
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QCOMPARE(TQtDialogs().Question(u"继续?"_s, u"Telvora"_s), expected);
+    QCOMPARE(title, u"Telvora"_s);
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+}
+
+void TestDialogs::qtBoxesShowTextAsPlainText()
+{
+    // A path or an entered text that looks like markup is shown as it is.
+    const QString text = u"<b>/x/a.dtt</b>: 磁盘已满"_s;
+    struct Seen
+    {
+        QMessageBox::Icon icon;
+        QString title;
+        Qt::TextFormat format;
+        QString text;
+    };
+    QList<Seen> seen;
+    auto look = [&](QMessageBox* box) {
+        seen << Seen{box->icon(), box->windowTitle(), box->textFormat(), box->text()};
+        box->button(QMessageBox::Ok)->click();
+    };
+    whenModal<QMessageBox>(look);
+    TQtDialogs().Error(text, u"Telvora"_s);
+    whenModal<QMessageBox>(look);
+    TQtDialogs().Message(text, u"Telvora"_s);
+
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(seen[1].icon, QMessageBox::NoIcon);
+    for (const Seen& s : seen) {
+        QCOMPARE(s.title, u"Telvora"_s);
+        QCOMPARE(s.format, Qt::PlainText);
+        QCOMPARE(s.text, text);
+    }
+}
+
+void TestDialogs::qtSaveDialogSettings()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QDir::toNativeSeparators(dir.path() + u'/');
+    TFileDialogSettings settings;
+    settings.Filter = u"Dxt文件|*.dtt"_s;
+    settings.DefaultExt = u"dtt"_s;
+    settings.FileName = folder + u"*.dtt";
+    settings.OverwritePrompt = true;
+
+    QStringList filters;
+    QString shownDir, suffix;
+    bool confirms = false;
+    bool saves = false;
+    whenModal<QFileDialog>([&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        shownDir = dialog->directory().absolutePath();
+        suffix = dialog->defaultSuffix();
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        saves = dialog->acceptMode() == QFileDialog::AcceptSave;
+        // Typed as a user types it: selectFile() leaves a focused name box alone.
+        auto* nameEdit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        if (!nameEdit) {
+            dialog->reject();
+            return;
+        }
+        nameEdit->clear();
+        QTest::keyClicks(nameEdit, u"abc"_s);
+        static_cast<QDialog*>(dialog)->accept(); // runs the dialog's own checks
+    });
+    const std::optional<QString> chosen = TQtDialogs().Save(settings);
+
+    QCOMPARE(filters, QStringList{u"Dxt文件 (*.dtt)"_s});
+    QCOMPARE(shownDir, QDir(dir.path()).absolutePath());
+    QCOMPARE(suffix, u"dtt"_s);
+    QVERIFY(confirms);
+    QVERIFY(saves);
+    QCOMPARE(chosen, std::optional<QString>(folder + u"abc.dtt"));
+
+    whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    QCOMPARE(TQtDialogs().Open(settings), std::nullopt);
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

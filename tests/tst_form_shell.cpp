@@ -1,0 +1,490 @@
+#include "Errors.h"
+#include "Form1.h"
+#include "Global.h"
+#include "ScriptedDialogs.h"
+
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using TKind = TScriptedDialogs::TKind;
+
+namespace {
+
+// The entries of a menu or the menu bar: object names, submenus by the name
+// of their menu, "-" for a separator.
+QStringList entriesOf(const QWidget* menu)
+{
+    QStringList names;
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            names << u"-"_s;
+        else if (a->menu())
+            names << a->menu()->objectName();
+        else
+            names << a->objectName();
+    }
+    return names;
+}
+
+// A path written with '/' in the platform's separator, or in the other one.
+QString native(QString path)
+{
+    return path.replace(u'/', PathDelim);
+}
+QString foreign(QString path)
+{
+    return path.replace(u'/', PathDelim == u'/' ? u'\\' : u'/');
+}
+
+} // namespace
+
+class TestFormShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startupState();
+    void setCurrentFile_data();
+    void setCurrentFile();
+    void extractParts_data();
+    void extractParts();
+    void formResize_data();
+    void formResize();
+    void layoutFollowsWindowSize();
+    void menuStructure_data();
+    void menuStructure();
+    void menuItems_data();
+    void menuItems();
+    void checkMarksAreSetOnlyByTheProgram();
+    void speedButtons_data();
+    void speedButtons();
+    void captions_data();
+    void captions();
+    void dispatcherShowsFailureAndGoesOn_data();
+    void dispatcherShowsFailureAndGoesOn();
+    void connectedCommandGetsSenderAndFailsSafely();
+    void exitClosesWindowOnce();
+};
+
+void TestFormShell::startupState()
+{
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    QCOMPARE(form.TitlePrefix, u"Telvora:"_s);
+    QCOMPARE(form.FileName, u"new.dtt"_s);
+    QCOMPARE(form.FileDir, AppDir() + u"user" + PathDelim);
+    QVERIFY(form.FileDir.endsWith(PathDelim));
+    QCOMPARE(form.OpenDialog.Settings.InitialDir, AppDir() + u"custom");
+    QVERIFY(form.SaveDialog.Settings.OverwritePrompt);
+    QVERIFY(form.Codes);
+    QCOMPARE(form.Codes->Count, 0);
+    QVERIFY2(form.AboutBox.IsLoaded(), qPrintable(form.AboutBox.Status()));
+    QCOMPARE(form.size(), QSize(634, 440));
+    QCOMPARE(dialogs.Shown.size(), 0);
+}
+
+void TestFormShell::setCurrentFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("dir");
+    QTest::newRow("full path") << native(u"/x/schemes/abc.dtt"_s) << u"abc.dtt"_s
+                               << native(u"/x/schemes/"_s);
+    QTest::newRow("no separator") << u"abc.dtt"_s << u"abc.dtt"_s << QString();
+    QTest::newRow("other separator only")
+        << foreign(u"D:/schemes/abc.dtt"_s) << foreign(u"D:/schemes/abc.dtt"_s) << QString();
+}
+
+void TestFormShell::setCurrentFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, dir);
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    form.SetCurrentFile(path);
+    QCOMPARE(form.FileName, name);
+    QCOMPARE(form.FileDir, dir);
+    QCOMPARE(form.windowTitle(), u"Telvora:[" + name + u']');
+}
+
+void TestFormShell::extractParts_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("dir");
+    QTest::newRow("folder and name") << native(u"/a/b/c.dtt"_s) << u"c.dtt"_s << native(u"/a/b/"_s);
+    QTest::newRow("root") << native(u"/c.dtt"_s) << u"c.dtt"_s << native(u"/"_s);
+    QTest::newRow("folder only") << native(u"/a/b/"_s) << QString() << native(u"/a/b/"_s);
+    QTest::newRow("name only") << u"c.dtt"_s << u"c.dtt"_s << QString();
+    QTest::newRow("empty") << QString() << QString() << QString();
+    QTest::newRow("mixed: last own separator counts")
+        << native(u"/a/"_s) + foreign(u"b/c.dtt"_s) << foreign(u"b/c.dtt"_s) << native(u"/a/"_s);
+}
+
+void TestFormShell::extractParts()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, dir);
+    QCOMPARE(ExtractNamePart(path), name);
+    QCOMPARE(ExtractDirPart(path), dir);
+}
+
+void TestFormShell::formResize_data()
+{
+    QTest::addColumn<int>("headWidth");
+    QTest::addColumn<int>("frontWidth");
+    QTest::newRow("design size") << 398 << 153;
+    QTest::newRow("half rounds down to even") << 93 << 0;
+    QTest::newRow("half rounds up to even") << 95 << 2;
+    QTest::newRow("odd 399") << 399 << 154;
+    QTest::newRow("narrower than the fixed part") << 60 << 0;
+}
+
+void TestFormShell::formResize()
+{
+    QFETCH(int, headWidth);
+    QFETCH(int, frontWidth);
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    form.ui->Panel_GPHead->resize(headWidth, 16);
+    form.FormResize();
+    QCOMPARE(form.ui->PanelA->geometry(), QRect(80, 0, frontWidth, 16));
+    QCOMPARE(form.ui->PanelB->x(), 80 + frontWidth);
+    QCOMPARE(form.ui->PanelB->width(), std::max(0, headWidth - 80 - frontWidth));
+}
+
+void TestFormShell::layoutFollowsWindowSize()
+{
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (const QSize size : {QSize(634, 440), QSize(901, 600)}) {
+        form.resize(size);
+        QTRY_COMPARE(form.size(), size);
+        const int head = form.ui->Panel_GPHead->width();
+        QCOMPARE(form.ui->Panel2->width(), 224);
+        QCOMPARE(form.ui->PanelA->width(), HalfRoundedToEven(head - 92));
+        QCOMPARE(form.ui->PanelB->geometry().right(), head - 1);
+        // The mapping table fills the area right of the bar, below the headings.
+        const QRect area = form.ui->GridArea->geometry();
+        QCOMPARE(area.left(), form.ui->Panel9->geometry().right() + 1);
+        QCOMPARE(area.top(), form.ui->Panel_GPHead->geometry().bottom() + 1);
+        QCOMPARE(area.right(), form.ui->Panel7->width() - 1);
+        QCOMPARE(area.bottom(), form.ui->Panel7->height() - 1);
+    }
+    auto* table = new QWidget;
+    form.ui->GridArea->layout()->addWidget(table);
+    QTRY_COMPARE(table->size(), form.ui->GridArea->size());
+}
+
+void TestFormShell::menuStructure_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("MainMenu1") << u"MainMenu1"_s
+                               << QStringList{u"N1"_s, u"N5"_s, u"N6"_s, u"mn_List1Code"_s,
+                                              u"N7"_s};
+    QTest::newRow("N1") << u"N1"_s
+                        << QStringList{u"mn_NewDxt"_s, u"mn_OpenDxt"_s, u"mn_SaveDxt"_s, u"-"_s,
+                                       u"N12"_s,       u"N11"_s,        u"-"_s,          u"N4"_s};
+    QTest::newRow("N12") << u"N12"_s << QStringList{u"mn_SaveTxt"_s, u"mn_SaveCsv"_s};
+    QTest::newRow("N11") << u"N11"_s << QStringList{u"mn_OpenTxt"_s, u"mn_OpenCsv"_s};
+    QTest::newRow("N5") << u"N5"_s
+                        << QStringList{u"mn_GridInsert"_s,    u"mn_GridNew"_s, u"mn_GridMoveUp"_s,
+                                       u"mn_GridMoveDown"_s,  u"-"_s,          u"mn_GridDelete"_s,
+                                       u"mn_GridDeleteFast"_s};
+    QTest::newRow("N6") << u"N6"_s
+                        << QStringList{u"mn_OpenFilePath"_s, u"mn_CallOstrel"_s,
+                                       u"mn_DeleteTempFile"_s};
+    QTest::newRow("mn_List1Code") << u"mn_List1Code"_s
+                                  << QStringList{u"mn_List1GB"_s, u"mn_List1B5"_s,  u"mn_List1KR"_s,
+                                                 u"mn_List1JP"_s, u"-"_s,           u"mn_List1Un"_s,
+                                                 u"-"_s,          u"mn_List2Code"_s};
+    QTest::newRow("mn_List2Code") << u"mn_List2Code"_s
+                                  << QStringList{u"mn_List2Title"_s, u"mn_List2GB"_s,
+                                                 u"mn_List2B5"_s,    u"mn_List2KR"_s,
+                                                 u"mn_List2JP"_s,    u"mn_List2UN"_s};
+    QTest::newRow("N7") << u"N7"_s << QStringList{u"mn_Help"_s, u"mn_About"_s};
+}
+
+void TestFormShell::menuStructure()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, entries);
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    const auto* widget = form.findChild<QWidget*>(menu);
+    QVERIFY2(widget, qPrintable(menu));
+    QCOMPARE(entriesOf(widget), entries);
+    if (menu == u"MainMenu1")
+        QCOMPARE(form.menuBar(), widget);
+}
+
+void TestFormShell::menuItems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("tag"); // 0: none
+    QTest::addColumn<bool>("checkable");
+    auto row = [](const char16_t* name, const char16_t* caption, int tag = 0, bool check = false) {
+        QTest::newRow(QString::fromUtf16(name).toUtf8().constData())
+            << QString::fromUtf16(name) << QString::fromUtf16(caption) << tag << check;
+    };
+    row(u"N1", u"文件");
+    row(u"mn_NewDxt", u"新建方案文件");
+    row(u"mn_OpenDxt", u"打开方案文件");
+    row(u"mn_SaveDxt", u"保存方案文件");
+    row(u"N12", u"数据导出");
+    row(u"mn_SaveTxt", u"导出文本文件(*.txt)", 1);
+    row(u"mn_SaveCsv", u"导出CSV文件(*.csv)", 2);
+    row(u"N11", u"数据导入");
+    row(u"mn_OpenTxt", u"导入文本文件(*.txt)", 1);
+    row(u"mn_OpenCsv", u"导入CSV文件(*.csv)", 2);
+    row(u"N4", u"退出");
+    row(u"N5", u"编辑");
+    row(u"mn_GridInsert", u"在当前位置插入行");
+    row(u"mn_GridNew", u"添加新行");
+    row(u"mn_GridMoveUp", u"上移当前行");
+    row(u"mn_GridMoveDown", u"下移当前行");
+    row(u"mn_GridDelete", u"删除行");
+    row(u"mn_GridDeleteFast", u"快速删除行", 0, true);
+    row(u"N6", u"工具");
+    row(u"mn_OpenFilePath", u"打开方案文件夹");
+    row(u"mn_CallOstrel", u"运行\"Ostrel\"");
+    row(u"mn_DeleteTempFile", u"清除临时文件");
+    row(u"mn_List1Code", u"编码");
+    row(u"mn_List1GB", u"GBK", 1, true);
+    row(u"mn_List1B5", u"Big5", 2, true);
+    row(u"mn_List1KR", u"韩码", 3, true);
+    row(u"mn_List1JP", u"日码", 4, true);
+    row(u"mn_List1Un", u"Unicode", 5, true);
+    row(u"mn_List2Code", u"特殊");
+    row(u"mn_List2Title", u"修改后列编码为...");
+    row(u"mn_List2GB", u"GBK", 1, true);
+    row(u"mn_List2B5", u"Big5", 2, true);
+    row(u"mn_List2KR", u"韩码", 3, true);
+    row(u"mn_List2JP", u"日码", 4, true);
+    row(u"mn_List2UN", u"Unicode", 5, true);
+    row(u"N7", u"说明");
+    row(u"mn_Help", u"帮助");
+    row(u"mn_About", u"关于");
+}
+
+void TestFormShell::menuItems()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(int, tag);
+    QFETCH(bool, checkable);
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    const QAction* action = nullptr;
+    if (const auto* menu = form.findChild<QMenu*>(name))
+        action = menu->menuAction();
+    else
+        action = form.findChild<QAction*>(name);
+    QVERIFY2(action, qPrintable(name));
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->property("tag").toInt(), tag);
+    QCOMPARE(action->isCheckable(), checkable);
+    QVERIFY(!action->isChecked());
+    QVERIFY(action->shortcut().isEmpty());
+    QCOMPARE(action->isEnabled(), name != u"mn_List2Title");
+}
+
+void TestFormShell::checkMarksAreSetOnlyByTheProgram()
+{
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    form.ui->mn_List1GB->trigger();
+    QVERIFY(!form.ui->mn_List1GB->isChecked());
+    form.ui->mn_GridDeleteFast->setChecked(true);
+    form.ui->mn_GridDeleteFast->trigger();
+    QVERIFY(form.ui->mn_GridDeleteFast->isChecked());
+
+    // A handler sees the mark as it stood before the click.
+    bool seen = false;
+    form.ConnectCommand(form.ui->mn_List2B5, [&](QObject* sender) {
+        seen = qobject_cast<QAction*>(sender)->isChecked();
+    });
+    form.ui->mn_List2B5->setChecked(true);
+    form.ui->mn_List2B5->trigger();
+    QVERIFY(seen);
+    QVERIFY(form.ui->mn_List2B5->isChecked());
+}
+
+void TestFormShell::speedButtons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("top");
+    const char16_t* rows[][2] = {
+        {u"SB_RowDelete", u"删除1行"},
+        {u"SB_RowInsert", u"插入1行"},
+        {u"SB_RowNew", u"添加1行"},
+        {u"SB_RowMoveup", u"上移1行"},
+        {u"SB_RowMovedown", u"下移1行"},
+        {u"SB_Sort", u"行排序"},
+        {u"SB_DelEmptyRow", u"清除所有空行"},
+        {u"SB_ChangeFB", u"前后列互换"},
+        {u"SB_FindSame", u"查找前列相同的相邻行"},
+        {u"SB_FindUseless", u"查找前列与后列相同的行"},
+        {u"SB_FindSameToFile", u"把前列相同的相邻行抽出到csv文件中"},
+        {u"SB_FindUselessToFile", u"把前后列相同的行抽出到csv文件中"},
+    };
+    int top = 2;
+    for (const auto& r : rows) {
+        const QString name = QString::fromUtf16(r[0]);
+        QTest::newRow(name.toUtf8().constData()) << name << QString::fromUtf16(r[1]) << top;
+        top += 26;
+    }
+}
+
+void TestFormShell::speedButtons()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, hint);
+    QFETCH(int, top);
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    const auto* button = form.findChild<QToolButton*>(name);
+    QVERIFY2(button, qPrintable(name));
+    QCOMPARE(button->parentWidget(), form.ui->Panel9);
+    QCOMPARE(button->geometry(), QRect(4, top, 26, 26));
+    QCOMPARE(button->toolTip(), hint);
+    // The picture is drawn, not merely named: the resource and the SVG support are there.
+    const QImage picture = button->icon().pixmap(16, 16).toImage();
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.size(), QSize(16, 16));
+    bool drawn = false;
+    for (int y = 0; y < 16 && !drawn; ++y)
+        for (int x = 0; x < 16 && !drawn; ++x)
+            drawn = qAlpha(picture.pixel(x, y)) > 0;
+    QVERIFY(drawn);
+}
+
+void TestFormShell::captions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("tag");
+    auto row = [](const char16_t* name, const char16_t* caption, int tag = 0) {
+        QTest::newRow(QString::fromUtf16(name).toUtf8().constData())
+            << QString::fromUtf16(name) << QString::fromUtf16(caption) << tag;
+    };
+    row(u"GroupBox_Hex", u"查找");
+    row(u"Label2", u"输入字符:");
+    row(u"Button_SearchStr", u"字符查找", 1);
+    row(u"Label4", u"输入内码:");
+    row(u"Button_SearchHex", u"内码查找", 2);
+    row(u"GroupBox1", u"16进制编辑 ( 只允许输入0～9，A～F )");
+    row(u"Label3", u"序号              前列                 后列");
+    row(u"Panel_index", u"1");
+    row(u"Button_HexDo", u"确认修改");
+    row(u"GroupBox2", u"其他");
+    row(u"Label6", u"简单说明：Telvora用于编辑【Ostrel】的字码转换方案文件。字码转换方案，就是把原"
+                   u"来文本文件中的每一个字符"
+                   u"与方案表中第一列的字符进行内码比较，发现内码相同的，就替换成方案表第二列中字符"
+                   u"的内码。例如想把文本中的[我]"
+                   u"都变为[他]，[男]变成[女]，则建立一个方案文件，然后第一行第一列为[我]"
+                   u"，第一行第二列为[他]，第二行第一列为[男]，"
+                   u"第二行第二列为[女]，存盘后（假设文件名为[变化一.dtt]）,在【Ostrel】中执行菜单["
+                   u"字码转换]下的[变化一]。");
+    row(u"Label5", u"    编辑框");
+    row(u"PanelA", u"前列");
+    row(u"PanelB", u"后列");
+}
+
+void TestFormShell::captions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(int, tag);
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    const QObject* object = form.findChild<QObject*>(name);
+    QVERIFY2(object, qPrintable(name));
+    const char* property = qobject_cast<const QGroupBox*>(object) ? "title" : "text";
+    QCOMPARE(object->property(property).toString(), caption);
+    QCOMPARE(object->property("tag").toInt(), tag);
+}
+
+void TestFormShell::dispatcherShowsFailureAndGoesOn_data()
+{
+    QTest::addColumn<std::function<void()>>("fail");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("InOutError") << std::function<void()>([] {
+        throw InOutError(u"/x/a.dtt"_s, u"磁盘已满"_s);
+    }) << u"/x/a.dtt: 磁盘已满"_s;
+    QTest::newRow("missing file") << std::function<void()>([] {
+        throw InOutError::fileNotFound(u"/x/b.dtt"_s);
+    }) << u"/x/b.dtt不存在"_s;
+    QTest::newRow("RangeError") << std::function<void()>([] { throw RangeError(u"行号超出"_s); })
+                                << u"行号超出"_s;
+    QTest::newRow("std::exception")
+        << std::function<void()>([] { throw std::runtime_error("Read beyond end of file"); })
+        << u"Read beyond end of file"_s;
+    QTest::newRow("anything else") << std::function<void()>([] { throw 42; }) << u"未知错误"_s;
+}
+
+void TestFormShell::dispatcherShowsFailureAndGoesOn()
+{
+    QFETCH(std::function<void()>, fail);
+    QFETCH(QString, message);
+    TScriptedDialogs dialogs;
+    TForm1::RunCommand(fail);
+    QCOMPARE(dialogs.Shown.size(), 1);
+    QCOMPARE(dialogs.Shown[0].Kind, TKind::Error);
+    QCOMPARE(dialogs.Shown[0].Text, message);
+    QCOMPARE(dialogs.Shown[0].Caption, u"Telvora"_s);
+
+    bool ran = false;
+    TForm1::RunCommand([&] { ran = true; });
+    QVERIFY(ran);
+    QCOMPARE(dialogs.Shown.size(), 1);
+}
+
+void TestFormShell::connectedCommandGetsSenderAndFailsSafely()
+{
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    QList<QObject*> senders;
+    auto failing = [&](QObject* sender) {
+        senders << sender;
+        throw InOutError(u"/x/a.dtt"_s, u"拒绝访问"_s);
+    };
+    form.ConnectCommand(form.ui->mn_SaveDxt, failing);
+    form.ConnectCommand(form.ui->SB_Sort, failing);
+    form.ui->mn_SaveDxt->trigger();
+    QTest::mouseClick(form.ui->SB_Sort, Qt::LeftButton);
+
+    QCOMPARE(senders, (QList<QObject*>{form.ui->mn_SaveDxt, form.ui->SB_Sort}));
+    QCOMPARE(dialogs.ShownOf(TKind::Error).size(), 2);
+    QCOMPARE(dialogs.Shown[1].Text, u"/x/a.dtt: 拒绝访问"_s);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, form.ConnectCommand(form.ui->Panel9, failing));
+}
+
+void TestFormShell::exitClosesWindowOnce()
+{
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.ui->N4->trigger();
+    QVERIFY(!form.isVisible());
+    QVERIFY(!form.Codes); // the window has freed what it created
+    form.Codes = std::make_unique<TCodes>();
+    form.close();
+    QVERIFY(form.Codes); // closing runs only once
+    QCOMPARE(dialogs.Shown.size(), 0);
+}
+
+QTEST_MAIN(TestFormShell)
+#include "tst_form_shell.moc"
