@@ -16,6 +16,8 @@
 // designer names and are reached through `ui` (ui->mn_OpenDxt,
 // ui->Panel_index). The methods are implemented by feature, one source file
 // each.
+class TGridPanel;
+
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -34,6 +36,9 @@ public:
     // The folder of the current scheme file, with its trailing PathDelim.
     QString FileDir;
 
+    // The mapping table, the live data of the scheme; a child of the window.
+    TGridPanel* GridPanel = nullptr;
+
     // The scheme record, the transfer buffer between table and file.
     std::unique_ptr<TCodes> Codes;
 
@@ -50,6 +55,12 @@ public:
     void FormClose();
     // Run whenever the heading strip above the table changes its size.
     void FormResize();
+
+    // FormCreate step: the mapping table in its area, reset to a new scheme.
+    void CreateGridPanel();
+    // Resets the table to a new scheme: 100 empty rows, GBK in both columns,
+    // the file name new.dtt in the current folder. Asks nothing.
+    void NewFile();
 
     // FileName, FileDir and the caption from a full path.
     void SetCurrentFile(const QString& Path);

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "GridPanel.h"
 #include "Global.h"
 
 void TForm1::FormCreate()
@@ -12,6 +13,8 @@ void TForm1::FormCreate()
     FileDir = AppDir() + u"user" + PathDelim;
 
     InitAboutBox();
+
+    CreateGridPanel();
 
     Codes = std::make_unique<TCodes>();
 }
@@ -26,4 +29,25 @@ void TForm1::InitAboutBox()
 void TForm1::FormClose()
 {
     Codes.reset();
+}
+
+void TForm1::CreateGridPanel()
+{
+    GridPanel = new TGridPanel;
+    ui->GridAreaLayout->addWidget(GridPanel);
+    GridPanel->setVisible(true);
+    GridPanel->setEnabled(true);
+    GridPanel->SetRowHeight(20);
+    NewFile();
+}
+
+void TForm1::NewFile()
+{
+    GridPanel->SetGridMode(1);
+    GridPanel->SetColumnEncoding(1, 0);
+    GridPanel->SetColumnEncoding(2, 0);
+    GridPanel->SetRowCount(100);
+    GridPanel->SelectRow(1);
+    GridPanel->ClearCells();
+    SetCurrentFile(FileDir + u"new.dtt");
 }

@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "Form1.h"
 #include "Global.h"
+#include "TelvoraEvent.h"
 
 #include "CodePage.h"
 
@@ -22,14 +23,8 @@ int fail(const QString& message)
 // The change notification lives from before the main window until after it.
 struct GridChangeEventScope
 {
-    GridChangeEventScope()
-    {
-        // CreateGridChangeEvent();
-    }
-    ~GridChangeEventScope()
-    {
-        // FreeGridChangeEvent();
-    }
+    GridChangeEventScope() { CreateGridChangeEvent(); }
+    ~GridChangeEventScope() { FreeGridChangeEvent(); }
     GridChangeEventScope(const GridChangeEventScope&) = delete;
     GridChangeEventScope& operator=(const GridChangeEventScope&) = delete;
 };

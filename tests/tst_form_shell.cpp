@@ -1,5 +1,6 @@
 #include "Errors.h"
 #include "Form1.h"
+#include "GridPanel.h"
 #include "Global.h"
 #include "ScriptedDialogs.h"
 
@@ -179,9 +180,7 @@ void TestFormShell::layoutFollowsWindowSize()
         QCOMPARE(area.right(), form.ui->Panel7->width() - 1);
         QCOMPARE(area.bottom(), form.ui->Panel7->height() - 1);
     }
-    auto* table = new QWidget;
-    form.ui->GridArea->layout()->addWidget(table);
-    QTRY_COMPARE(table->size(), form.ui->GridArea->size());
+    QTRY_COMPARE(form.GridPanel->size(), form.ui->GridArea->size());
 }
 
 void TestFormShell::menuStructure_data()
