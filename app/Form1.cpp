@@ -66,6 +66,11 @@ void TForm1::SetupComponents()
 void TForm1::ConnectHandlers()
 {
     ConnectCommand(ui->N4, &TForm1::N4Click);
+    ConnectFileCommands();
+    ConnectEncodingMenus();
+    ConnectHexEditing();
+    ConnectSearch();
+    ConnectTableCommands();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -81,6 +81,13 @@ public:
     void ConnectCommand(QObject* Source, TCommand Handler);
     void ConnectCommand(QObject* Source, std::function<void(QObject* Sender)> Command);
 
+    // ---- Feature files connect their own menu items and buttons -----------
+    void ConnectFileCommands();    // FileCommands.cpp
+    void ConnectEncodingMenus();   // EncodingMenus.cpp
+    void ConnectHexEditing();      // HexEditing.cpp
+    void ConnectSearch();          // Search.cpp
+    void ConnectTableCommands();   // TableCommands.cpp
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

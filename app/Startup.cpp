@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "Errors.h"
 #include "GridPanel.h"
 #include "Global.h"
 
@@ -33,6 +34,11 @@ void TForm1::FormClose()
 
 void TForm1::CreateGridPanel()
 {
+    // What a grid's own event handling throws (a row operation started by a
+    // click) ends up in the error box like any failed command.
+    TCustomGrid::OnInputError = [](TCustomGrid*, const std::exception& error) {
+        RunCommand([&] { ShowErrorBox(errorMessage(error)); });
+    };
     GridPanel = new TGridPanel;
     ui->GridAreaLayout->addWidget(GridPanel);
     GridPanel->setVisible(true);
