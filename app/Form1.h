@@ -62,6 +62,10 @@ public:
     // the file name new.dtt in the current folder. Asks nothing.
     void NewFile();
 
+    // The quick-delete mode lives in two places that always agree: the check
+    // mark of mn_GridDeleteFast and QuickDelete of the table.
+    void SetQuickDeleteMode(bool On);
+
     // FileName, FileDir and the caption from a full path.
     void SetCurrentFile(const QString& Path);
 

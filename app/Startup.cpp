@@ -57,3 +57,9 @@ void TForm1::NewFile()
     GridPanel->ClearCells();
     SetCurrentFile(FileDir + u"new.dtt");
 }
+
+void TForm1::SetQuickDeleteMode(bool On)
+{
+    ui->mn_GridDeleteFast->setChecked(On);
+    GridPanel->QuickDelete = On;
+}
