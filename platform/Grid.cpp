@@ -79,7 +79,7 @@ TCustomGrid::TCustomGrid(GridModelBase* model, QWidget* parent)
 
     m_colWidths = QList<int>(m_model->gridColCount(), defaultColWidth);
     m_view->horizontalHeader()->setDefaultSectionSize(defaultColWidth);
-    m_view->verticalHeader()->setFixedWidth(defaultColWidth);
+    m_view->rowHeader()->setDepth(defaultColWidth);
     applyRowHeight();
 
     const QFont font = QApplication::font();
@@ -196,8 +196,8 @@ void TCustomGrid::SetColWidth(int col, int width)
         throw std::invalid_argument("column width " + number(width) + " is negative");
     m_colWidths[col] = width;
     if (col == 0) {
-        m_view->verticalHeader()->setFixedWidth(width);
-        m_view->verticalHeader()->setVisible(width > 0);
+        m_view->rowHeader()->setDepth(width);
+        m_view->rowHeader()->setVisible(width > 0);
         return;
     }
     m_view->setColumnHidden(col - 1, width == 0);
@@ -223,7 +223,7 @@ void TCustomGrid::SetDefaultRowHeight(int height)
 void TCustomGrid::applyRowHeight()
 {
     m_view->verticalHeader()->setDefaultSectionSize(m_rowHeight);
-    m_view->horizontalHeader()->setFixedHeight(m_rowHeight);
+    m_view->colHeader()->setDepth(m_rowHeight);
     m_view->showCurrent();
 }
 

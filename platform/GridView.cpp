@@ -110,8 +110,48 @@ bool GridDelegate::eventFilter(QObject* watched, QEvent* event)
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 
+GridHeader::GridHeader(Qt::Orientation orientation, QWidget* parent)
+    : QHeaderView(orientation, parent)
+{
+    setSectionResizeMode(Fixed);
+    setSectionsClickable(false);
+    setSectionsMovable(false);
+    setHighlightSections(false);
+    setMinimumSectionSize(0);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (orientation == Qt::Horizontal)
+        setStretchLastSection(false);
+}
+
+void GridHeader::setDepth(int depth)
+{
+    m_depth = depth;
+    if (orientation() == Qt::Vertical)
+        setFixedWidth(depth);
+    else
+        setFixedHeight(depth);
+    updateGeometry();
+}
+
+QSize GridHeader::sizeHint() const
+{
+    return sectionSizeFromContents(0);
+}
+
+QSize GridHeader::sectionSizeFromContents(int) const
+{
+    // Every section is as deep as the header and as long as the default.
+    if (orientation() == Qt::Vertical)
+        return QSize(m_depth, defaultSectionSize());
+    return QSize(defaultSectionSize(), m_depth);
+}
+
 GridView::GridView(TCustomGrid* grid) : QTableView(grid), m_grid(grid)
 {
+    m_rowHeader = new GridHeader(Qt::Vertical, this);
+    m_colHeader = new GridHeader(Qt::Horizontal, this);
+    setVerticalHeader(m_rowHeader);
+    setHorizontalHeader(m_colHeader);
     m_delegate = new GridDelegate(grid, this);
     setItemDelegate(m_delegate);
     setEditTriggers(NoEditTriggers); // the grid opens the editor itself
@@ -125,16 +165,8 @@ GridView::GridView(TCustomGrid* grid) : QTableView(grid), m_grid(grid)
     setWordWrap(false);
     setCornerButtonEnabled(false);
 
-    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
-        header->setSectionResizeMode(QHeaderView::Fixed);
-        header->setSectionsClickable(false);
-        header->setSectionsMovable(false);
-        header->setHighlightSections(false);
-        header->setMinimumSectionSize(0);
-        header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (GridHeader* header : {m_colHeader, m_rowHeader})
         header->viewport()->installEventFilter(this);
-    }
-    horizontalHeader()->setStretchLastSection(false);
     viewport()->installEventFilter(this);
     installEventFilter(this);
 

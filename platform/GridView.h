@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -33,6 +34,27 @@ private:
     mutable QPointer<QLineEdit> m_editor;
 };
 
+// A fixed row or column of a grid. Its depth (the width of the number
+// column, the height of the header row) is set by the grid, never measured:
+// Qt would otherwise measure the text of up to 200 sections every time the
+// view lays itself out again, which is after every change of the rows.
+class GridHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    GridHeader(Qt::Orientation orientation, QWidget* parent);
+
+    void setDepth(int depth);
+
+    QSize sizeHint() const override;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+
+private:
+    int m_depth = 0;
+};
+
 // The table view of a grid. It never moves its current index by itself: user
 // input becomes a target row that goes through the grid's SetRow, and only
 // the grid moves the index.
@@ -50,6 +72,8 @@ public:
     // Lays out what Qt would lay out later, so geometry asked now is right.
     void settle() { executeDelayedItemsLayout(); }
     QAbstractButton* corner() const { return m_corner; }
+    GridHeader* rowHeader() const { return m_rowHeader; }
+    GridHeader* colHeader() const { return m_colHeader; }
 
     // The grid's reaction to a navigation key, from the view or the editor;
     // false when the key is not one of them.
@@ -78,6 +102,8 @@ private:
 
     TCustomGrid* m_grid;
     GridDelegate* m_delegate;
+    GridHeader* m_rowHeader;
+    GridHeader* m_colHeader;
     QAbstractButton* m_corner = nullptr;
     int m_wheelRest = 0;
     bool m_selecting = false; // a left press on a data cell is being dragged
