@@ -2,6 +2,98 @@
 
 #include "Form1.h"
 
+#include "GridPanel.h"
+
+#include <QAction>
+
+#include <array>
+
+namespace {
+
+int tagOf(const QAction* item)
+{
+    return item->property("tag").toInt();
+}
+
+bool isDoubleByte(int encodingId)
+{
+    return encodingId >= 1 && encodingId <= 4;
+}
+
+// Each mark stands on the item whose tag is the digit, or on none.
+void checkOnly(const std::array<QAction*, 5>& items, int digit)
+{
+    for (QAction* item : items)
+        item->setChecked(tagOf(item) == digit);
+}
+
+} // namespace
+
 void TForm1::ConnectEncodingMenus()
 {
+    for (QAction* item :
+         {ui->mn_List1GB, ui->mn_List1B5, ui->mn_List1KR, ui->mn_List1JP, ui->mn_List1Un})
+        ConnectCommand(item, &TForm1::mn_List1GBClick);
+    for (QAction* item :
+         {ui->mn_List2GB, ui->mn_List2B5, ui->mn_List2KR, ui->mn_List2JP, ui->mn_List2UN})
+        ConnectCommand(item, &TForm1::mn_List2GBClick);
+}
+
+void TForm1::mn_List1GBClick(QObject* Sender)
+{
+    const auto* item = qobject_cast<const QAction*>(Sender);
+    // The marks mirror the scheme type, so a checked item has nothing to do.
+    if (!item || item->isChecked())
+        return;
+    const int tag = tagOf(item);
+    if (isDoubleByte(tag)) {
+        GridPanel->SetGridMode(1);
+        GridPanel->SetColumnEncoding(1, tag - 1);
+        GridPanel->SetColumnEncoding(2, tag - 1);
+    } else if (tag == 5) {
+        GridPanel->SetGridMode(0);
+    }
+    Update_mn_List1(GridPanel->SchemeType());
+    Update_mn_List2(GridPanel->SchemeType());
+}
+
+void TForm1::mn_List2GBClick(QObject* Sender)
+{
+    const auto* item = qobject_cast<const QAction*>(Sender);
+    if (!item || item->isChecked())
+        return;
+    // Only an explicit No stops it: a box closed another way goes on.
+    if (AskYesNo(QStringLiteral("替换和被替换的字符采用不同的编码有可能导致转换后的文本出现大量乱"
+                                "码,确认继续吗?")) == TAnswer::No)
+        return;
+
+    const int tag = tagOf(item);
+    const int mode = GridPanel->GridMode();
+    if (isDoubleByte(tag)) {
+        // The back column moves to its byte-string grid; the front one stays.
+        if (mode == 0)
+            GridPanel->SetGridMode(2);
+        else if (mode == 3)
+            GridPanel->SetGridMode(1);
+        GridPanel->SetColumnEncoding(2, tag - 1);
+    } else if (tag == 5) {
+        if (mode == 1)
+            GridPanel->SetGridMode(3);
+        else if (mode == 2)
+            GridPanel->SetGridMode(0);
+    }
+    // The front column has not changed, nor has its mark.
+    Update_mn_List2(GridPanel->SchemeType());
+}
+
+void TForm1::Update_mn_List1(int SchemeType)
+{
+    checkOnly({ui->mn_List1GB, ui->mn_List1B5, ui->mn_List1KR, ui->mn_List1JP, ui->mn_List1Un},
+              SchemeType / 10);
+}
+
+void TForm1::Update_mn_List2(int SchemeType)
+{
+    checkOnly({ui->mn_List2GB, ui->mn_List2B5, ui->mn_List2KR, ui->mn_List2JP, ui->mn_List2UN},
+              SchemeType % 10);
 }

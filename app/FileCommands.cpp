@@ -2,6 +2,70 @@
 
 #include "Form1.h"
 
+#include "Errors.h"
+#include "GridPanel.h"
+
+#include <QFileInfo>
+
 void TForm1::ConnectFileCommands()
 {
+    ConnectCommand(ui->mn_NewDxt, &TForm1::mn_NewDxtClick);
+    ConnectCommand(ui->mn_OpenDxt, &TForm1::mn_OpenDxtClick);
+    ConnectCommand(ui->mn_SaveDxt, &TForm1::mn_SaveDxtClick);
+}
+
+void TForm1::mn_NewDxtClick(QObject*)
+{
+    if (AskYesNo(QStringLiteral("将清空当前内容，是否继续?")) != TAnswer::Yes)
+        return;
+    NewFile();
+    SetQuickDeleteMode(false);
+}
+
+void TForm1::mn_OpenDxtClick(QObject*)
+{
+    // The dialog is shared with the text import, whose default extension
+    // stays: Open sets none of its own.
+    OpenDialog.Settings.Filter = QStringLiteral("Dtt|*.dtt");
+    OpenDialog.Settings.FileName = FileDir + u"*.dtt";
+    const std::optional<QString> path = OpenDialog.Execute();
+    if (!path || !QFileInfo(*path).isFile())
+        return;
+
+    Codes->LoadFromFile(*path);
+    // The table must not be touched by a record it cannot show: a count
+    // outside what the editor writes would leave it half rebuilt.
+    if (Codes->Count < 1 || Codes->Count > TCodes::Capacity)
+        throw RangeError(
+            QStringLiteral("%1: the scheme's count %2 is outside 1 to %3")
+                .arg(*path, QString::number(Codes->Count), QString::number(TCodes::Capacity)));
+    Codes->ToGridPanel(*GridPanel);
+
+    SetQuickDeleteMode(false);
+    SetCurrentFile(*path);
+    // A scheme type that is none of the 25 leaves the table's encodings as
+    // they were, so the marks follow the table, not the file.
+    Update_mn_List1(GridPanel->SchemeType());
+    Update_mn_List2(GridPanel->SchemeType());
+}
+
+void TForm1::mn_SaveDxtClick(QObject*)
+{
+    SaveDialog.Settings.Filter = QStringLiteral("Dxt文件|*.dtt");
+    SaveDialog.Settings.DefaultExt = QStringLiteral("dtt");
+    SaveDialog.Settings.FileName = FileDir + FileName;
+    const std::optional<QString> path = SaveDialog.Execute();
+    if (!path)
+        return;
+
+    GridPanel->DeleteEmptyRows();
+    // The converter expects the rows sorted by front code; the table shows
+    // what is written.
+    Codes->FromGridPanel(*GridPanel);
+    Codes->SortByFront();
+    Codes->ToGridPanel(*GridPanel);
+    Codes->SaveToFile(*path);
+
+    SetCurrentFile(*path);
+    SetQuickDeleteMode(false);
 }

@@ -92,6 +92,23 @@ public:
     void ConnectSearch();          // Search.cpp
     void ConnectTableCommands();   // TableCommands.cpp
 
+    // ---- Scheme files and encodings (FileCommands.cpp, EncodingMenus.cpp) --
+
+    // New, Open and Save of the File menu; all three end with the quick-delete
+    // mode off. None asks about unsaved changes: there is no such state.
+    void mn_NewDxtClick(QObject* Sender);
+    void mn_OpenDxtClick(QObject* Sender);
+    void mn_SaveDxtClick(QObject* Sender);
+
+    // The "编码" items (both columns) and the "特殊" items (the back column
+    // alone); Sender is the clicked item, its "tag" the EncodingId.
+    void mn_List1GBClick(QObject* Sender);
+    void mn_List2GBClick(QObject* Sender);
+    // Check marks from a scheme type: "编码" shows its tens digit, "特殊"
+    // its units digit; a digit with no item leaves the menu unchecked.
+    void Update_mn_List1(int SchemeType);
+    void Update_mn_List2(int SchemeType);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

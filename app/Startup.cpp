@@ -56,6 +56,8 @@ void TForm1::NewFile()
     GridPanel->SelectRow(1);
     GridPanel->ClearCells();
     SetCurrentFile(FileDir + u"new.dtt");
+    Update_mn_List1(11);
+    Update_mn_List2(11);
 }
 
 void TForm1::SetQuickDeleteMode(bool On)

@@ -1,0 +1,221 @@
+// The "编码" and "特殊" menus as a user clicks them: the table's mode and
+// scheme type, the check marks, the warning, and that no cell changes.
+
+#include "Codes.h"
+#include "Form1.h"
+#include "GridPanel.h"
+#include "ScriptedDialogs.h"
+#include "TelvoraEvent.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using B = QByteArray;
+using TKind = TScriptedDialogs::TKind;
+
+namespace {
+
+const QString Warning =
+    u"替换和被替换的字符采用不同的编码有可能导致转换后的文本出现大量乱码,确认继续吗?"_s;
+
+struct TWindow
+{
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    TGridPanel& table = *form.GridPanel;
+
+    TWindow() { dialogs.Shown.clear(); }
+
+    // The table in the state that opening a scheme of this type gives, with
+    // rows whose two grids of each column hold different readings.
+    void showScheme(int type)
+    {
+        auto codes = std::make_unique<TCodes>();
+        codes->SchemeType = type;
+        codes->Count = 3;
+        codes->Entries[0] = {0xB0A1, 0xA4A4};
+        codes->Entries[1] = {0x2041, 0x4E00};
+        codes->Entries[2] = {0x554A, 0x2020};
+        codes->ToGridPanel(table);
+        form.Update_mn_List1(type);
+        form.Update_mn_List2(type);
+    }
+
+    QList<QAction*> menu1() const
+    {
+        return {form.ui->mn_List1GB, form.ui->mn_List1B5, form.ui->mn_List1KR, form.ui->mn_List1JP,
+                form.ui->mn_List1Un};
+    }
+    QList<QAction*> menu2() const
+    {
+        return {form.ui->mn_List2GB, form.ui->mn_List2B5, form.ui->mn_List2KR, form.ui->mn_List2JP,
+                form.ui->mn_List2UN};
+    }
+};
+
+QList<int> checkedTags(const QList<QAction*>& items)
+{
+    QList<int> tags;
+    for (const QAction* item : items)
+        if (item->isChecked())
+            tags << item->property("tag").toInt();
+    return tags;
+}
+
+// The cells of all four grids, the row count and the file name: what no
+// encoding command may change.
+QStringList contentOf(const TWindow& w)
+{
+    QStringList content{w.form.FileName, QString::number(w.table.RowCount())};
+    for (const TStringGrid* grid : {w.table.FrontAnsiGrid, w.table.BackAnsiGrid})
+        for (int r = 1; r <= w.table.RowCount(); ++r)
+            content << QString::fromLatin1(grid->Cells(1, r).toHex());
+    for (const TTntStringGrid* grid : {w.table.FrontWideGrid, w.table.BackWideGrid})
+        for (int r = 1; r <= w.table.RowCount(); ++r)
+            content << grid->Cells(1, r);
+    return content;
+}
+
+} // namespace
+
+class TestEncodingMenus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { CreateGridChangeEvent(); }
+    void cleanupTestCase() { FreeGridChangeEvent(); }
+
+    void bothColumns_data();
+    void bothColumns();
+    void backColumn_data();
+    void backColumn();
+    void marksFollowSchemeType_data();
+    void marksFollowSchemeType();
+};
+
+void TestEncodingMenus::bothColumns_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("type");
+    QTest::newRow("12 -> Big5") << 12 << 2 << 1 << 22;
+    QTest::newRow("25 -> 韩码") << 25 << 3 << 1 << 33;
+    QTest::newRow("53 -> 日码") << 53 << 4 << 1 << 44;
+    QTest::newRow("55 -> GBK") << 55 << 1 << 1 << 11;
+    QTest::newRow("11 -> Unicode") << 11 << 5 << 0 << 55;
+    QTest::newRow("25 -> Unicode") << 25 << 5 << 0 << 55;
+    QTest::newRow("34 -> Unicode") << 34 << 5 << 0 << 55;
+    // A checked item stands for what the table already has.
+    QTest::newRow("12 -> GBK (checked)") << 12 << 1 << 1 << 12;
+    QTest::newRow("15 -> GBK (checked)") << 15 << 1 << 3 << 15;
+    // The mark stands for the front column alone: a Unicode front keeps its
+    // double-byte back.
+    QTest::newRow("53 -> Unicode (checked)") << 53 << 5 << 2 << 53;
+    QTest::newRow("55 -> Unicode (checked)") << 55 << 5 << 0 << 55;
+}
+
+void TestEncodingMenus::bothColumns()
+{
+    QFETCH(int, before);
+    QFETCH(int, tag);
+    QFETCH(int, mode);
+    QFETCH(int, type);
+    TWindow w;
+    w.showScheme(before);
+    const QStringList content = contentOf(w);
+
+    w.menu1()[tag - 1]->trigger();
+
+    QCOMPARE(w.table.GridMode(), mode);
+    QCOMPARE(w.table.SchemeType(), type);
+    QCOMPARE(checkedTags(w.menu1()), QList<int>{type / 10});
+    QCOMPARE(checkedTags(w.menu2()), QList<int>{type % 10});
+    QCOMPARE(contentOf(w), content);
+    QCOMPARE(w.dialogs.Shown.size(), 0);
+}
+
+void TestEncodingMenus::backColumn_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("answer"); // a TAnswer; -1: no question may be asked
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("type");
+    const int yes = int(TAnswer::Yes), no = int(TAnswer::No), closed = int(TAnswer::Closed);
+    QTest::newRow("12 -> GBK") << 12 << 1 << yes << 1 << 11;
+    QTest::newRow("12 -> GBK, declined") << 12 << 1 << no << 1 << 12;
+    QTest::newRow("12 -> GBK, box closed") << 12 << 1 << closed << 1 << 11;
+    QTest::newRow("21 -> Unicode") << 21 << 5 << yes << 3 << 25;
+    QTest::newRow("21 -> Unicode, declined") << 21 << 5 << no << 1 << 21;
+    QTest::newRow("55 -> 韩码") << 55 << 3 << yes << 2 << 53;
+    QTest::newRow("15 -> 日码") << 15 << 4 << yes << 1 << 14;
+    QTest::newRow("52 -> GBK") << 52 << 1 << yes << 2 << 51;
+    QTest::newRow("53 -> Unicode") << 53 << 5 << yes << 0 << 55;
+    QTest::newRow("11 -> GBK (checked)") << 11 << 1 << -1 << 1 << 11;
+    QTest::newRow("25 -> Unicode (checked)") << 25 << 5 << -1 << 3 << 25;
+}
+
+void TestEncodingMenus::backColumn()
+{
+    QFETCH(int, before);
+    QFETCH(int, tag);
+    QFETCH(int, answer);
+    QFETCH(int, mode);
+    QFETCH(int, type);
+    TWindow w;
+    w.showScheme(before);
+    const QStringList content = contentOf(w);
+    if (answer >= 0)
+        w.dialogs.Answer(TAnswer(answer));
+
+    w.menu2()[tag - 1]->trigger();
+
+    if (answer >= 0) {
+        QCOMPARE(w.dialogs.Shown.size(), 1);
+        QCOMPARE(w.dialogs.Shown[0].Kind, TKind::Question);
+        QCOMPARE(w.dialogs.Shown[0].Text, Warning);
+    } else {
+        QCOMPARE(w.dialogs.Shown.size(), 0);
+    }
+    QCOMPARE(w.table.GridMode(), mode);
+    QCOMPARE(w.table.SchemeType(), type);
+    // The front column has not changed, nor has its mark.
+    QCOMPARE(checkedTags(w.menu1()), QList<int>{before / 10});
+    QCOMPARE(checkedTags(w.menu2()), QList<int>{type % 10});
+    QCOMPARE(contentOf(w), content);
+}
+
+void TestEncodingMenus::marksFollowSchemeType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<int>>("marks1");
+    QTest::addColumn<QList<int>>("marks2");
+    QTest::newRow("34") << 34 << QList<int>{3} << QList<int>{4};
+    QTest::newRow("51") << 51 << QList<int>{5} << QList<int>{1};
+    QTest::newRow("16: no back item") << 16 << QList<int>{1} << QList<int>{};
+    QTest::newRow("60: no front item") << 60 << QList<int>{} << QList<int>{};
+    QTest::newRow("0") << 0 << QList<int>{} << QList<int>{};
+    QTest::newRow("-12") << -12 << QList<int>{} << QList<int>{};
+}
+
+void TestEncodingMenus::marksFollowSchemeType()
+{
+    QFETCH(int, type);
+    QFETCH(QList<int>, marks1);
+    QFETCH(QList<int>, marks2);
+    TWindow w;
+    for (QAction* item : w.menu1() + w.menu2())
+        item->setChecked(true);
+
+    w.form.Update_mn_List1(type);
+    w.form.Update_mn_List2(type);
+
+    QCOMPARE(checkedTags(w.menu1()), marks1);
+    QCOMPARE(checkedTags(w.menu2()), marks2);
+}
+
+QTEST_MAIN(TestEncodingMenus)
+#include "tst_encodingmenus.moc"

@@ -1,0 +1,559 @@
+// New, Open and Save as the File menu runs them, with scripted dialogs: what
+// reaches the table, the caption, the encoding menus and the file's bytes.
+
+#include "Codes.h"
+#include "Form1.h"
+#include "Global.h"
+#include "GridPanel.h"
+#include "ScriptedDialogs.h"
+#include "TelvoraEvent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using B = QByteArray;
+using TKind = TScriptedDialogs::TKind;
+
+namespace {
+
+const QString NewQuestion = u"将清空当前内容，是否继续?"_s;
+
+// A window as it stands after start-up, with dialogs that answer from a script.
+struct TWindow
+{
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    TGridPanel& table = *form.GridPanel;
+
+    TWindow() { dialogs.Shown.clear(); }
+};
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString pathIn(const QTemporaryDir& dir, const QString& name)
+{
+    return native(dir.filePath(name));
+}
+
+QString folderOf(const QTemporaryDir& dir, const QString& sub = {})
+{
+    return native(sub.isEmpty() ? dir.path() : dir.filePath(sub)) + PathDelim;
+}
+
+// Three rows whose codes read differently in every kind of column: 啊 and 中
+// (GBK B0A1, Big5 A4A4), the letter A, 一 (U+4E00), 啊 as U+554A and an empty
+// cell.
+const QList<TCodePair> ThreeRows = {{0xB0A1, 0xA4A4}, {0x2041, 0x4E00}, {0x554A, 0x2020}};
+
+// What the visible grid of a column shows of ThreeRows, as GetCellCode reads it.
+const QList<B> FrontAnsi = {B("\xB0\xA1"), B("A"), B("UJ")};
+const QList<B> FrontWide = {B("\xB0\xA1"), B("\x20\x41"), B("\x55\x4A")};
+const QList<B> BackAnsi = {B("\xA4\xA4"), B("N"), B()};
+const QList<B> BackWide = {B("\xA4\xA4"), B("\x4E\x00", 2), B("\x20\x20")};
+
+QString writeScheme(const QString& path, int type, const QList<TCodePair>& pairs = ThreeRows,
+                    std::optional<int> count = {})
+{
+    auto codes = std::make_unique<TCodes>();
+    codes->SchemeType = type;
+    codes->Count = count.value_or(int(pairs.size()));
+    for (int i = 0; i < pairs.size(); ++i)
+        codes->Entries[size_t(i)] = pairs[i];
+    codes->SaveToFile(path);
+    return path;
+}
+
+B fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QList<int> checkedTags(const QList<QAction*>& items)
+{
+    QList<int> tags;
+    for (const QAction* item : items)
+        if (item->isChecked())
+            tags << item->property("tag").toInt();
+    return tags;
+}
+
+QList<int> marks1(const TForm1& f)
+{
+    return checkedTags(
+        {f.ui->mn_List1GB, f.ui->mn_List1B5, f.ui->mn_List1KR, f.ui->mn_List1JP, f.ui->mn_List1Un});
+}
+
+QList<int> marks2(const TForm1& f)
+{
+    return checkedTags(
+        {f.ui->mn_List2GB, f.ui->mn_List2B5, f.ui->mn_List2KR, f.ui->mn_List2JP, f.ui->mn_List2UN});
+}
+
+bool quickDeleteOn(const TForm1& f)
+{
+    return f.ui->mn_GridDeleteFast->isChecked() || f.GridPanel->QuickDelete;
+}
+
+QString tagsText(const QList<int>& tags)
+{
+    QStringList text;
+    for (int tag : tags)
+        text << QString::number(tag);
+    return text.join(u',');
+}
+
+QString hexList(const QList<B>& cells)
+{
+    QStringList hex;
+    for (const B& c : cells)
+        hex << QString::fromLatin1(c.toHex());
+    return hex.join(u',');
+}
+
+QString wideList(const QList<QString>& cells)
+{
+    return cells.join(u',');
+}
+
+// Everything a user can see of the scheme and its file, one line per part,
+// so that a comparison names the part that differs.
+QStringList stateOf(const TForm1& f)
+{
+    const TGridPanel& t = *f.GridPanel;
+    auto n = [](int v) { return QString::number(v); };
+    return {u"caption "_s + f.windowTitle(),
+            u"dir "_s + f.FileDir,
+            u"name "_s + f.FileName,
+            u"rows "_s + n(t.RowCount()),
+            u"mode "_s + n(t.GridMode()),
+            u"type "_s + n(t.SchemeType()),
+            u"quick delete "_s + n(f.ui->mn_GridDeleteFast->isChecked()) + n(t.QuickDelete),
+            u"marks "_s + tagsText(marks1(f)) + u'/' + tagsText(marks2(f)),
+            u"front ansi "_s + hexList(t.FrontAnsiGrid->Cols(1)),
+            u"back ansi "_s + hexList(t.BackAnsiGrid->Cols(1)),
+            u"front wide "_s + wideList(t.FrontWideGrid->Cols(1)),
+            u"back wide "_s + wideList(t.BackWideGrid->Cols(1))};
+}
+
+QList<B> visibleColumn(const TGridPanel& t, int column)
+{
+    QList<B> codes;
+    for (int r = 1; r <= t.RowCount(); ++r)
+        codes << t.GetCellCode(column, r);
+    return codes;
+}
+
+void open(TWindow& w, const QString& path)
+{
+    w.dialogs.ChoosePath(path);
+    w.form.ui->mn_OpenDxt->trigger();
+}
+
+void save(TWindow& w, const QString& path)
+{
+    w.dialogs.ChoosePath(path);
+    w.form.ui->mn_SaveDxt->trigger();
+}
+
+} // namespace
+
+class TestFileCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { CreateGridChangeEvent(); }
+    void cleanupTestCase() { FreeGridChangeEvent(); }
+
+    void startupState();
+    void newScheme_data();
+    void newScheme();
+    void openShowsTheScheme_data();
+    void openShowsTheScheme();
+    void openUnknownTypeKeepsEncodings_data();
+    void openUnknownTypeKeepsEncodings();
+    void openRefusesBadFile_data();
+    void openRefusesBadFile();
+    void openWithoutFileDoesNothing_data();
+    void openWithoutFileDoesNothing();
+    void saveDropsBlankRowsAndSorts();
+    void saveAllBlankTable_data();
+    void saveAllBlankTable();
+    void saveNameWithoutExtension();
+    void failedSaveKeepsOldFileAndCaption_data();
+    void failedSaveKeepsOldFileAndCaption();
+    void dialogsProposeTheCurrentFolder();
+};
+
+void TestFileCommands::startupState()
+{
+    TWindow w;
+    QCOMPARE(w.form.windowTitle(), u"Telvora:[new.dtt]"_s);
+    QCOMPARE(w.form.FileDir, AppDir() + u"user" + PathDelim);
+    QCOMPARE(w.table.RowCount(), 100);
+    QCOMPARE(w.table.CurrentRow(), 1);
+    QCOMPARE(w.table.GridMode(), 1);
+    QCOMPARE(w.table.SchemeType(), 11);
+    QCOMPARE(w.table.FrontAnsiGrid->Cells(1, 0), B("ASCII-GBK"));
+    QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), B("ASCII-GBK"));
+    QCOMPARE(visibleColumn(w.table, 1), QList<B>(100));
+    QCOMPARE(visibleColumn(w.table, 2), QList<B>(100));
+    QCOMPARE(marks1(w.form), QList<int>{1});
+    QCOMPARE(marks2(w.form), QList<int>{1});
+    QVERIFY(!quickDeleteOn(w.form));
+}
+
+void TestFileCommands::newScheme_data()
+{
+    QTest::addColumn<TAnswer>("answer");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("Yes") << TAnswer::Yes << true;
+    QTest::newRow("No") << TAnswer::No << false;
+    QTest::newRow("box closed") << TAnswer::Closed << false;
+}
+
+void TestFileCommands::newScheme()
+{
+    QFETCH(TAnswer, answer);
+    QFETCH(bool, cleared);
+    QTemporaryDir dir;
+    TWindow w;
+    open(w, writeScheme(pathIn(dir, u"big5.dtt"_s), 25));
+    w.form.SetQuickDeleteMode(true);
+    const QStringList before = stateOf(w.form);
+    w.dialogs.Shown.clear();
+
+    w.dialogs.Answer(answer);
+    w.form.ui->mn_NewDxt->trigger();
+
+    QCOMPARE(w.dialogs.Shown.size(), 1);
+    QCOMPARE(w.dialogs.Shown[0].Kind, TKind::Question);
+    QCOMPARE(w.dialogs.Shown[0].Text, NewQuestion);
+    if (!cleared) {
+        QCOMPARE(stateOf(w.form), before);
+        return;
+    }
+    QCOMPARE(w.form.windowTitle(), u"Telvora:[new.dtt]"_s);
+    QCOMPARE(w.form.FileDir, folderOf(dir)); // the folder stays
+    QCOMPARE(w.table.RowCount(), 100);
+    QCOMPARE(w.table.CurrentRow(), 1);
+    QCOMPARE(w.table.GridMode(), 1);
+    QCOMPARE(w.table.SchemeType(), 11);
+    QCOMPARE(w.table.FrontAnsiGrid->Cells(1, 0), B("ASCII-GBK"));
+    QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), B("ASCII-GBK"));
+    // Every grid is emptied, the hidden ones included.
+    QCOMPARE(w.table.FrontAnsiGrid->Cols(1).mid(1), QList<B>(100));
+    QCOMPARE(w.table.BackAnsiGrid->Cols(1).mid(1), QList<B>(100));
+    QCOMPARE(w.table.FrontWideGrid->Cols(1).mid(1), QList<QString>(100));
+    QCOMPARE(w.table.BackWideGrid->Cols(1).mid(1), QList<QString>(100));
+    QCOMPARE(marks1(w.form), QList<int>{1});
+    QCOMPARE(marks2(w.form), QList<int>{1});
+    QVERIFY(!quickDeleteOn(w.form));
+}
+
+void TestFileCommands::openShowsTheScheme_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<B>("frontHeader");
+    QTest::addColumn<B>("backHeader");
+    QTest::newRow("11 GBK/GBK") << 11 << 1 << B("ASCII-GBK") << B("ASCII-GBK");
+    QTest::newRow("12 GBK/Big5") << 12 << 1 << B("ASCII-GBK") << B("ASCII-Big5");
+    QTest::newRow("25 Big5/Unicode") << 25 << 3 << B("ASCII-Big5") << B("ASCII-GBK");
+    QTest::newRow("55 Unicode/Unicode") << 55 << 0 << B("ASCII-GBK") << B("ASCII-GBK");
+    QTest::newRow("53 Unicode/Korean") << 53 << 2 << B("ASCII-GBK") << B("ASCII-Korean");
+}
+
+void TestFileCommands::openShowsTheScheme()
+{
+    QFETCH(int, type);
+    QFETCH(int, mode);
+    QFETCH(B, frontHeader);
+    QFETCH(B, backHeader);
+    QTemporaryDir dir;
+    const QString path = writeScheme(pathIn(dir, u"方案%1.dtt"_s.arg(type)), type);
+    TWindow w;
+    w.form.SetQuickDeleteMode(true);
+    // What the last text import left in the shared dialog stays there.
+    w.form.OpenDialog.Settings.DefaultExt = u"csv"_s;
+
+    open(w, path);
+
+    QCOMPARE(w.dialogs.Shown.size(), 1);
+    const TFileDialogSettings& shown = w.dialogs.Shown[0].Settings;
+    QCOMPARE(w.dialogs.Shown[0].Kind, TKind::Open);
+    QCOMPARE(shown.Filter, u"Dtt|*.dtt"_s);
+    QCOMPARE(shown.FileName, AppDir() + u"user" + PathDelim + u"*.dtt");
+    QCOMPARE(shown.DefaultExt, u"csv"_s);
+
+    QCOMPARE(w.table.RowCount(), 3);
+    QCOMPARE(w.table.GridMode(), mode);
+    QCOMPARE(w.table.SchemeType(), type);
+    QCOMPARE(w.table.FrontAnsiGrid->Cells(1, 0), frontHeader);
+    QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), backHeader);
+    const bool frontWide = mode == 0 || mode == 2, backWide = mode == 0 || mode == 3;
+    QCOMPARE(visibleColumn(w.table, 1), frontWide ? FrontWide : FrontAnsi);
+    QCOMPARE(visibleColumn(w.table, 2), backWide ? BackWide : BackAnsi);
+    QCOMPARE(marks1(w.form), QList<int>{type / 10});
+    QCOMPARE(marks2(w.form), QList<int>{type % 10});
+    QCOMPARE(w.form.windowTitle(), u"Telvora:[方案%1.dtt]"_s.arg(type));
+    QCOMPARE(w.form.FileDir, folderOf(dir));
+    QVERIFY(!quickDeleteOn(w.form));
+}
+
+void TestFileCommands::openUnknownTypeKeepsEncodings_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0 after 21") << 21 << 0 << 1;
+    QTest::newRow("16 after 25") << 25 << 16 << 3;
+    QTest::newRow("56 after 53") << 53 << 56 << 2;
+}
+
+void TestFileCommands::openUnknownTypeKeepsEncodings()
+{
+    QFETCH(int, before);
+    QFETCH(int, type);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    TWindow w;
+    open(w, writeScheme(pathIn(dir, u"before.dtt"_s), before, {{0x2042, 0x2043}}));
+    const B frontHeader = w.table.FrontAnsiGrid->Cells(1, 0);
+    const B backHeader = w.table.BackAnsiGrid->Cells(1, 0);
+
+    open(w, writeScheme(pathIn(dir, u"odd.dtt"_s), type));
+
+    QCOMPARE(w.table.RowCount(), 3); // the rows come in all the same
+    QCOMPARE(w.table.GridMode(), mode);
+    QCOMPARE(w.table.SchemeType(), before);
+    QCOMPARE(w.table.FrontAnsiGrid->Cells(1, 0), frontHeader);
+    QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), backHeader);
+    const bool frontWide = mode == 0 || mode == 2, backWide = mode == 0 || mode == 3;
+    QCOMPARE(visibleColumn(w.table, 1), frontWide ? FrontWide : FrontAnsi);
+    QCOMPARE(visibleColumn(w.table, 2), backWide ? BackWide : BackAnsi);
+    QCOMPARE(marks1(w.form), QList<int>{before / 10});
+    QCOMPARE(marks2(w.form), QList<int>{before % 10});
+    QCOMPARE(w.form.windowTitle(), u"Telvora:[odd.dtt]"_s);
+}
+
+void TestFileCommands::openRefusesBadFile_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("truncated");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("one byte short") << 3 << true << u"Read beyond end of file"_s;
+    QTest::newRow("count 0") << 0 << false << u"the scheme's count 0 is outside 1 to 22001"_s;
+    QTest::newRow("count -1") << -1 << false << u"the scheme's count -1 is outside 1 to 22001"_s;
+    QTest::newRow("count 22002") << 22002 << false
+                                 << u"the scheme's count 22002 is outside 1 to 22001"_s;
+}
+
+void TestFileCommands::openRefusesBadFile()
+{
+    QFETCH(int, count);
+    QFETCH(bool, truncated);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    TWindow w;
+    open(w, writeScheme(pathIn(dir, u"good.dtt"_s), 12));
+    w.form.SetQuickDeleteMode(true);
+    const QStringList before = stateOf(w.form);
+
+    const QString bad = writeScheme(pathIn(dir, u"bad.dtt"_s), 55, ThreeRows, count);
+    if (truncated)
+        QVERIFY(QFile::resize(bad, TCodes::FileSize - 1));
+    w.dialogs.Shown.clear();
+    open(w, bad);
+
+    const auto errors = w.dialogs.ShownOf(TKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors[0].Text, bad + u": " + reason);
+    QCOMPARE(stateOf(w.form), before);
+}
+
+void TestFileCommands::openWithoutFileDoesNothing_data()
+{
+    QTest::addColumn<QString>("chosen"); // relative to the folder; empty: cancelled
+    QTest::newRow("cancelled") << QString();
+    QTest::newRow("name that does not exist") << u"nowhere.dtt"_s;
+    QTest::newRow("a folder") << u"folder.dtt"_s;
+}
+
+void TestFileCommands::openWithoutFileDoesNothing()
+{
+    QFETCH(QString, chosen);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"folder.dtt"_s));
+    TWindow w;
+    w.table.SetCellCode(1, 5, B("\xB0\xA1"));
+    w.form.SetQuickDeleteMode(true);
+    const QStringList before = stateOf(w.form);
+
+    if (chosen.isEmpty())
+        w.dialogs.Cancel();
+    else
+        w.dialogs.ChoosePath(pathIn(dir, chosen));
+    w.form.ui->mn_OpenDxt->trigger();
+
+    QCOMPARE(w.dialogs.Shown.size(), 1); // the dialog, and nothing said after it
+    QCOMPARE(w.dialogs.Pending(), 0);
+    QCOMPARE(stateOf(w.form), before);
+}
+
+void TestFileCommands::saveDropsBlankRowsAndSorts()
+{
+    QTemporaryDir dir;
+    TWindow w;
+    w.table.SetCellCode(1, 1, B("\xD2\xBB")); // 一
+    w.table.SetCellCode(2, 1, B("\xB6\xFE")); // 二
+    w.table.SetCellCode(1, 3, B("\xB0\xA1")); // 啊
+    w.table.SetCellCode(2, 3, B("A"));
+    w.form.SetQuickDeleteMode(true);
+    const QString path = pathIn(dir, u"example.dtt"_s);
+
+    save(w, path);
+
+    QCOMPARE(w.dialogs.Shown.size(), 1);
+    const TFileDialogSettings& shown = w.dialogs.Shown[0].Settings;
+    QCOMPARE(w.dialogs.Shown[0].Kind, TKind::Save);
+    QCOMPARE(shown.Filter, u"Dxt文件|*.dtt"_s);
+    QCOMPARE(shown.DefaultExt, u"dtt"_s);
+    QCOMPARE(shown.FileName, AppDir() + u"user" + PathDelim + u"new.dtt");
+    QVERIFY(shown.OverwritePrompt);
+
+    B expected(TCodes::FileSize, '\0');
+    expected[0] = 11;
+    expected[4] = 2;
+    expected.replace(8, 8, B("\xA1\xB0\x41\x20\xBB\xD2\xFE\xB6"));
+    QCOMPARE(fileBytes(path), expected);
+
+    QCOMPARE(w.table.RowCount(), 2);
+    QCOMPARE(visibleColumn(w.table, 1), (QList<B>{B("\xB0\xA1"), B("\xD2\xBB")}));
+    QCOMPARE(visibleColumn(w.table, 2), (QList<B>{B("A"), B("\xB6\xFE")}));
+    QCOMPARE(w.form.windowTitle(), u"Telvora:[example.dtt]"_s);
+    QCOMPARE(w.form.FileDir, folderOf(dir));
+    QVERIFY(!quickDeleteOn(w.form));
+}
+
+void TestFileCommands::saveAllBlankTable_data()
+{
+    QTest::addColumn<bool>("unicode");
+    QTest::addColumn<B>("entry");
+    // The one row kept holds a space in every cell: a byte-string space is
+    // stored as an empty cell, a Unicode one as the unit U+0020.
+    QTest::newRow("GBK") << false << B("\x20\x20\x20\x20");
+    QTest::newRow("Unicode") << true << B("\x20\x00\x20\x00", 4);
+}
+
+void TestFileCommands::saveAllBlankTable()
+{
+    QFETCH(bool, unicode);
+    QFETCH(B, entry);
+    QTemporaryDir dir;
+    TWindow w;
+    if (unicode)
+        w.table.SetGridMode(0);
+    const QString path = pathIn(dir, u"blank.dtt"_s);
+
+    save(w, path);
+
+    const B bytes = fileBytes(path);
+    QCOMPARE(bytes.size(), TCodes::FileSize);
+    QCOMPARE(bytes.left(4), B(unicode ? "\x37\0\0\0" : "\x0B\0\0\0", 4));
+    QCOMPARE(bytes.mid(4, 4), B("\x01\0\0\0", 4));
+    QCOMPARE(bytes.mid(8, 4), entry);
+    QCOMPARE(bytes.mid(12), B(TCodes::FileSize - 12, '\0'));
+    QCOMPARE(w.table.RowCount(), 1);
+}
+
+void TestFileCommands::saveNameWithoutExtension()
+{
+    QTemporaryDir dir;
+    TWindow w;
+    save(w, pathIn(dir, u"name"_s));
+
+    QCOMPARE(QFileInfo(pathIn(dir, u"name.dtt"_s)).size(), TCodes::FileSize);
+    QVERIFY(!QFileInfo::exists(pathIn(dir, u"name"_s)));
+    QCOMPARE(w.form.windowTitle(), u"Telvora:[name.dtt]"_s);
+    QCOMPARE(w.form.FileName, u"name.dtt"_s);
+}
+
+void TestFileCommands::failedSaveKeepsOldFileAndCaption_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("onto a folder") << u"folder.dtt"_s;
+    QTest::newRow("into a missing folder") << u"missing/new.dtt"_s;
+}
+
+void TestFileCommands::failedSaveKeepsOldFileAndCaption()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"folder.dtt"_s));
+    TWindow w;
+    w.table.SetCellCode(1, 1, B("\xB0\xA1"));
+    const QString old = pathIn(dir, u"old.dtt"_s);
+    save(w, old);
+    const B oldBytes = fileBytes(old);
+    QCOMPARE(oldBytes.size(), TCodes::FileSize);
+
+    w.table.SetCellCode(1, 1, B("\xD2\xBB"));
+    w.form.SetQuickDeleteMode(true);
+    w.dialogs.Shown.clear();
+    const QString bad = pathIn(dir, target);
+    save(w, bad);
+
+    const auto errors = w.dialogs.ShownOf(TKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].Text.startsWith(bad), qPrintable(errors[0].Text));
+    QCOMPARE(fileBytes(old), oldBytes);
+    QCOMPARE(QDir(pathIn(dir, u"folder.dtt"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+    QCOMPARE(w.form.windowTitle(), u"Telvora:[old.dtt]"_s);
+    QCOMPARE(w.form.FileDir, folderOf(dir));
+    QVERIFY(w.form.ui->mn_GridDeleteFast->isChecked());
+    QVERIFY(w.table.QuickDelete);
+}
+
+void TestFileCommands::dialogsProposeTheCurrentFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(u"a"_s) && QDir(dir.path()).mkpath(u"b"_s));
+    TWindow w;
+    auto proposed = [&w] { return w.dialogs.Shown.last().Settings.FileName; };
+
+    open(w, writeScheme(pathIn(dir, u"a/one.dtt"_s), 11));
+    w.dialogs.Cancel();
+    w.form.ui->mn_OpenDxt->trigger();
+    QCOMPARE(proposed(), folderOf(dir, u"a"_s) + u"*.dtt");
+    w.dialogs.Cancel();
+    w.form.ui->mn_SaveDxt->trigger();
+    QCOMPARE(proposed(), folderOf(dir, u"a"_s) + u"one.dtt");
+
+    save(w, pathIn(dir, u"b/two.dtt"_s));
+    w.dialogs.Cancel();
+    w.form.ui->mn_OpenDxt->trigger();
+    QCOMPARE(proposed(), folderOf(dir, u"b"_s) + u"*.dtt");
+
+    w.dialogs.Answer(TAnswer::Yes);
+    w.form.ui->mn_NewDxt->trigger();
+    QCOMPARE(w.form.FileDir, folderOf(dir, u"b"_s));
+    w.dialogs.Cancel();
+    w.form.ui->mn_SaveDxt->trigger();
+    QCOMPARE(proposed(), folderOf(dir, u"b"_s) + u"new.dtt");
+    QCOMPARE(w.dialogs.ShownOf(TKind::Error).size(), 0);
+}
+
+QTEST_MAIN(TestFileCommands)
+#include "tst_filecommands.moc"
