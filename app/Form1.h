@@ -17,6 +17,7 @@
 // ui->Panel_index). The methods are implemented by feature, one source file
 // each.
 class TGridPanel;
+class THexEdit;
 
 class TForm1 : public QMainWindow
 {
@@ -91,6 +92,38 @@ public:
     void ConnectHexEditing();      // HexEditing.cpp
     void ConnectSearch();          // Search.cpp
     void ConnectTableCommands();   // TableCommands.cpp
+
+    // ---- Hex code editing and search (HexEditing.cpp, Search.cpp) ---------
+
+    // The current row's front and back codes, and the code to search for, as
+    // hex code text. Children of their panels from CreateHexEdits until
+    // FormClose frees them.
+    THexEdit* FrontHexEdit = nullptr;
+    THexEdit* BackHexEdit = nullptr;
+    THexEdit* SearchHexEdit = nullptr;
+
+    // FormCreate step: every change notification of the table from now on
+    // shows the current row's codes.
+    void ListenToGridChanges();
+    // FormCreate step: the three boxes on their panels, each formatting its
+    // text on every change.
+    void CreateHexEdits();
+    // Part of FormClose: the boxes go, and the table's notifications no
+    // longer reach this window.
+    void FreeHexEdits();
+    // The change handler of the three boxes: formats Sender's text.
+    void HexEditChange(QObject* Sender);
+    // Panel_index and the two row boxes from the current row.
+    void ShowCurrentCodes();
+    // Applies the two row boxes to the current row.
+    void Button_HexDoClick(QObject* Sender);
+    // The next row below the current one, wrapping, whose front or back code
+    // is the character (tag 1) or the code (any other tag) searched for.
+    void Button_SearchStrClick(QObject* Sender);
+
+    // GridChangeEvent outlives the window; its handler reaches this window
+    // only while this lives (reset when the window closes or goes).
+    std::shared_ptr<bool> FListeningToGrid;
 
     // ---- Scheme files and encodings (FileCommands.cpp, EncodingMenus.cpp) --
 

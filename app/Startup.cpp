@@ -16,6 +16,8 @@ void TForm1::FormCreate()
     InitAboutBox();
 
     CreateGridPanel();
+    ListenToGridChanges();
+    CreateHexEdits();
 
     Codes = std::make_unique<TCodes>();
 }
@@ -30,6 +32,7 @@ void TForm1::InitAboutBox()
 void TForm1::FormClose()
 {
     Codes.reset();
+    FreeHexEdits();
 }
 
 void TForm1::CreateGridPanel()

@@ -1,0 +1,139 @@
+// How long the character and code search of the main window take on a full
+// table of 22001 rows, starting at row 1: a hit in the last row (every row
+// read, then the row change with its fixed pauses) and no hit at all (every
+// row read once, over the wrap, then the message). The row change alone is
+// shown beside them. Prints its figures; asserts nothing.
+
+#include "CodePage.h"
+#include "Dialogs.h"
+#include "Form1.h"
+#include "GridPanel.h"
+#include "HexEdit.h"
+#include "TelvoraEvent.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int Rows = 22001;
+
+// Takes the "not found" messages, so that no box waits for a click.
+class TSilentDialogs : public TDialogs
+{
+public:
+    void Message(const QString&, const QString&) override {}
+    TAnswer Question(const QString&, const QString&) override { return TAnswer::No; }
+    void Error(const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "error: %s\n", text.toUtf8().constData());
+    }
+    std::optional<QString> Open(const TFileDialogSettings&) override { return std::nullopt; }
+    std::optional<QString> Save(const TFileDialogSettings&) override { return std::nullopt; }
+};
+
+double medianMs(int runs, const std::function<void()>& before, const std::function<void()>& f)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        before();
+        QElapsedTimer t;
+        t.start();
+        f();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Every visible cell holds a different character that is never searched for;
+// the last row holds 中 in front and the code 4E 00 at the back.
+void fill(TGridPanel& table)
+{
+    const int mode = table.GridMode();
+    const auto character = [](int r) { return QString(QChar(char16_t(0x5000 + r % 0x3000))); };
+    for (const bool front : {true, false}) {
+        const bool wide = front ? (mode == 0 || mode == 2) : (mode == 0 || mode == 3);
+        const QString last = front ? QStringLiteral("中") : QStringLiteral("一");
+        if (wide) {
+            TTntStringGrid* grid = front ? table.FrontWideGrid : table.BackWideGrid;
+            QList<QString> cells = grid->Cols(1);
+            for (int r = 1; r < Rows; ++r)
+                cells[r] = character(r);
+            cells[Rows] = last;
+            grid->SetCols(1, std::move(cells));
+        } else {
+            TStringGrid* grid = front ? table.FrontAnsiGrid : table.BackAnsiGrid;
+            QList<QByteArray> cells = grid->Cols(1);
+            for (int r = 1; r < Rows; ++r)
+                cells[r] = CodePage::fromUnicode(CodePage::GBK, character(r));
+            cells[Rows] = front ? CodePage::fromUnicode(CodePage::GBK, last) : QByteArray("N");
+            grid->SetCols(1, std::move(cells));
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    CreateGridChangeEvent();
+    {
+        TSilentDialogs dialogs;
+        TDialogs* const previous = SetDialogs(&dialogs);
+        TForm1 form;
+        form.show();
+        app.processEvents();
+        TGridPanel& table = *form.GridPanel;
+        QPushButton* charButton = form.ui->Button_SearchStr;
+        QPushButton* codeButton = form.ui->Button_SearchHex;
+        const auto fromRow1 = [&] { table.SelectRow(1); };
+
+        std::printf("search over %d rows (median of 9 runs, ms)\n", Rows);
+        std::printf("%-26s %12s %12s %12s\n", "grid mode", "hit last", "no hit", "row change");
+        for (const int mode : {1, 0, 2}) {
+            table.SetGridMode(mode);
+            table.SetRowCount(Rows);
+            fill(table);
+            for (const int tag : {1, 2}) {
+                QPushButton* button = tag == 1 ? charButton : codeButton;
+                const auto search = [&] { form.Button_SearchStrClick(button); };
+                const auto input = [&](const QString& text) {
+                    if (tag == 1)
+                        form.ui->TntEdit_Search->setText(text);
+                    else
+                        form.SearchHexEdit->setText(text);
+                };
+                input(tag == 1 ? QStringLiteral("中") : QStringLiteral("4E 00"));
+                const double hit = medianMs(9, fromRow1, search);
+                if (table.CurrentRow() != Rows)
+                    std::printf("  (the hit was not found in the last row)\n");
+                input(tag == 1 ? QStringLiteral("A") : QStringLiteral("12 34"));
+                const double miss = medianMs(9, fromRow1, search);
+                // What the hit costs beyond reading the table: the move to
+                // the row itself, pauses included.
+                const double move = medianMs(9, fromRow1, [&] { table.SelectRow(Rows); });
+                std::printf(
+                    "%-26s %12.2f %12.2f %12.2f\n",
+                    (QStringLiteral("%1, %2 search")
+                         .arg(mode)
+                         .arg(tag == 1 ? QStringLiteral("character") : QStringLiteral("code")))
+                        .toUtf8()
+                        .constData(),
+                    hit, miss, move);
+            }
+        }
+        SetDialogs(previous);
+    }
+    FreeGridChangeEvent();
+    return 0;
+}
