@@ -93,6 +93,24 @@ public:
     void ConnectSearch();          // Search.cpp
     void ConnectTableCommands();   // TableCommands.cpp
 
+    // ---- Table editing commands and checks (TableCommands.cpp) -------------
+    // Menu item and side button of one command share its handler.
+    void mn_GridInsertClick(QObject* Sender);
+    void mn_GridNewClick(QObject* Sender);
+    void mn_GridMoveUpClick(QObject* Sender);
+    void mn_GridMoveDownClick(QObject* Sender);
+    void mn_GridDeleteClick(QObject* Sender);
+    void mn_GridDeleteFastClick(QObject* Sender);
+    // The table sorted by front code through the scheme record.
+    void SB_SortClick(QObject* Sender);
+    void SB_DelEmptyRowClick(QObject* Sender);
+    void SB_ChangeFBClick(QObject* Sender);
+    // From the current row on: the first pair of neighbours with equal front
+    // codes (restarting at the top from the last row), and the first row whose
+    // front code equals its back code. A row found becomes current.
+    void SB_FindSameClick(QObject* Sender);
+    void SB_FindUselessClick(QObject* Sender);
+
     // ---- Hex code editing and search (HexEditing.cpp, Search.cpp) ---------
 
     // The current row's front and back codes, and the code to search for, as

@@ -2,6 +2,204 @@
 
 #include "Form1.h"
 
+#include "GridPanel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace {
+
+// Cells compare as GetCellCode reads them, without building the code
+// strings: a byte-string cell is its bytes; a Unicode cell is its first unit
+// as two bytes, high byte first, or the empty code when the cell is empty.
+bool sameCode(const QByteArray& a, const QByteArray& b)
+{
+    return a == b;
+}
+
+bool sameCode(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() == b.isEmpty();
+    return a.front() == b.front();
+}
+
+bool sameCode(const QString& wide, const QByteArray& bytes)
+{
+    if (wide.isEmpty())
+        return bytes.isEmpty();
+    const char16_t unit = wide.front().unicode();
+    return bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) == unit >> 8 &&
+           static_cast<unsigned char>(bytes[1]) == (unit & 0xFF);
+}
+
+bool sameCode(const QByteArray& bytes, const QString& wide)
+{
+    return sameCode(wide, bytes);
+}
+
+// The upper row of the first pair (i, i + 1), i from Start on, whose codes are
+// equal; 0 when there is none.
+template <typename T> int firstEqualNeighbours(const QList<T>& cells, int Start, int RowCount)
+{
+    for (int i = Start; i < RowCount; ++i)
+        if (sameCode(cells[i], cells[i + 1]))
+            return i;
+    return 0;
+}
+
+// The first row from Start on whose front code equals its back code; 0 when
+// there is none.
+template <typename F, typename B>
+int firstEqualFrontBack(const QList<F>& front, const QList<B>& back, int Start, int RowCount)
+{
+    for (int i = Start; i <= RowCount; ++i)
+        if (sameCode(front[i], back[i]))
+            return i;
+    return 0;
+}
+
+bool frontIsWide(const TGridPanel* p)
+{
+    return p->GridMode() == 0 || p->GridMode() == 2;
+}
+
+bool backIsWide(const TGridPanel* p)
+{
+    return p->GridMode() == 0 || p->GridMode() == 3;
+}
+
+// Calls Use with the data column (row 0 the header) of the visible front grid.
+template <typename Use> auto withFrontColumn(const TGridPanel* p, Use use)
+{
+    if (frontIsWide(p))
+        return use(p->FrontWideGrid->Cols(1));
+    return use(p->FrontAnsiGrid->Cols(1));
+}
+
+template <typename Use> auto withBackColumn(const TGridPanel* p, Use use)
+{
+    if (backIsWide(p))
+        return use(p->BackWideGrid->Cols(1));
+    return use(p->BackAnsiGrid->Cols(1));
+}
+
+// The advice is given only when part of the table was left unchecked.
+QString notFound(const QString& what, int Start)
+{
+    return Start == 1 ? what : what + u"请尝试从头搜索。";
+}
+
+} // namespace
+
 void TForm1::ConnectTableCommands()
 {
+    ConnectCommand(ui->mn_GridInsert, &TForm1::mn_GridInsertClick);
+    ConnectCommand(ui->SB_RowInsert, &TForm1::mn_GridInsertClick);
+    ConnectCommand(ui->mn_GridNew, &TForm1::mn_GridNewClick);
+    ConnectCommand(ui->SB_RowNew, &TForm1::mn_GridNewClick);
+    ConnectCommand(ui->mn_GridMoveUp, &TForm1::mn_GridMoveUpClick);
+    ConnectCommand(ui->SB_RowMoveup, &TForm1::mn_GridMoveUpClick);
+    ConnectCommand(ui->mn_GridMoveDown, &TForm1::mn_GridMoveDownClick);
+    ConnectCommand(ui->SB_RowMovedown, &TForm1::mn_GridMoveDownClick);
+    ConnectCommand(ui->mn_GridDelete, &TForm1::mn_GridDeleteClick);
+    ConnectCommand(ui->SB_RowDelete, &TForm1::mn_GridDeleteClick);
+    ConnectCommand(ui->mn_GridDeleteFast, &TForm1::mn_GridDeleteFastClick);
+    ConnectCommand(ui->SB_Sort, &TForm1::SB_SortClick);
+    ConnectCommand(ui->SB_DelEmptyRow, &TForm1::SB_DelEmptyRowClick);
+    ConnectCommand(ui->SB_ChangeFB, &TForm1::SB_ChangeFBClick);
+    ConnectCommand(ui->SB_FindSame, &TForm1::SB_FindSameClick);
+    ConnectCommand(ui->SB_FindUseless, &TForm1::SB_FindUselessClick);
+}
+
+void TForm1::mn_GridInsertClick(QObject*)
+{
+    GridPanel->InsertRow(0);
+}
+
+void TForm1::mn_GridNewClick(QObject*)
+{
+    GridPanel->AppendRow();
+}
+
+void TForm1::mn_GridMoveUpClick(QObject*)
+{
+    GridPanel->MoveRow(true, 0);
+}
+
+void TForm1::mn_GridMoveDownClick(QObject*)
+{
+    // On the last row this throws before anything has moved; the error box
+    // says so and the table stays as it was.
+    GridPanel->MoveRow(false, 0);
+}
+
+void TForm1::mn_GridDeleteClick(QObject*)
+{
+    if (AskYesNo(QStringLiteral("确认删除当前行?")) != TAnswer::Yes)
+        return;
+    GridPanel->DeleteRow(0);
+}
+
+void TForm1::mn_GridDeleteFastClick(QObject*)
+{
+    // The same question whichever way the mode is about to go.
+    if (AskYesNo(QStringLiteral("快速删除会让鼠标点击的每一行变成空行，是否继续？")) !=
+        TAnswer::Yes)
+        return;
+    SetQuickDeleteMode(!ui->mn_GridDeleteFast->isChecked());
+}
+
+void TForm1::SB_SortClick(QObject*)
+{
+    // A table that the record cannot hold is refused by FromGridPanel before
+    // the record or the table has changed.
+    Codes->FromGridPanel(*GridPanel);
+    Codes->SortByFront();
+    Codes->ToGridPanel(*GridPanel);
+}
+
+void TForm1::SB_DelEmptyRowClick(QObject*)
+{
+    const int N = GridPanel->DeleteEmptyRows();
+    if (N == 0)
+        ShowMessage(QStringLiteral("没有发现空行."));
+    else
+        ShowMessage(u"删除" + QString::number(N) + u"行.");
+}
+
+void TForm1::SB_ChangeFBClick(QObject*)
+{
+    GridPanel->SwapColumns();
+}
+
+void TForm1::SB_FindSameClick(QObject*)
+{
+    const int rows = GridPanel->RowCount();
+    if (rows < 2)
+        return;
+    int s = GridPanel->CurrentRow();
+    if (s == rows)
+        s = 1;
+    const int found = withFrontColumn(
+        GridPanel, [&](const auto& cells) { return firstEqualNeighbours(cells, s, rows); });
+    if (found != 0)
+        GridPanel->SelectRow(found);
+    else
+        ShowMessage(notFound(QStringLiteral("找不到字首相同的相邻行."), s));
+}
+
+void TForm1::SB_FindUselessClick(QObject*)
+{
+    const int rows = GridPanel->RowCount();
+    const int s = GridPanel->CurrentRow();
+    const int found = withFrontColumn(GridPanel, [&](const auto& front) {
+        return withBackColumn(
+            GridPanel, [&](const auto& back) { return firstEqualFrontBack(front, back, s, rows); });
+    });
+    if (found != 0)
+        GridPanel->SelectRow(found);
+    else
+        ShowMessage(notFound(QStringLiteral("找不到字首字尾相同的行."), s));
 }

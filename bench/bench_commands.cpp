@@ -1,0 +1,192 @@
+// How long the table commands of the main window take on a full table of
+// 22001 rows: the Sort button (table to record, sort, record to table) on
+// random fronts, all distinct or with repeats, and the two checks when
+// nothing matches, so that they walk the whole table. Run in the main window
+// itself, as the user meets them. Prints its figures; asserts nothing.
+
+#include "Form1.h"
+#include "GridPanel.h"
+#include "TelvoraEvent.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <time.h>
+#include <vector>
+
+namespace {
+
+constexpr int Runs = 9;
+
+// Messages are counted, never shown: nobody is there to close them.
+class CountingDialogs : public TDialogs
+{
+public:
+    int messages = 0;
+    void Message(const QString&, const QString&) override { ++messages; }
+    TAnswer Question(const QString&, const QString&) override { return TAnswer::No; }
+    void Error(const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+        std::exit(1);
+    }
+    std::optional<QString> Open(const TFileDialogSettings&) override { return {}; }
+    std::optional<QString> Save(const TFileDialogSettings&) override { return {}; }
+};
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// 22001 distinct double-byte code words (lead 0x81 to 0xFE, trail 0x40 to
+// 0xFE without 0x7F), in random order.
+std::vector<std::uint16_t> distinctCodes(QRandomGenerator& rng)
+{
+    std::vector<std::uint16_t> codes;
+    for (int lead = 0x81; lead <= 0xFE && int(codes.size()) < TCodes::Capacity; ++lead)
+        for (int trail = 0x40; trail <= 0xFE && int(codes.size()) < TCodes::Capacity; ++trail)
+            if (trail != 0x7F)
+                codes.push_back(std::uint16_t(lead * 256 + trail));
+    std::shuffle(codes.begin(), codes.end(), rng);
+    return codes;
+}
+
+// A full scheme of the given type: each front distinct, each back the next
+// row's front, so no two neighbours and no front and back are equal.
+void fillScheme(TCodes& codes, int schemeType, const std::vector<std::uint16_t>& fronts)
+{
+    codes.Clear();
+    codes.SchemeType = schemeType;
+    codes.Count = TCodes::Capacity;
+    for (int i = 0; i < TCodes::Capacity; ++i)
+        codes.Entries[size_t(i)] = {fronts[size_t(i)], fronts[size_t((i + 1) % TCodes::Capacity)]};
+}
+
+struct Figures
+{
+    std::vector<double> wall, cpu;
+};
+
+// Times Command Runs times; Prepare runs untimed before each.
+Figures timeIt(const std::function<void()>& prepare, const std::function<void()>& command)
+{
+    Figures f;
+    for (int run = 0; run < Runs; ++run) {
+        prepare();
+        QElapsedTimer timer;
+        const double cpu0 = threadCpuMs();
+        timer.start();
+        command();
+        f.wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+        f.cpu.push_back(threadCpuMs() - cpu0);
+    }
+    return f;
+}
+
+void print(const char* what, const Figures& f)
+{
+    std::printf("%-46s median %8.2f ms wall, %8.2f ms CPU (min %.2f ms wall)\n", what,
+                median(f.wall), median(f.cpu), *std::min_element(f.wall.begin(), f.wall.end()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    CreateGridChangeEvent();
+    CountingDialogs dialogs;
+    SetDialogs(&dialogs);
+    {
+        TForm1 form;
+        TGridPanel* panel = form.GridPanel;
+        QRandomGenerator rng(7);
+        std::vector<std::uint16_t> fronts = distinctCodes(rng);
+
+        // The last sort's record, and the table's first row from it.
+        const auto sortedLast = [&] {
+            const auto& e = form.Codes->Entries;
+            const bool sorted = std::is_sorted(
+                e.begin(), e.begin() + TCodes::Capacity,
+                [](const TCodePair& a, const TCodePair& b) { return a.Front < b.Front; });
+            const QByteArray first =
+                QByteArray().append(char(e[0].Front >> 8)).append(char(e[0].Front & 0xFF));
+            if (!sorted || panel->GetCellCode(1, 1) != first) {
+                std::fprintf(stderr, "the table was not sorted\n");
+                return false;
+            }
+            return true;
+        };
+
+        std::printf("Table commands on %d rows, %d runs each\n", TCodes::Capacity, Runs);
+        for (const int schemeType : {11, 55}) {
+            std::printf("scheme type %d (grid mode %d)\n", schemeType, schemeType == 55 ? 0 : 1);
+
+            // The sort starts each run from a freshly shuffled table.
+            const Figures sort = timeIt(
+                [&] {
+                    std::shuffle(fronts.begin(), fronts.end(), rng);
+                    fillScheme(*form.Codes, schemeType, fronts);
+                    form.Codes->ToGridPanel(*panel);
+                    panel->SelectRow(1);
+                },
+                [&] { form.SB_SortClick(nullptr); });
+            print("  Sort button (record round trip, random)", sort);
+            if (!sortedLast())
+                return 1;
+
+            // Fronts drawn with repeats from 3000 codes, as a scheme with
+            // many entries for the same character has them.
+            std::vector<std::uint16_t> repeated(fronts.size());
+            const Figures sortRepeated = timeIt(
+                [&] {
+                    for (auto& code : repeated)
+                        code = fronts[rng.bounded(3000)];
+                    fillScheme(*form.Codes, schemeType, repeated);
+                    form.Codes->ToGridPanel(*panel);
+                    panel->SelectRow(1);
+                },
+                [&] { form.SB_SortClick(nullptr); });
+            print("  Sort button, fronts with repeats", sortRepeated);
+            if (!sortedLast())
+                return 1;
+
+            // Unsorted again, so that no neighbours are equal by chance of
+            // the sort; row 1 current, so each check walks every row.
+            fillScheme(*form.Codes, schemeType, fronts);
+            form.Codes->ToGridPanel(*panel);
+            panel->SelectRow(1);
+            const int before = dialogs.messages;
+            print("  adjacent rows with the same front, none",
+                  timeIt([] {}, [&] { form.SB_FindSameClick(nullptr); }));
+            print("  front equal to back, none",
+                  timeIt([] {}, [&] { form.SB_FindUselessClick(nullptr); }));
+            if (dialogs.messages - before != 2 * Runs || panel->CurrentRow() != 1) {
+                std::fprintf(stderr, "a check found a row where none was\n");
+                return 1;
+            }
+        }
+        form.close();
+    }
+    SetDialogs(nullptr);
+    FreeGridChangeEvent();
+    return 0;
+}
