@@ -10,6 +10,9 @@ TScrollBar::TScrollBar(Qt::Orientation kind, QWidget* parent) : QScrollBar(kind,
     setRange(0, 100);
     setSingleStep(1);
     setPageStep(1);
+    // The thickness is the platform's own; the length is up to the parent
+    // (a panel stretches an aligned bar along its edge).
+    resize(sizeHint());
     // valueChanged fires only on a real change, for the user and the program alike.
     connect(this, &QAbstractSlider::valueChanged, this, [this] {
         if (OnChange)

@@ -293,7 +293,8 @@ void TestFormShell::menuItems()
     QCOMPARE(action->text(), caption);
     QCOMPARE(action->property("tag").toInt(), tag);
     QCOMPARE(action->isCheckable(), checkable);
-    QVERIFY(!action->isChecked());
+    // A new scheme is GBK in both columns.
+    QCOMPARE(action->isChecked(), name == u"mn_List1GB" || name == u"mn_List2GB");
     QVERIFY(action->shortcut().isEmpty());
     QCOMPARE(action->isEnabled(), name != u"mn_List2Title");
 }
@@ -302,11 +303,13 @@ void TestFormShell::checkMarksAreSetOnlyByTheProgram()
 {
     TScriptedDialogs dialogs;
     TForm1 form;
+    // Clicks that the program answers by changing nothing leave the marks.
     form.ui->mn_List1GB->trigger();
-    QVERIFY(!form.ui->mn_List1GB->isChecked());
-    form.ui->mn_GridDeleteFast->setChecked(true);
+    QVERIFY(form.ui->mn_List1GB->isChecked());
+    dialogs.Answer(TAnswer::No);
     form.ui->mn_GridDeleteFast->trigger();
-    QVERIFY(form.ui->mn_GridDeleteFast->isChecked());
+    QVERIFY(!form.ui->mn_GridDeleteFast->isChecked());
+    QCOMPARE(dialogs.Pending(), 0);
 
     // A handler sees the mark as it stood before the click.
     bool seen = false;
@@ -461,6 +464,7 @@ void TestFormShell::connectedCommandGetsSenderAndFailsSafely()
     };
     form.ConnectCommand(form.ui->mn_SaveDxt, failing);
     form.ConnectCommand(form.ui->SB_Sort, failing);
+    dialogs.Cancel(); // for Save's own handler, which runs first
     form.ui->mn_SaveDxt->trigger();
     QTest::mouseClick(form.ui->SB_Sort, Qt::LeftButton);
 
