@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 
+#include "CellCode.h"
 #include "Code.h"
 #include "CodePage.h"
 #include "Dialogs.h"
@@ -10,46 +11,19 @@
 #include "HexEdit.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace {
 
-// The two codes a search looks for, each compared with the code of a cell as
-// GetCellCode reads it: a byte-string cell is its whole text; a Unicode cell
-// is the two bytes of its first unit, or nothing when it is empty. A table of
-// 22001 rows is searched without building any cell's code.
-class TSearchCodes
+// The two codes a search looks for; a cell matches when its code, as
+// GetCellCode reads it, is either of them.
+struct TSearchCodes
 {
-public:
-    TSearchCodes(QByteArray s1, QByteArray s2)
-        : FS1(std::move(s1)), FS2(std::move(s2)), FWideUnit1(UnitOf(FS1)), FWideUnit2(UnitOf(FS2)),
-          FWideEmpty(FS1.isEmpty() || FS2.isEmpty())
+    QByteArray S1, S2;
+    template <typename Cell> bool Matches(const Cell& cell) const
     {
+        return SameCode(cell, S1) || SameCode(cell, S2);
     }
-
-    bool Matches(const QByteArray& cell) const { return cell == FS1 || cell == FS2; }
-    bool Matches(const QString& cell) const
-    {
-        if (cell.isEmpty())
-            return FWideEmpty;
-        const char16_t unit = cell.front().unicode();
-        return unit == FWideUnit1 || unit == FWideUnit2;
-    }
-
-private:
-    // The unit whose code is Code; none when no unit has a code of that length.
-    static std::optional<char16_t> UnitOf(const QByteArray& code)
-    {
-        if (code.size() != 2)
-            return std::nullopt;
-        return char16_t(static_cast<unsigned char>(code[0]) << 8 |
-                        static_cast<unsigned char>(code[1]));
-    }
-
-    QByteArray FS1, FS2;
-    std::optional<char16_t> FWideUnit1, FWideUnit2;
-    bool FWideEmpty;
 };
 
 // The first row after Current, wrapping to row 1 and ending with Current
@@ -72,20 +46,9 @@ int FindRow(const FrontColumn& front, const BackColumn& back, const TSearchCodes
 
 int FindRow(const TGridPanel& table, const TSearchCodes& codes)
 {
-    const int mode = table.GridMode();
-    const bool frontWide = mode == 0 || mode == 2;
-    const bool backWide = mode == 0 || mode == 3;
-    const auto find = [&](const auto& front, const auto& back) {
+    return table.WithVisibleColumns([&](const auto& front, const auto& back) {
         return FindRow(front, back, codes, table.CurrentRow(), table.RowCount());
-    };
-    if (frontWide) {
-        const auto& front = table.FrontWideGrid->Cols(1);
-        return backWide ? find(front, table.BackWideGrid->Cols(1))
-                        : find(front, table.BackAnsiGrid->Cols(1));
-    }
-    const auto& front = table.FrontAnsiGrid->Cols(1);
-    return backWide ? find(front, table.BackWideGrid->Cols(1))
-                    : find(front, table.BackAnsiGrid->Cols(1));
+    });
 }
 
 } // namespace
@@ -117,7 +80,7 @@ void TForm1::Button_SearchStrClick(QObject* Sender)
         }
     }
 
-    const int row = FindRow(*GridPanel, TSearchCodes(s1, s2));
+    const int row = FindRow(*GridPanel, TSearchCodes{s1, s2});
     if (row == 0) {
         ShowMessage(QStringLiteral("找不到指定字符。"));
         return;

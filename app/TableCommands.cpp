@@ -2,6 +2,8 @@
 
 #include "Form1.h"
 
+#include "CellCode.h"
+
 #include "GridPanel.h"
 
 #include <QByteArray>
@@ -10,41 +12,12 @@
 
 namespace {
 
-// Cells compare as GetCellCode reads them, without building the code
-// strings: a byte-string cell is its bytes; a Unicode cell is its first unit
-// as two bytes, high byte first, or the empty code when the cell is empty.
-bool sameCode(const QByteArray& a, const QByteArray& b)
-{
-    return a == b;
-}
-
-bool sameCode(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return a.isEmpty() == b.isEmpty();
-    return a.front() == b.front();
-}
-
-bool sameCode(const QString& wide, const QByteArray& bytes)
-{
-    if (wide.isEmpty())
-        return bytes.isEmpty();
-    const char16_t unit = wide.front().unicode();
-    return bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) == unit >> 8 &&
-           static_cast<unsigned char>(bytes[1]) == (unit & 0xFF);
-}
-
-bool sameCode(const QByteArray& bytes, const QString& wide)
-{
-    return sameCode(wide, bytes);
-}
-
 // The upper row of the first pair (i, i + 1), i from Start on, whose codes are
 // equal; 0 when there is none.
 template <typename T> int firstEqualNeighbours(const QList<T>& cells, int Start, int RowCount)
 {
     for (int i = Start; i < RowCount; ++i)
-        if (sameCode(cells[i], cells[i + 1]))
+        if (SameCode(cells[i], cells[i + 1]))
             return i;
     return 0;
 }
@@ -55,34 +28,9 @@ template <typename F, typename B>
 int firstEqualFrontBack(const QList<F>& front, const QList<B>& back, int Start, int RowCount)
 {
     for (int i = Start; i <= RowCount; ++i)
-        if (sameCode(front[i], back[i]))
+        if (SameCode(front[i], back[i]))
             return i;
     return 0;
-}
-
-bool frontIsWide(const TGridPanel* p)
-{
-    return p->GridMode() == 0 || p->GridMode() == 2;
-}
-
-bool backIsWide(const TGridPanel* p)
-{
-    return p->GridMode() == 0 || p->GridMode() == 3;
-}
-
-// Calls Use with the data column (row 0 the header) of the visible front grid.
-template <typename Use> auto withFrontColumn(const TGridPanel* p, Use use)
-{
-    if (frontIsWide(p))
-        return use(p->FrontWideGrid->Cols(1));
-    return use(p->FrontAnsiGrid->Cols(1));
-}
-
-template <typename Use> auto withBackColumn(const TGridPanel* p, Use use)
-{
-    if (backIsWide(p))
-        return use(p->BackWideGrid->Cols(1));
-    return use(p->BackAnsiGrid->Cols(1));
 }
 
 // The advice is given only when part of the table was left unchecked.
@@ -182,8 +130,8 @@ void TForm1::SB_FindSameClick(QObject*)
     int s = GridPanel->CurrentRow();
     if (s == rows)
         s = 1;
-    const int found = withFrontColumn(
-        GridPanel, [&](const auto& cells) { return firstEqualNeighbours(cells, s, rows); });
+    const int found = GridPanel->WithFrontColumn(
+        [&](const auto& cells) { return firstEqualNeighbours(cells, s, rows); });
     if (found != 0)
         GridPanel->SelectRow(found);
     else
@@ -194,9 +142,8 @@ void TForm1::SB_FindUselessClick(QObject*)
 {
     const int rows = GridPanel->RowCount();
     const int s = GridPanel->CurrentRow();
-    const int found = withFrontColumn(GridPanel, [&](const auto& front) {
-        return withBackColumn(
-            GridPanel, [&](const auto& back) { return firstEqualFrontBack(front, back, s, rows); });
+    const int found = GridPanel->WithVisibleColumns([&](const auto& front, const auto& back) {
+        return firstEqualFrontBack(front, back, s, rows);
     });
     if (found != 0)
         GridPanel->SelectRow(found);

@@ -50,6 +50,32 @@ public:
 
     static int EncodingOfName(const QByteArray& HeaderText);
 
+    // Whether a column is shown by its Unicode grid (by GridMode).
+    bool FrontIsWide() const { return FGridMode == 0 || FGridMode == 2; }
+    bool BackIsWide() const { return FGridMode == 0 || FGridMode == 3; }
+
+    // Calls Use with the data column (Cols(1), row 0 the header) of the
+    // visible front grid, of the visible back grid, or of both (front first):
+    // the passes over a whole table read each column once this way.
+    template <typename Use> decltype(auto) WithFrontColumn(Use&& use) const
+    {
+        if (FrontIsWide())
+            return use(FrontWideGrid->Cols(1));
+        return use(FrontAnsiGrid->Cols(1));
+    }
+    template <typename Use> decltype(auto) WithBackColumn(Use&& use) const
+    {
+        if (BackIsWide())
+            return use(BackWideGrid->Cols(1));
+        return use(BackAnsiGrid->Cols(1));
+    }
+    template <typename Use> decltype(auto) WithVisibleColumns(Use&& use) const
+    {
+        return WithFrontColumn([&](const auto& front) {
+            return WithBackColumn([&](const auto& back) { return use(front, back); });
+        });
+    }
+
     // Row editing; a Row of 0 stands for the current row.
     void InsertRow(int Row);
     void AppendRow();
@@ -83,8 +109,6 @@ private:
     void ScrollBarChange(TScrollBar* Sender);
     void TrimRowCells(int Row);
 
-    bool FrontIsWide() const { return FGridMode == 0 || FGridMode == 2; }
-    bool BackIsWide() const { return FGridMode == 0 || FGridMode == 3; }
     TCustomGrid* VisibleFrontGrid() const;
     void UpdateHint();
 

@@ -167,14 +167,8 @@ int TGridPanel::DeleteEmptyRows()
     // A row is blank when both of its visible cells are; each visible column
     // is read once.
     std::vector<char> blankCells(size_t(FRowCount) + 1, 0);
-    if (FrontIsWide())
-        countBlankCells(FrontWideGrid->Cols(1), blankCells);
-    else
-        countBlankCells(FrontAnsiGrid->Cols(1), blankCells);
-    if (BackIsWide())
-        countBlankCells(BackWideGrid->Cols(1), blankCells);
-    else
-        countBlankCells(BackAnsiGrid->Cols(1), blankCells);
+    WithFrontColumn([&](const auto& cells) { countBlankCells(cells, blankCells); });
+    WithBackColumn([&](const auto& cells) { countBlankCells(cells, blankCells); });
     const int found = int(std::count(blankCells.begin() + 1, blankCells.end(), char(2)));
     if (found == 0)
         return 0;
