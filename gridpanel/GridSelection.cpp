@@ -38,28 +38,32 @@ void TGridPanel::GridSelectCell(TCustomGrid* Sender, int /*Column*/, int Row, bo
         GridChangeEvent->Fire(Sender);
 }
 
+namespace {
+
+// A byte-string cell keeps its first two bytes (one double-byte character or
+// two single-byte ones), a Unicode cell its first UTF-16 unit.
+template <typename Grid> void cutCell(Grid* grid, int row, qsizetype keep)
+{
+    const auto cell = grid->Cells(1, row);
+    if (cell.size() > keep)
+        grid->SetCells(1, row, cell.left(keep));
+}
+
+} // namespace
+
 void TGridPanel::TrimRowCells(int Row)
 {
+    // The table may have shrunk since the row was left.
     if (Row > FRowCount)
         return;
-    if (FrontIsWide()) {
-        const QString cell = FrontWideGrid->Cells(1, Row);
-        if (cell.size() > 1)
-            FrontWideGrid->SetCells(1, Row, cell.left(1));
-    } else {
-        const QByteArray cell = FrontAnsiGrid->Cells(1, Row);
-        if (cell.size() > 2)
-            FrontAnsiGrid->SetCells(1, Row, cell.left(2));
-    }
-    if (BackIsWide()) {
-        const QString cell = BackWideGrid->Cells(1, Row);
-        if (cell.size() > 1)
-            BackWideGrid->SetCells(1, Row, cell.left(1));
-    } else {
-        const QByteArray cell = BackAnsiGrid->Cells(1, Row);
-        if (cell.size() > 2)
-            BackAnsiGrid->SetCells(1, Row, cell.left(2));
-    }
+    if (FrontIsWide())
+        cutCell(FrontWideGrid, Row, 1);
+    else
+        cutCell(FrontAnsiGrid, Row, 2);
+    if (BackIsWide())
+        cutCell(BackWideGrid, Row, 1);
+    else
+        cutCell(BackAnsiGrid, Row, 2);
 }
 
 void TGridPanel::GridKeyUp(TCustomGrid* Sender, int& /*Key*/, Qt::KeyboardModifiers /*Shift*/)
