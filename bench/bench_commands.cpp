@@ -4,6 +4,7 @@
 // nothing matches, so that they walk the whole table. Run in the main window
 // itself, as the user meets them. Prints its figures; asserts nothing.
 
+#include "BenchSupport.h"
 #include "Form1.h"
 #include "GridPanel.h"
 #include "TelvoraEvent.h"
@@ -23,6 +24,8 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int Runs = 9;
 
 // Messages are counted, never shown: nobody is there to close them.
@@ -40,19 +43,6 @@ public:
     std::optional<QString> Open(const TFileDialogSettings&) override { return {}; }
     std::optional<QString> Save(const TFileDialogSettings&) override { return {}; }
 };
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // 22001 distinct double-byte code words (lead 0x81 to 0xFE, trail 0x40 to
 // 0xFE without 0x7F), in random order.

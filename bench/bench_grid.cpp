@@ -2,6 +2,7 @@
 // row count, whole-column assignment, cell access, row moves and a repaint
 // of a shown grid. Prints its figures; asserts nothing.
 
+#include "BenchSupport.h"
 #include "Grid.h"
 
 #include <QApplication>
@@ -14,20 +15,9 @@
 
 namespace {
 
-constexpr int dataRows = 22001;
+using namespace bench;
 
-double medianMs(int runs, const std::function<void()>& f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+constexpr int dataRows = 22001;
 
 template <typename G, typename T> void measure(const char* title, const std::function<T(int)>& cell)
 {

@@ -2,6 +2,7 @@
 // give it back, how long a row change takes, and what a full table costs in
 // memory. Prints its figures; asserts nothing.
 
+#include "BenchSupport.h"
 #include "Code.h"
 #include "Codes.h"
 #include "GridPanel.h"
@@ -20,18 +21,7 @@
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using namespace bench;
 
 long residentKiB()
 {
@@ -58,7 +48,8 @@ int main(int argc, char** argv)
     codes->Count = TCodes::Capacity;
     QRandomGenerator rng(7);
     for (auto& e : codes->Entries)
-        e = {std::uint16_t(0x8140 + rng.bounded(0x7000)), std::uint16_t(0x8140 + rng.bounded(0x7000))};
+        e = {std::uint16_t(0x8140 + rng.bounded(0x7000)),
+             std::uint16_t(0x8140 + rng.bounded(0x7000))};
 
     TGridPanel panel;
     panel.resize(600, 500);
@@ -114,7 +105,8 @@ int main(int argc, char** argv)
     std::printf("  %-44s %10.2f ms\n", "repaint of the visible rows", paint);
     std::printf("  %-44s %10.2f ms\n", "SelectRow across the table, per call", selectTotal);
     std::printf("  %-44s %10.2f ms\n", "  of which work (pauses taken out)", selectWork);
-    std::printf("  %-44s %10ld KiB\n", "memory: 100 rows -> full (resident growth)", after - before);
+    std::printf("  %-44s %10ld KiB\n", "memory: 100 rows -> full (resident growth)",
+                after - before);
     FreeGridChangeEvent();
     return 0;
 }

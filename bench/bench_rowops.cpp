@@ -6,6 +6,7 @@
 // measured on its own), and the CPU time of the thread, which a sleep does
 // not use. Prints its figures; asserts nothing.
 
+#include "BenchSupport.h"
 #include "GridPanel.h"
 #include "TelvoraEvent.h"
 
@@ -22,22 +23,10 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int FullRows = 22001;
 constexpr int Runs = 9;
-
-// CPU time of the calling thread, ms.
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The four data columns, header first, as the grids hold them.
 struct Columns

@@ -4,6 +4,7 @@
 // row read once, over the wrap, then the message). The row change alone is
 // shown beside them. Prints its figures; asserts nothing.
 
+#include "BenchSupport.h"
 #include "CodePage.h"
 #include "Dialogs.h"
 #include "Form1.h"
@@ -22,6 +23,8 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int Rows = 22001;
 
 // Takes the "not found" messages, so that no box waits for a click.
@@ -37,20 +40,6 @@ public:
     std::optional<QString> Open(const TFileDialogSettings&) override { return std::nullopt; }
     std::optional<QString> Save(const TFileDialogSettings&) override { return std::nullopt; }
 };
-
-double medianMs(int runs, const std::function<void()>& before, const std::function<void()>& f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        before();
-        QElapsedTimer t;
-        t.start();
-        f();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // Every visible cell holds a different character that is never searched for;
 // the last row holds 中 in front and the code 4E 00 at the back.
