@@ -34,9 +34,7 @@ template <typename T> void fillBlanks(QList<T>& cells, qsizetype lastRow)
 
 template <typename Grid, typename Edit> void editDataColumn(Grid* grid, Edit edit)
 {
-    auto cells = grid->Cols(1);
-    edit(cells);
-    grid->SetCols(1, std::move(cells));
+    grid->EditCols(1, edit);
 }
 
 // Applies one edit to the data column of all four grids, in the order the

@@ -432,6 +432,11 @@ void TStringGrid::SetCols(int col, QList<QByteArray> cells)
     bytes(model())->setColumn(col, std::move(cells));
 }
 
+void TStringGrid::EditCols(int col, const std::function<void(QList<QByteArray>&)>& edit)
+{
+    bytes(model())->editColumn(col, edit);
+}
+
 void TStringGrid::SetColsText(int col, const QByteArray& lines)
 {
     bytes(model())->checkCol(col);
@@ -473,6 +478,11 @@ const QList<QString>& TTntStringGrid::Cols(int col) const
 void TTntStringGrid::SetCols(int col, QList<QString> cells)
 {
     wide(model())->setColumn(col, std::move(cells));
+}
+
+void TTntStringGrid::EditCols(int col, const std::function<void(QList<QString>&)>& edit)
+{
+    wide(model())->editColumn(col, edit);
 }
 
 void TTntStringGrid::SetColsText(int col, const QString& lines)

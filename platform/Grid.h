@@ -142,6 +142,10 @@ public:
     // another length throws std::invalid_argument.
     const QList<QByteArray>& Cols(int col) const;
     void SetCols(int col, QList<QByteArray> cells);
+    // Edits the column in place (the bulk row operations); the edit must keep
+    // its length, or std::logic_error is thrown after the column is restored
+    // to its length.
+    void EditCols(int col, const std::function<void(QList<QByteArray>&)>& edit);
     // Sets the column from one text of lines (LF or CR LF), row 0 first;
     // missing rows become empty, extra lines are ignored.
     void SetColsText(int col, const QByteArray& lines);
@@ -160,5 +164,6 @@ public:
     void SetCells(int col, int row, const QString& text);
     const QList<QString>& Cols(int col) const;
     void SetCols(int col, QList<QString> cells);
+    void EditCols(int col, const std::function<void(QList<QString>&)>& edit);
     void SetColsText(int col, const QString& lines);
 };

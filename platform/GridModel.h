@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QList>
 
+#include <functional>
+
 #include <stdexcept>
 #include <string>
 
@@ -96,6 +98,21 @@ public:
                                         " cells, not " + std::to_string(cells.size()));
         m_cells[col] = std::move(cells);
         colChanged(col);
+    }
+
+    // Edits a whole column in place, without copying its cells. The edit must
+    // keep the column's length; the column is redrawn once afterwards.
+    void editColumn(int col, const std::function<void(QList<T>&)>& edit)
+    {
+        checkCol(col);
+        QList<T>& cells = m_cells[col];
+        edit(cells);
+        const bool sameLength = cells.size() == m_rows;
+        if (!sameLength)
+            cells.resize(m_rows);
+        colChanged(col);
+        if (!sameLength)
+            throw std::logic_error("a column edit changed the length of the column");
     }
 
     void setGridRowCount(int count) override
