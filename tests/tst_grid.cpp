@@ -4,6 +4,7 @@
 
 #include "CodePage.h"
 #include "Grid.h"
+#include "GridView.h"
 #include "Panel.h"
 #include "ScrollBar.h"
 #include "kit/GuiKit.h"
@@ -12,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 using B = QByteArray;
@@ -130,6 +132,9 @@ private slots:
     void colsTextSplitsLines();
     void cellsOutsideGridThrow();
     void widthsAndHeights();
+    void headerTextFitsItsSection_data();
+    void headerTextFitsItsSection();
+    void numberColumnDrawsFiveDigitsWhole();
 
     void scrollBarClamps_data();
     void scrollBarClamps();
@@ -799,6 +804,109 @@ void TestGrid::widthsAndHeights()
     QVERIFY(t.grid->CellRect(1, 3).isEmpty());
     t.grid->SetColWidth(1, 80);
     QCOMPARE(t.grid->CellRect(1, 3).width(), 80);
+}
+
+namespace {
+
+// The columns of a number cell that hold clear ink: a pixel well darker than
+// in the bare section (the same section without text).
+QList<bool> inkedColumns(const QImage& cell, const QImage& bare)
+{
+    QList<bool> inked(cell.width(), false);
+    for (int x = 0; x < cell.width(); ++x)
+        for (int y = 0; y < cell.height(); ++y)
+            if (qGray(bare.pixel(x, y)) - qGray(cell.pixel(x, y)) >= 64)
+                inked[x] = true;
+    return inked;
+}
+
+// How wide the first and the last glyph are drawn: the runs of inked columns
+// at either end.
+QPair<int, int> endGlyphWidths(const QList<bool>& inked)
+{
+    const qsizetype first = inked.indexOf(true);
+    const qsizetype last = inked.lastIndexOf(true);
+    if (first < 0)
+        return {0, 0};
+    qsizetype end = first;
+    while (inked[end])
+        ++end;
+    qsizetype start = last;
+    while (inked[start])
+        --start;
+    return {int(end - first), int(last - start)};
+}
+
+} // namespace
+
+void TestGrid::headerTextFitsItsSection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("asIs"); // the header's font and the style's margins
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("one digit") << W(u"9") << 45 << true << true;
+    QTest::newRow("five digits, wide column") << W(u"22001") << 200 << true << true;
+    QTest::newRow("five digits") << W(u"22001") << 45 << false << true;
+    QTest::newRow("ten digits") << W(u"2200122001") << 45 << false << true;
+    QTest::newRow("no room") << W(u"22001") << 8 << false << false;
+}
+
+void TestGrid::headerTextFitsItsSection()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(bool, asIs);
+    QFETCH(bool, fits);
+    // The mapping table's number column: where its face is missing, the
+    // fallback's digits are too wide for five of them between the margins.
+    TTntStringGrid grid;
+    grid.SetFontName(W(u"宋体"));
+    grid.SetFontSize(12);
+    grid.SetFontCharset(134);
+    const QFont font = grid.InputWidget()->font();
+    const int margin = grid.style()->pixelMetric(QStyle::PM_HeaderMargin);
+
+    const HeaderTextFit fit = fitHeaderText(text, font, width, margin, &grid);
+    QCOMPARE(fit.fits, fits);
+    if (fits)
+        QVERIFY(QFontMetrics(fit.font, &grid).horizontalAdvance(text) <= width - 2 * fit.margin);
+    if (asIs) {
+        QCOMPARE(fit.font, font);
+        QCOMPARE(fit.margin, margin);
+    } else {
+        QVERIFY(fit.margin >= std::min(margin, 2));
+    }
+}
+
+void TestGrid::numberColumnDrawsFiveDigitsWhole()
+{
+    Shown<TTntStringGrid> t(5);
+    t.grid->SetFontName(W(u"宋体"));
+    t.grid->SetFontSize(12);
+    t.grid->SetFontCharset(134);
+    t.grid->SetColWidth(0, 45);
+    t.grid->SetCols(0, {W(u"No."), W(u"9"), W(u"22001"), W(u"10001"), S()});
+    const QImage shot = t.grid->grab().toImage();
+    auto cell = [&](int row) {
+        const QRect r = t.grid->CellRect(0, row);
+        return shot.copy(QRect(t.grid->InputWidget()->mapTo(t.grid, r.topLeft()), r.size()));
+    };
+    const QImage bare = cell(4);
+    QCOMPARE(bare.width(), 45);
+
+    // Cut at the margin or elided, the last "1" would not be drawn as wide as
+    // the first.
+    const auto [first, last] = endGlyphWidths(inkedColumns(cell(3), bare));
+    QVERIFY2(first > 0 && std::abs(first - last) <= 1,
+             qPrintable(QStringLiteral("first 1 %1 px wide, last %2 px").arg(first).arg(last)));
+    const QList<bool> wide = inkedColumns(cell(2), bare);
+    QVERIFY(wide.indexOf(true) >= 1);
+    QVERIFY(wide.lastIndexOf(true) < 44); // clear of the section's edge line
+
+    // A short number keeps its place after the style's margin.
+    const int margin = t.grid->style()->pixelMetric(QStyle::PM_HeaderMargin);
+    QVERIFY(inkedColumns(cell(1), bare).indexOf(true) >= margin);
 }
 
 // --- scroll bar --------------------------------------------------------------
