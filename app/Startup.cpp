@@ -6,12 +6,12 @@
 
 void TForm1::FormCreate()
 {
-    // ProgramName and AppDir() are fixed for the life of the process.
-    OpenDialog.Settings.InitialDir = AppDir() + u"custom";
+    // ProgramName and the program's folders are fixed for the life of the process.
+    OpenDialog.Settings.InitialDir = CustomDir();
 
     TitlePrefix = QStringLiteral("Telvora:");
     FileName = QStringLiteral("new.dtt");
-    FileDir = AppDir() + u"user" + PathDelim;
+    FileDir = UserDir();
 
     InitAboutBox();
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 QByteArray WideCharToCode(QStringView text)
 {
@@ -29,6 +31,53 @@ QString AppDir()
     if (dir.isEmpty() || dir.endsWith(PathDelim))
         return dir;
     return dir + PathDelim;
+}
+
+namespace {
+
+constexpr QStringView WritableFolders[] = {u"user", u"custom", u"temp"};
+
+QString withDelim(const QString& dir)
+{
+    return dir.endsWith(PathDelim) ? dir : dir + PathDelim;
+}
+
+QString decideDataRoot()
+{
+    const QString appDir = AppDir();
+    if (!appDir.isEmpty() && QFileInfo(appDir).isWritable())
+        return appDir;
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString root =
+        withDelim(QDir::toNativeSeparators(base + u'/' + ProgramName.toLower()));
+    // What cannot be created here shows up as the failing command's own error
+    // (a save, an extraction), which names the path.
+    for (QStringView folder : WritableFolders)
+        QDir().mkpath(root + folder);
+    return root;
+}
+
+} // namespace
+
+QString DataRoot()
+{
+    static const QString root = decideDataRoot();
+    return root;
+}
+
+QString UserDir()
+{
+    return DataRoot() + WritableFolders[0] + PathDelim;
+}
+
+QString CustomDir()
+{
+    return DataRoot() + WritableFolders[1] + PathDelim;
+}
+
+QString TempDir()
+{
+    return DataRoot() + WritableFolders[2] + PathDelim;
 }
 
 QString ExtractNamePart(const QString& path)

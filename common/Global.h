@@ -31,6 +31,19 @@ inline const QString ProgramName = QStringLiteral("Telvora");
 // Needs the application object; empty before it exists.
 QString AppDir();
 
+// The folders the program writes: user/ (schemes), custom/ (where Open starts)
+// and temp/ (extraction files). They lie beside the program when its folder is
+// writable (a build, an unpacked archive), as the program has always kept them.
+// Installed system-wide, the program folder is not writable, so they are the
+// user's own under the data folder (XDG: ~/.local/share/telvora/), created on
+// the first start. DataRoot() is the one place that decides; every use of
+// those folders goes through the three functions below it. Each ends with
+// PathDelim and is fixed for the life of the process.
+QString DataRoot();
+QString UserDir();
+QString CustomDir();
+QString TempDir();
+
 // The text after the last PathDelim, or all of Path when it has none.
 QString ExtractNamePart(const QString& path);
 // The text up to and including the last PathDelim, or "" when Path has none.

@@ -169,7 +169,7 @@ void TestFileCommands::startupState()
 {
     TWindow w;
     QCOMPARE(w.form.windowTitle(), u"Telvora:[new.dtt]"_s);
-    QCOMPARE(w.form.FileDir, AppDir() + u"user" + PathDelim);
+    QCOMPARE(w.form.FileDir, UserDir());
     QCOMPARE(w.table.RowCount(), 100);
     QCOMPARE(w.table.CurrentRow(), 1);
     QCOMPARE(w.table.GridMode(), 1);
@@ -263,7 +263,7 @@ void TestFileCommands::openShowsTheScheme()
     const TFileDialogSettings& shown = w.dialogs.Shown[0].Settings;
     QCOMPARE(w.dialogs.Shown[0].Kind, TKind::Open);
     QCOMPARE(shown.Filter, u"Dtt|*.dtt"_s);
-    QCOMPARE(shown.FileName, AppDir() + u"user" + PathDelim + u"*.dtt");
+    QCOMPARE(shown.FileName, UserDir() + u"*.dtt");
     QCOMPARE(shown.DefaultExt, u"csv"_s);
 
     QCOMPARE(w.table.RowCount(), 3);
@@ -399,7 +399,7 @@ void TestFileCommands::saveDropsBlankRowsAndSorts()
     QCOMPARE(w.dialogs.Shown[0].Kind, TKind::Save);
     QCOMPARE(shown.Filter, u"Dxt文件|*.dtt"_s);
     QCOMPARE(shown.DefaultExt, u"dtt"_s);
-    QCOMPARE(shown.FileName, AppDir() + u"user" + PathDelim + u"new.dtt");
+    QCOMPARE(shown.FileName, UserDir() + u"new.dtt");
     QVERIFY(shown.OverwritePrompt);
 
     B expected(TCodes::FileSize, '\0');

@@ -77,9 +77,9 @@ void TestFormShell::startupState()
     TForm1 form;
     QCOMPARE(form.TitlePrefix, u"Telvora:"_s);
     QCOMPARE(form.FileName, u"new.dtt"_s);
-    QCOMPARE(form.FileDir, AppDir() + u"user" + PathDelim);
+    QCOMPARE(form.FileDir, UserDir());
     QVERIFY(form.FileDir.endsWith(PathDelim));
-    QCOMPARE(form.OpenDialog.Settings.InitialDir, AppDir() + u"custom");
+    QCOMPARE(form.OpenDialog.Settings.InitialDir, CustomDir());
     QVERIFY(form.SaveDialog.Settings.OverwritePrompt);
     QVERIFY(form.Codes);
     QCOMPARE(form.Codes->Count, 0);
