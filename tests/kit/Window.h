@@ -12,6 +12,15 @@
 
 class QAction;
 
+// The component of the main window with that designer name; a missing one
+// throws std::runtime_error, which QtTest reports as a failure.
+template <typename T = QObject> T* designed(const TForm1& form, QStringView name)
+{
+    if (auto* found = form.findChild<T*>(name.toString()))
+        return found;
+    throw std::runtime_error("the main window has no " + name.toString().toStdString());
+}
+
 // The main window as start-up leaves it, with dialogs that answer from a
 // script, for the suites that drive the window's commands. Components are
 // reached by their designer names, as a user finds them by their captions.
@@ -24,13 +33,9 @@ struct TWindow
     // Shows the window, activates it and waits until it is exposed.
     void showAndWait();
 
-    // The component of that designer name; a missing one throws
-    // std::runtime_error, which QtTest reports as a failure.
     template <typename T = QObject> T* child(QStringView name) const
     {
-        if (auto* found = form.findChild<T*>(name.toString()))
-            return found;
-        throw std::runtime_error("the main window has no " + name.toString().toStdString());
+        return designed<T>(form, name);
     }
 
     // Triggers the menu item or clicks the button of that designer name.
