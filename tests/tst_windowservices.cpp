@@ -65,6 +65,9 @@ private slots:
     void garbageIsDroppedAndServiceGoesOn_data();
     void garbageIsDroppedAndServiceGoesOn();
     void ownWindowIsServedDirectlyAndFollowsCaption();
+    void startProgramPassesEveryArgumentAsItStands();
+    void startProgramReportsFailure_data();
+    void startProgramReportsFailure();
     void unsafeRuntimeFolderIsRefused_data();
     void unsafeRuntimeFolderIsRefused();
 
@@ -289,6 +292,51 @@ void TestWindowServices::ownWindowIsServedDirectlyAndFollowsCaption()
     QVERIFY(FindTopWindow("TForm1", "Own - a.txt") != 0);
     own.Close();
     QCOMPARE(FindTopWindow("TForm1", "Own - a.txt"), THandle(0));
+}
+
+void TestWindowServices::startProgramPassesEveryArgumentAsItStands()
+{
+    // What a command line split at its first space would run instead.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"a b'c\"d"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString program = folder + u"/Ostrel"_s;
+    QVERIFY(QFile::copy(PeerKit::peerProgram(), program));
+    QVERIFY(QFile::copy(PeerKit::peerProgram(), dir.filePath(u"a"_s)));
+
+    Peer peer(folder, u"log with space"_s);
+    const std::string caption = "x \"y\" 'z' $HOME;";
+    const int result = StartProgram(QFile::encodeName(program).toStdString(),
+                                    {"--log", QFile::encodeName(peer.LogPath).toStdString(),
+                                     "--caption", caption});
+    QVERIFY(result > StartFailedLimit);
+    QVERIFY(peer.waitForLine("open "));
+    QCOMPARE(peer.lines().first().split(' ').mid(2).join(' '), QFile::encodeName(program));
+    QVERIFY(FindTopWindow("TForm1", caption) != 0);
+}
+
+void TestWindowServices::startProgramReportsFailure_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << u"missing"_s;
+    QTest::newRow("not executable") << u"plain file"_s;
+    QTest::newRow("folder") << u"folder"_s;
+}
+
+void TestWindowServices::startProgramReportsFailure()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString program = dir.filePath(u"Ostrel"_s);
+    if (kind == u"plain file") {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(program));
+    }
+    QVERIFY(StartProgram(QFile::encodeName(program).toStdString(), {}) <= StartFailedLimit);
+    QVERIFY(!LastError().empty());
 }
 
 void TestWindowServices::unsafeRuntimeFolderIsRefused_data()
