@@ -3,6 +3,7 @@
 
 #include "Codes.h"
 #include "Global.h"
+#include "GridMode.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 
@@ -271,9 +272,8 @@ void TestFileCommands::openShowsTheScheme()
     QCOMPARE(w.table.SchemeType(), type);
     QCOMPARE(w.table.FrontAnsiGrid->Cells(1, 0), frontHeader);
     QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), backHeader);
-    const bool frontWide = mode == 0 || mode == 2, backWide = mode == 0 || mode == 3;
-    QCOMPARE(visibleColumn(w.table, 1), frontWide ? FrontWide : FrontAnsi);
-    QCOMPARE(visibleColumn(w.table, 2), backWide ? BackWide : BackAnsi);
+    QCOMPARE(visibleColumn(w.table, 1), GridModes::FrontIsWide(mode) ? FrontWide : FrontAnsi);
+    QCOMPARE(visibleColumn(w.table, 2), GridModes::BackIsWide(mode) ? BackWide : BackAnsi);
     QCOMPARE(checkedTags(w.list1()), QList<int>{type / 10});
     QCOMPARE(checkedTags(w.list2()), QList<int>{type % 10});
     QCOMPARE(w.form.windowTitle(), u"Telvora:[方案%1.dtt]"_s.arg(type));
@@ -309,9 +309,8 @@ void TestFileCommands::openUnknownTypeKeepsEncodings()
     QCOMPARE(w.table.SchemeType(), before);
     QCOMPARE(w.table.FrontAnsiGrid->Cells(1, 0), frontHeader);
     QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), backHeader);
-    const bool frontWide = mode == 0 || mode == 2, backWide = mode == 0 || mode == 3;
-    QCOMPARE(visibleColumn(w.table, 1), frontWide ? FrontWide : FrontAnsi);
-    QCOMPARE(visibleColumn(w.table, 2), backWide ? BackWide : BackAnsi);
+    QCOMPARE(visibleColumn(w.table, 1), GridModes::FrontIsWide(mode) ? FrontWide : FrontAnsi);
+    QCOMPARE(visibleColumn(w.table, 2), GridModes::BackIsWide(mode) ? BackWide : BackAnsi);
     QCOMPARE(checkedTags(w.list1()), QList<int>{before / 10});
     QCOMPARE(checkedTags(w.list2()), QList<int>{before % 10});
     QCOMPARE(w.form.windowTitle(), u"Telvora:[odd.dtt]"_s);
