@@ -41,7 +41,6 @@ TGridPanel::TGridPanel(QWidget* AOwner) : TPanel(AOwner)
 
     SetRowCount(2);
     FCurrentRow = 1;
-    QuickDelete = false;
 }
 
 void TGridPanel::CreateGrids()

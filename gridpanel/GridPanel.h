@@ -88,7 +88,8 @@ public:
     void SwapColumns();
 
     // When on, a mouse button released over a grid deletes the current row.
-    bool QuickDelete = false;
+    bool QuickDelete() const { return FQuickDelete; }
+    void SetQuickDelete(bool On) { FQuickDelete = On; }
 
     TTntStringGrid* FrontWideGrid = nullptr;
     TStringGrid* FrontAnsiGrid = nullptr;
@@ -122,4 +123,5 @@ private:
     int FLastSelectedRow = 0;
     int FRowCount = 0;
     int FGridMode = 0;
+    bool FQuickDelete = false;
 };

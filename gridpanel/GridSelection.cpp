@@ -75,6 +75,6 @@ void TGridPanel::ScrollBarChange(TScrollBar* /*Sender*/)
 void TGridPanel::GridMouseUp(TCustomGrid* /*Sender*/, Qt::MouseButton /*Button*/,
                              Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/)
 {
-    if (QuickDelete)
+    if (FQuickDelete)
         DeleteRow(FCurrentRow);
 }

@@ -70,7 +70,7 @@ B fileBytes(const QString& path)
 
 bool quickDeleteOn(const TWindow& w)
 {
-    return w.child<QAction>(u"mn_GridDeleteFast")->isChecked() || w.table.QuickDelete;
+    return w.child<QAction>(u"mn_GridDeleteFast")->isChecked() || w.table.QuickDelete();
 }
 
 QString tagsText(const QList<int>& tags)
@@ -108,7 +108,7 @@ QStringList stateOf(const TWindow& w)
             u"mode "_s + n(t.GridMode()),
             u"type "_s + n(t.SchemeType()),
             u"quick delete "_s + n(w.child<QAction>(u"mn_GridDeleteFast")->isChecked()) +
-                n(t.QuickDelete),
+                n(t.QuickDelete()),
             u"marks "_s + tagsText(checkedTags(w.list1())) + u'/' +
                 tagsText(checkedTags(w.list2())),
             u"front ansi "_s + hexList(t.FrontAnsiGrid->Cols(1)),
@@ -492,7 +492,7 @@ void TestFileCommands::failedSaveKeepsOldFileAndCaption()
     QCOMPARE(w.form.windowTitle(), u"Telvora:[old.dtt]"_s);
     QCOMPARE(w.form.FileDir, folderOf(dir));
     QVERIFY(w.child<QAction>(u"mn_GridDeleteFast")->isChecked());
-    QVERIFY(w.table.QuickDelete);
+    QVERIFY(w.table.QuickDelete());
 }
 
 void TestFileCommands::dialogsProposeTheCurrentFolder()

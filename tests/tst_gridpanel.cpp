@@ -107,7 +107,7 @@ void TestGridPanel::construction()
     QCOMPARE(p.GridMode(), 0);
     QCOMPARE(p.SchemeType(), 0);
     QCOMPARE(p.LastSelectedRow(), 0);
-    QVERIFY(!p.QuickDelete);
+    QVERIFY(!p.QuickDelete());
     QCOMPARE(p.RowScrollBar->Min(), 1);
     QCOMPARE(p.RowScrollBar->Max(), 2);
     const int tags[] = {p.FrontAnsiGrid->Tag(), p.FrontWideGrid->Tag(), p.BackAnsiGrid->Tag(),

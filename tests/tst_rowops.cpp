@@ -660,7 +660,7 @@ void TestRowOps::quickDelete()
 
     Table t(mode, rows, current);
     TGridPanel* p = t.panel;
-    p->QuickDelete = quickDelete;
+    p->SetQuickDelete(quickDelete);
     const Columns before = columnsOf(p);
     const QList<int> rowsAfter = parseOrigin(origin);
 

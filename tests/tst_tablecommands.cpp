@@ -286,7 +286,7 @@ void TestTableCommands::quickDeleteToggle()
         ++asked;
         QCOMPARE(f.shown(), QStringList(asked, QuickDeleteQuestion));
         QCOMPARE(f.child<QAction>(u"mn_GridDeleteFast")->isChecked(), step.on);
-        QCOMPARE(f.p->QuickDelete, step.on);
+        QCOMPARE(f.p->QuickDelete(), step.on);
     }
     // The toggle itself deletes nothing.
     QVERIFY(f.snapshot() == before);
