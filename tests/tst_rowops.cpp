@@ -4,8 +4,8 @@
 
 #include "Errors.h"
 #include "GridPanel.h"
+#include "GuiKit.h"
 #include "TelvoraEvent.h"
-#include "kit/GuiKit.h"
 
 #include <QTest>
 
@@ -76,11 +76,11 @@ void fillMarks(TGridPanel* p)
 // their characters, so removing the row shows in them too).
 void blankVisibleCells(TGridPanel* p, int row)
 {
-    if (p->GridMode() == 0 || p->GridMode() == 2)
+    if (p->FrontIsWide())
         p->FrontWideGrid->SetCells(1, row, S());
     else
         p->FrontAnsiGrid->SetCells(1, row, B());
-    if (p->GridMode() == 0 || p->GridMode() == 3)
+    if (p->BackIsWide())
         p->BackWideGrid->SetCells(1, row, S(QChar(u'\u2020')));
     else
         p->BackAnsiGrid->SetCells(1, row, B("\t"));
@@ -171,8 +171,7 @@ void compareTable(const TGridPanel* p, const Columns& before, const QList<int>& 
         if (origin[r - 1] > 0)
             continue;
         for (int column : {1, 2}) {
-            const bool wide = column == 1 ? p->GridMode() == 0 || p->GridMode() == 2
-                                          : p->GridMode() == 0 || p->GridMode() == 3;
+            const bool wide = GridModes::ColumnIsWide(column, p->GridMode());
             const B blank = wide ? B("\0 ", 2) : B(" ");
             QCOMPARE(p->GetCellCode(column, r), origin[r - 1] == SpaceRow ? blank : B());
         }
@@ -196,25 +195,11 @@ QList<S> spaced(QList<S> cells)
     return cells;
 }
 
-TCustomGrid* visibleFront(const TGridPanel* p)
-{
-    if (p->GridMode() == 0 || p->GridMode() == 2)
-        return p->FrontWideGrid;
-    return p->FrontAnsiGrid;
-}
-
-TCustomGrid* visibleBack(const TGridPanel* p)
-{
-    if (p->GridMode() == 0 || p->GridMode() == 3)
-        return p->BackWideGrid;
-    return p->BackAnsiGrid;
-}
-
 void compareCurrentRow(const TGridPanel* p, int row)
 {
     QCOMPARE(p->CurrentRow(), row);
-    QCOMPARE(visibleFront(p)->Row(), row);
-    QCOMPARE(visibleBack(p)->Row(), row);
+    QCOMPARE(p->VisibleGrid(1)->Row(), row);
+    QCOMPARE(p->VisibleGrid(2)->Row(), row);
     QCOMPARE(p->RowScrollBar->Position(), row);
     QCOMPARE(p->RowScrollBar->Hint(), S::number(row) + u':' + S::number(p->RowCount()));
 }
@@ -251,9 +236,6 @@ class TestRowOps : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void rowEdits_data();
     void rowEdits();
     void blankRows_data();
@@ -265,6 +247,9 @@ private slots:
     void swapColumns();
     void quickDelete_data();
     void quickDelete();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestRowOps::rowEdits_data()
@@ -625,28 +610,38 @@ void TestRowOps::quickDelete_data()
     QTest::addColumn<bool>("inBack"); // the visible back grid, else the front one
     QTest::addColumn<QPoint>("cell"); // column, row
     QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("clicks");
     QTest::addColumn<QString>("origin");
     QTest::addColumn<int>("after");
     const QPoint row7(1, 7);
     for (int mode = 0; mode < 4; ++mode) {
         const char* m = ModeNames[mode];
-        QTest::addRow("on, 50 rows, %s", m) << mode << true << 50 << 1 << false << row7
-                                            << Qt::LeftButton << QStringLiteral("1-6,8-50") << 7;
+        QTest::addRow("on, 50 rows, %s", m)
+            << mode << true << 50 << 1 << false << row7 << Qt::LeftButton << 1
+            << QStringLiteral("1-6,8-50") << 7;
         QTest::addRow("on, 50 rows, back grid, %s", m)
-            << mode << true << 50 << 1 << true << row7 << Qt::LeftButton
+            << mode << true << 50 << 1 << true << row7 << Qt::LeftButton << 1
             << QStringLiteral("1-6,8-50") << 7;
         QTest::addRow("on, 300 rows empties, %s", m)
-            << mode << true << 300 << 1 << false << row7 << Qt::LeftButton
+            << mode << true << 300 << 1 << false << row7 << Qt::LeftButton << 1
             << QStringLiteral("1-6,e,8-300") << 7;
         // A click that makes no row current deletes the current one.
         QTest::addRow("on, header, right button, %s", m)
-            << mode << true << 50 << 3 << true << QPoint(1, 0) << Qt::RightButton
+            << mode << true << 50 << 3 << true << QPoint(1, 0) << Qt::RightButton << 1
             << QStringLiteral("1-2,4-50") << 3;
         QTest::addRow("on, number column, %s", m)
-            << mode << true << 50 << 3 << false << QPoint(0, 7) << Qt::LeftButton
+            << mode << true << 50 << 3 << false << QPoint(0, 7) << Qt::LeftButton << 1
             << QStringLiteral("1-2,4-50") << 3;
+        // The second click on the row that took row 7's place opens its editor;
+        // the clicks after it land in the editor and delete all the same.
+        QTest::addRow("on, four clicks, 50 rows, %s", m)
+            << mode << true << 50 << 1 << false << row7 << Qt::LeftButton << 4
+            << QStringLiteral("1-6,11-50") << 7;
+        QTest::addRow("on, four clicks, back grid, 300 rows, %s", m)
+            << mode << true << 300 << 1 << true << row7 << Qt::LeftButton << 4
+            << QStringLiteral("1-6,e,8-300") << 7;
         QTest::addRow("off, %s", m) << mode << false << 50 << 1 << true << row7 << Qt::LeftButton
-                                    << QStringLiteral("1-50") << 7;
+                                    << 1 << QStringLiteral("1-50") << 7;
     }
 }
 
@@ -659,16 +654,20 @@ void TestRowOps::quickDelete()
     QFETCH(bool, inBack);
     QFETCH(QPoint, cell);
     QFETCH(Qt::MouseButton, button);
+    QFETCH(int, clicks);
     QFETCH(QString, origin);
     QFETCH(int, after);
 
     Table t(mode, rows, current);
     TGridPanel* p = t.panel;
-    p->QuickDelete = quickDelete;
+    p->SetQuickDelete(quickDelete);
     const Columns before = columnsOf(p);
     const QList<int> rowsAfter = parseOrigin(origin);
 
-    GuiKit::clickCell(inBack ? visibleBack(p) : visibleFront(p), cell.x(), cell.y(), button);
+    TCustomGrid* clicked = inBack ? p->VisibleGrid(2) : p->VisibleGrid(1);
+    for (int i = 0; i < clicks; ++i)
+        GuiKit::clickCell(clicked, cell.x(), cell.y(), button);
+    QCOMPARE(clicked->IsEditingCell(), clicks > 1);
     compareTable(p, before, rowsAfter, rowsAfter.size() < rows);
     compareCurrentRow(p, after);
 }
