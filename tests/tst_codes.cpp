@@ -1,6 +1,6 @@
 #include "Codes.h"
 #include "Errors.h"
-#include "kit/ReferenceSort.h"
+#include "ReferenceSort.h"
 
 #include <QDir>
 #include <QFile>

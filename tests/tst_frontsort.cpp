@@ -1,6 +1,6 @@
 #include "Codes.h"
 #include "FrontSort.h"
-#include "kit/ReferenceSort.h"
+#include "ReferenceSort.h"
 
 #include <QRandomGenerator>
 #include <QTest>
