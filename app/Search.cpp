@@ -1,6 +1,7 @@
 // Character and code search in both columns.
 
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "Code.h"
 #include "CodePage.h"

@@ -1,6 +1,7 @@
 // The Edit menu and the side buttons: row commands, sort, blank rows, swap, checks.
 
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "GridPanel.h"
 #include "TableScans.h"

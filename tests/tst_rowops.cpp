@@ -4,8 +4,8 @@
 
 #include "Errors.h"
 #include "GridPanel.h"
+#include "GuiKit.h"
 #include "TelvoraEvent.h"
-#include "kit/GuiKit.h"
 
 #include <QTest>
 
@@ -251,9 +251,6 @@ class TestRowOps : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void rowEdits_data();
     void rowEdits();
     void blankRows_data();
@@ -265,6 +262,9 @@ private slots:
     void swapColumns();
     void quickDelete_data();
     void quickDelete();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestRowOps::rowEdits_data()
