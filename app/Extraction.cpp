@@ -2,6 +2,7 @@
 // in temp/) and the clearing of the temporary files.
 
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "Global.h"
 #include "GridPanel.h"

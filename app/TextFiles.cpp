@@ -1,6 +1,7 @@
 // Data export and import of the File menu: the table as text lines.
 
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "CodePage.h"
 #include "Errors.h"
