@@ -196,6 +196,3 @@ private:
 
     bool FClosed = false;
 };
-
-// Half of N rounded to the nearest integer, halves to the even neighbour.
-int HalfRoundedToEven(int n);

@@ -105,6 +105,11 @@ void OpenDocument(const QString& fileName)
     Shell().OpenDocument(fileName);
 }
 
+int RunProgram(const QString& program, const QString& argument)
+{
+    return Shell().StartProgram(program, argument.isEmpty() ? QStringList() : QStringList{argument});
+}
+
 QStringList ListFiles(const QString& folder, const QString& mask)
 {
     QString prefix = folder;

@@ -63,6 +63,13 @@ class QFile;
 // waited for, failures not reported.
 void OpenDocument(const QString& fileName);
 
+// Starts Program (Shell()) with Argument as its one argument, or with none
+// when Argument is empty. Program and Argument reach the program as they
+// stand, spaces and quotes included: no command line is built that a shell
+// or a space could split. The classic result: 31 or less means the start
+// failed (StartFailed).
+int RunProgram(const QString& program, const QString& argument = {});
+
 // The full paths (Folder, a PathDelim unless Folder ends with one, the name)
 // of the plain files in Folder whose names match Mask (wildcards * and ?,
 // letter case ignored), in the order the file system lists them. Folders,
