@@ -40,7 +40,7 @@ void TForm1::mn_OpenDxtClick(QObject*)
     // outside what the editor writes would leave it half rebuilt.
     if (Codes->Count < 1 || Codes->Count > TCodes::Capacity)
         throw RangeError(
-            QStringLiteral("%1: the scheme's count %2 is outside 1 to %3")
+            QStringLiteral("%1: 方案的行数 %2 不在 1 到 %3 之间")
                 .arg(*path, QString::number(Codes->Count), QString::number(TCodes::Capacity)));
     Codes->ToGridPanel(*GridPanel);
 
