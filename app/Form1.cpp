@@ -72,6 +72,7 @@ void TForm1::ConnectHandlers()
     ConnectHexEditing();
     ConnectSearch();
     ConnectTableCommands();
+    ConnectConverterCommands();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
