@@ -9,6 +9,7 @@ TELVORA_PACKAGES=(
   xvfb xauth
   strace e2fsprogs
   clang libclang-rt-14-dev
+  fp-utils
 )
 
 telvora_missing_packages() {
