@@ -1,6 +1,7 @@
 // The encoding menus: both columns, or the back column alone.
 
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "GridPanel.h"
 

@@ -1,6 +1,7 @@
 // The hex boxes: the current row's codes shown and applied in hexadecimal.
 
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "Code.h"
 #include "Dialogs.h"

@@ -1,17 +1,24 @@
 #include "Form1.h"
+#include "ui_Form1.h"
 
+#include "AtomicFile.h"
 #include "Errors.h"
 #include "GridPanel.h"
 #include "Global.h"
 
 void TForm1::FormCreate()
 {
-    // ProgramName and AppDir() are fixed for the life of the process.
-    OpenDialog.Settings.InitialDir = AppDir() + u"custom";
+    // ProgramName and the program's folders are fixed for the life of the process.
+    OpenDialog.Settings.InitialDir = CustomDir();
 
     TitlePrefix = QStringLiteral("Telvora:");
     FileName = QStringLiteral("new.dtt");
-    FileDir = AppDir() + u"user" + PathDelim;
+    FileDir = UserDir();
+
+    // A save killed half-way leaves its temporary file beside the target;
+    // ours are recognised by name and removed once they are a minute old.
+    RemoveStaleTemporaries(FileDir);
+    RemoveStaleTemporaries(OpenDialog.Settings.InitialDir);
 
     InitAboutBox();
 

@@ -20,15 +20,6 @@ int fail(const QString& message)
     return 1;
 }
 
-// The change notification lives from before the main window until after it.
-struct GridChangeEventScope
-{
-    GridChangeEventScope() { CreateGridChangeEvent(); }
-    ~GridChangeEventScope() { FreeGridChangeEvent(); }
-    GridChangeEventScope(const GridChangeEventScope&) = delete;
-    GridChangeEventScope& operator=(const GridChangeEventScope&) = delete;
-};
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -45,6 +36,7 @@ int main(int argc, char* argv[])
     }
 
     try {
+        // The change notification lives from before the main window until after it.
         GridChangeEventScope gridChangeEvent;
         SetApplicationTitle(QStringLiteral("Telvora"));
         TForm1 form;

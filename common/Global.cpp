@@ -1,7 +1,13 @@
 #include "Global.h"
 
+#include "Errors.h"
+#include "Shell.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 QByteArray WideCharToCode(QStringView text)
 {
@@ -31,6 +37,53 @@ QString AppDir()
     return dir + PathDelim;
 }
 
+namespace {
+
+constexpr QStringView WritableFolders[] = {u"user", u"custom", u"temp"};
+
+QString withDelim(const QString& dir)
+{
+    return dir.endsWith(PathDelim) ? dir : dir + PathDelim;
+}
+
+QString decideDataRoot()
+{
+    const QString appDir = AppDir();
+    if (!appDir.isEmpty() && QFileInfo(appDir).isWritable())
+        return appDir;
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString root =
+        withDelim(QDir::toNativeSeparators(base + u'/' + ProgramName.toLower()));
+    // What cannot be created here shows up as the failing command's own error
+    // (a save, an extraction), which names the path.
+    for (QStringView folder : WritableFolders)
+        QDir().mkpath(root + folder);
+    return root;
+}
+
+} // namespace
+
+QString DataRoot()
+{
+    static const QString root = decideDataRoot();
+    return root;
+}
+
+QString UserDir()
+{
+    return DataRoot() + WritableFolders[0] + PathDelim;
+}
+
+QString CustomDir()
+{
+    return DataRoot() + WritableFolders[1] + PathDelim;
+}
+
+QString TempDir()
+{
+    return DataRoot() + WritableFolders[2] + PathDelim;
+}
+
 QString ExtractNamePart(const QString& path)
 {
     return path.mid(path.lastIndexOf(PathDelim) + 1);
@@ -45,4 +98,64 @@ QString MakerWebPage()
 {
     const QString url = qEnvironmentVariable("TELVORA_MAKER_URL").trimmed();
     return url.isEmpty() ? DefaultMakerWebPage.toString() : url;
+}
+
+void OpenDocument(const QString& fileName)
+{
+    Shell().OpenDocument(fileName);
+}
+
+QStringList ListFiles(const QString& folder, const QString& mask)
+{
+    QString prefix = folder;
+    if (!prefix.endsWith(PathDelim))
+        prefix += PathDelim;
+    // Hidden and system entries are listed as the classic file search lists
+    // them; the file kinds are told apart below, not by the filter.
+    const QDir dir(prefix, mask, QDir::Unsorted,
+                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList paths;
+    for (const QFileInfo& entry : dir.entryInfoList()) {
+        if (entry.isDir())
+            continue;
+        paths.append(prefix + entry.fileName());
+    }
+    return paths;
+}
+
+namespace {
+
+QString numberedName(const QString& base, const QString& ext, quint64 n)
+{
+    return base + u'_' + QString::number(n) + u'.' + ext;
+}
+
+bool nameTaken(const QString& name)
+{
+    const QFileInfo info(name);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+QString MakeUniqueFileName(const QString& base, const QString& ext)
+{
+    quint64 n = 1;
+    while (nameTaken(numberedName(base, ext, n)))
+        ++n;
+    return numberedName(base, ext, n);
+}
+
+QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file)
+{
+    for (;;) {
+        const QString name = MakeUniqueFileName(base, ext);
+        file.setFileName(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        // Someone else took the name since we looked: take the next one.
+        if (nameTaken(name))
+            continue;
+        throw InOutError(name, file.errorString());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // The code of the first UTF-16 unit of Text as two bytes, high byte first
@@ -31,6 +32,19 @@ inline const QString ProgramName = QStringLiteral("Telvora");
 // Needs the application object; empty before it exists.
 QString AppDir();
 
+// The folders the program writes: user/ (schemes), custom/ (where Open starts)
+// and temp/ (extraction files). They lie beside the program when its folder is
+// writable (a build, an unpacked archive), as the program has always kept them.
+// Installed system-wide, the program folder is not writable, so they are the
+// user's own under the data folder (XDG: ~/.local/share/telvora/), created on
+// the first start. DataRoot() is the one place that decides; every use of
+// those folders goes through the three functions below it. Each ends with
+// PathDelim and is fixed for the life of the process.
+QString DataRoot();
+QString UserDir();
+QString CustomDir();
+QString TempDir();
+
 // The text after the last PathDelim, or all of Path when it has none.
 QString ExtractNamePart(const QString& path);
 // The text up to and including the last PathDelim, or "" when Path has none.
@@ -40,3 +54,27 @@ QString ExtractDirPart(const QString& path);
 // when it is set and not empty, DefaultMakerWebPage otherwise.
 inline constexpr QStringView DefaultMakerWebPage = u"https://telvora.example.org/";
 QString MakerWebPage();
+
+// ---- Files and the shell ----------------------------------------------------
+
+class QFile;
+
+// Hands a file to the desktop's default action for its type (Shell()); not
+// waited for, failures not reported.
+void OpenDocument(const QString& fileName);
+
+// The full paths (Folder, a PathDelim unless Folder ends with one, the name)
+// of the plain files in Folder whose names match Mask (wildcards * and ?,
+// letter case ignored), in the order the file system lists them. Folders,
+// "." and ".." are never listed; a missing folder lists nothing.
+QStringList ListFiles(const QString& folder, const QString& mask);
+
+// The first of Base + "_" + N + "." + Ext, N = 1, 2, 3, ..., that names
+// nothing existing yet (no file, folder or link), so gaps are filled again.
+QString MakeUniqueFileName(const QString& base, const QString& ext);
+
+// Creates the file MakeUniqueFileName names, exclusively: a name that appears
+// between the look and the creation is passed over, never truncated. File is
+// left open for writing; the name is returned. Any other failure throws
+// InOutError naming the file.
+QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file);

@@ -88,6 +88,13 @@ bool GridDelegate::eventFilter(QObject* watched, QEvent* event)
         view->raiseKeyUp(static_cast<QKeyEvent*>(event));
         return true;
     }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        // The editor keeps the release for its own caret and selection, so
+        // the view never sees it. A handler may remove the edited row; the
+        // editor then goes only later, after this event.
+        view->raiseMouseUp(editor, static_cast<QMouseEvent*>(event));
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
@@ -352,6 +359,15 @@ void GridView::raiseKeyUp(QKeyEvent* event)
     guarded([&] { m_grid->OnKeyUp(m_grid, key, event->modifiers()); });
 }
 
+void GridView::raiseMouseUp(QWidget* over, QMouseEvent* event)
+{
+    if (!m_grid->OnMouseUp)
+        return;
+    const QPoint at = over->mapTo(m_grid, event->position().toPoint());
+    guarded(
+        [&] { m_grid->OnMouseUp(m_grid, event->button(), event->modifiers(), at.x(), at.y()); });
+}
+
 void GridView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -517,14 +533,8 @@ bool GridView::eventFilter(QObject* watched, QEvent* event)
             raiseKeyUp(static_cast<QKeyEvent*>(event));
         break;
     case QEvent::MouseButtonRelease:
-        if (watched != this && m_grid->OnMouseUp) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            const QPoint at =
-                static_cast<QWidget*>(watched)->mapTo(m_grid, mouse->position().toPoint());
-            guarded([&] {
-                m_grid->OnMouseUp(m_grid, mouse->button(), mouse->modifiers(), at.x(), at.y());
-            });
-        }
+        if (watched != this)
+            raiseMouseUp(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -99,6 +99,9 @@ public:
     // false when the key is not one of them.
     bool navigate(int key);
     void raiseKeyUp(QKeyEvent* event);
+    // Every button released over the grid, on any of its parts or in its
+    // editor, is the grid's mouse-up; the point is in the grid's coordinates.
+    void raiseMouseUp(QWidget* over, QMouseEvent* event);
     template <typename F> void guarded(F&& action);
 
 protected:

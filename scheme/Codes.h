@@ -63,7 +63,8 @@ public:
     QByteArray ToBytes() const;
     void FromBytes(const QByteArray& bytes, const QString& path);
 
-    // The transfer to and from the mapping table (built with the table).
+    // The transfer to and from the mapping table, built with the table
+    // (gridpanel/CodesTransfer.cpp): the scheme library knows no widget.
     void ToGridPanel(TGridPanel& panel) const;
     void FromGridPanel(const TGridPanel& panel);
 };

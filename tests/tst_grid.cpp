@@ -7,7 +7,7 @@
 #include "GridView.h"
 #include "Panel.h"
 #include "ScrollBar.h"
-#include "kit/GuiKit.h"
+#include "GuiKit.h"
 
 #include <QAbstractItemView>
 #include <QInputMethodEvent>
@@ -539,13 +539,17 @@ void TestGrid::mouseUpForEveryButtonOverCells_data()
     QTest::addColumn<int>("col");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("rowAfter"); // only the left button selects
-    QTest::newRow("left on a data cell") << int(Qt::LeftButton) << 1 << 5 << 5;
-    QTest::newRow("right on a data cell") << int(Qt::RightButton) << 1 << 5 << 1;
-    QTest::newRow("middle on a data cell") << int(Qt::MiddleButton) << 1 << 5 << 1;
-    QTest::newRow("left on the header") << int(Qt::LeftButton) << 1 << 0 << 1;
-    QTest::newRow("right on the number column") << int(Qt::RightButton) << 0 << 3 << 1;
-    QTest::newRow("left on the number column") << int(Qt::LeftButton) << 0 << 3 << 1;
-    QTest::newRow("left on the corner") << int(Qt::LeftButton) << 0 << 0 << 1;
+    QTest::addColumn<bool>("inEditor"); // the cell's editor is open under the click
+    QTest::newRow("left on a data cell") << int(Qt::LeftButton) << 1 << 5 << 5 << false;
+    QTest::newRow("right on a data cell") << int(Qt::RightButton) << 1 << 5 << 1 << false;
+    QTest::newRow("middle on a data cell") << int(Qt::MiddleButton) << 1 << 5 << 1 << false;
+    QTest::newRow("left on the header") << int(Qt::LeftButton) << 1 << 0 << 1 << false;
+    QTest::newRow("right on the number column") << int(Qt::RightButton) << 0 << 3 << 1 << false;
+    QTest::newRow("left on the number column") << int(Qt::LeftButton) << 0 << 3 << 1 << false;
+    QTest::newRow("left on the corner") << int(Qt::LeftButton) << 0 << 0 << 1 << false;
+    QTest::newRow("left in the editor") << int(Qt::LeftButton) << 1 << 1 << 1 << true;
+    QTest::newRow("right in the editor") << int(Qt::RightButton) << 1 << 1 << 1 << true;
+    QTest::newRow("middle in the editor") << int(Qt::MiddleButton) << 1 << 1 << 1 << true;
 }
 
 void TestGrid::mouseUpForEveryButtonOverCells()
@@ -554,6 +558,7 @@ void TestGrid::mouseUpForEveryButtonOverCells()
     QFETCH(int, col);
     QFETCH(int, row);
     QFETCH(int, rowAfter);
+    QFETCH(bool, inEditor);
 
     Shown<TTntStringGrid> t(100);
     t.grid->SetColWidth(0, 45);
@@ -563,12 +568,18 @@ void TestGrid::mouseUpForEveryButtonOverCells()
         buttons << b;
         at = QPoint(x, y);
     };
+    if (inEditor) {
+        GuiKit::clickCell(t.grid, col, row); // on the current cell: opens its editor
+        QVERIFY(t.grid->IsEditingCell());
+        buttons.clear();
+    }
     GuiKit::clickCell(t.grid, col, row, Qt::MouseButton(button));
     QCOMPARE(buttons, QList<Qt::MouseButton>{Qt::MouseButton(button)});
     // The point is in the grid's own coordinates.
     const QRect cell = t.grid->CellRect(col, row);
     QCOMPARE(at, t.grid->InputWidget()->mapTo(t.grid, cell.center()));
     QCOMPARE(t.grid->Row(), rowAfter);
+    QCOMPARE(t.grid->IsEditingCell(), inEditor);
 }
 
 void TestGrid::handlerErrorsDoNotLeaveTheGrid()

@@ -71,9 +71,6 @@ class TestGridPanel : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void construction();
     void schemeType_data();
     void schemeType();
@@ -97,6 +94,9 @@ private slots:
     void noNotificationBeforeHandler();
     void keyUpNotifies();
     void selectRowHint();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestGridPanel::construction()

@@ -4,8 +4,8 @@
 
 #include "Errors.h"
 #include "GridPanel.h"
+#include "GuiKit.h"
 #include "TelvoraEvent.h"
-#include "kit/GuiKit.h"
 
 #include <QTest>
 
@@ -251,9 +251,6 @@ class TestRowOps : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void rowEdits_data();
     void rowEdits();
     void blankRows_data();
@@ -265,6 +262,9 @@ private slots:
     void swapColumns();
     void quickDelete_data();
     void quickDelete();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestRowOps::rowEdits_data()
@@ -625,28 +625,38 @@ void TestRowOps::quickDelete_data()
     QTest::addColumn<bool>("inBack"); // the visible back grid, else the front one
     QTest::addColumn<QPoint>("cell"); // column, row
     QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("clicks");
     QTest::addColumn<QString>("origin");
     QTest::addColumn<int>("after");
     const QPoint row7(1, 7);
     for (int mode = 0; mode < 4; ++mode) {
         const char* m = ModeNames[mode];
-        QTest::addRow("on, 50 rows, %s", m) << mode << true << 50 << 1 << false << row7
-                                            << Qt::LeftButton << QStringLiteral("1-6,8-50") << 7;
+        QTest::addRow("on, 50 rows, %s", m)
+            << mode << true << 50 << 1 << false << row7 << Qt::LeftButton << 1
+            << QStringLiteral("1-6,8-50") << 7;
         QTest::addRow("on, 50 rows, back grid, %s", m)
-            << mode << true << 50 << 1 << true << row7 << Qt::LeftButton
+            << mode << true << 50 << 1 << true << row7 << Qt::LeftButton << 1
             << QStringLiteral("1-6,8-50") << 7;
         QTest::addRow("on, 300 rows empties, %s", m)
-            << mode << true << 300 << 1 << false << row7 << Qt::LeftButton
+            << mode << true << 300 << 1 << false << row7 << Qt::LeftButton << 1
             << QStringLiteral("1-6,e,8-300") << 7;
         // A click that makes no row current deletes the current one.
         QTest::addRow("on, header, right button, %s", m)
-            << mode << true << 50 << 3 << true << QPoint(1, 0) << Qt::RightButton
+            << mode << true << 50 << 3 << true << QPoint(1, 0) << Qt::RightButton << 1
             << QStringLiteral("1-2,4-50") << 3;
         QTest::addRow("on, number column, %s", m)
-            << mode << true << 50 << 3 << false << QPoint(0, 7) << Qt::LeftButton
+            << mode << true << 50 << 3 << false << QPoint(0, 7) << Qt::LeftButton << 1
             << QStringLiteral("1-2,4-50") << 3;
+        // The second click on the row that took row 7's place opens its editor;
+        // the clicks after it land in the editor and delete all the same.
+        QTest::addRow("on, four clicks, 50 rows, %s", m)
+            << mode << true << 50 << 1 << false << row7 << Qt::LeftButton << 4
+            << QStringLiteral("1-6,11-50") << 7;
+        QTest::addRow("on, four clicks, back grid, 300 rows, %s", m)
+            << mode << true << 300 << 1 << true << row7 << Qt::LeftButton << 4
+            << QStringLiteral("1-6,e,8-300") << 7;
         QTest::addRow("off, %s", m) << mode << false << 50 << 1 << true << row7 << Qt::LeftButton
-                                    << QStringLiteral("1-50") << 7;
+                                    << 1 << QStringLiteral("1-50") << 7;
     }
 }
 
@@ -659,6 +669,7 @@ void TestRowOps::quickDelete()
     QFETCH(bool, inBack);
     QFETCH(QPoint, cell);
     QFETCH(Qt::MouseButton, button);
+    QFETCH(int, clicks);
     QFETCH(QString, origin);
     QFETCH(int, after);
 
@@ -668,7 +679,10 @@ void TestRowOps::quickDelete()
     const Columns before = columnsOf(p);
     const QList<int> rowsAfter = parseOrigin(origin);
 
-    GuiKit::clickCell(inBack ? visibleBack(p) : visibleFront(p), cell.x(), cell.y(), button);
+    TCustomGrid* clicked = inBack ? visibleBack(p) : visibleFront(p);
+    for (int i = 0; i < clicks; ++i)
+        GuiKit::clickCell(clicked, cell.x(), cell.y(), button);
+    QCOMPARE(clicked->IsEditingCell(), clicks > 1);
     compareTable(p, before, rowsAfter, rowsAfter.size() < rows);
     compareCurrentRow(p, after);
 }

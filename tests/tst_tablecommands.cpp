@@ -3,13 +3,11 @@
 // record, the column swap, and the two checks that walk the table.
 
 #include "CodePage.h"
-#include "Form1.h"
-#include "GridPanel.h"
-#include "ScriptedDialogs.h"
 #include "TelvoraEvent.h"
+#include "Window.h"
 
+#include <QAction>
 #include <QTest>
-#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using TKind = TScriptedDialogs::TKind;
@@ -47,11 +45,9 @@ QByteArray gbk(const QString& text)
 
 // The main window with a table of the given mode and visible cells; the
 // hidden grids hold characters of their own. Row Current is current.
-struct Form
+struct Form : TWindow
 {
-    TScriptedDialogs dialogs;
-    TForm1 form;
-    TGridPanel* p = form.GridPanel;
+    TGridPanel* p = &table;
 
     Form(int mode, const QStringList& fronts, const QStringList& backs, int current = 1)
     {
@@ -147,16 +143,6 @@ struct Form
         }
         return list;
     }
-
-    void click(const char* name)
-    {
-        if (auto* action = form.findChild<QAction*>(QLatin1StringView(name)))
-            action->trigger();
-        else if (auto* button = form.findChild<QToolButton*>(QLatin1StringView(name)))
-            QTest::mouseClick(button, Qt::LeftButton);
-        else
-            QFAIL(name);
-    }
 };
 
 QStringList letters(int n)
@@ -182,9 +168,6 @@ class TestTableCommands : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void rowCommands_data();
     void rowCommands();
     void moveDownOnLastRowFails_data();
@@ -202,6 +185,9 @@ private slots:
     void findSame();
     void findUseless_data();
     void findUseless();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestTableCommands::rowCommands_data()
@@ -229,7 +215,7 @@ void TestTableCommands::rowCommands()
     QFETCH(QStringList, fronts);
     QFETCH(int, after);
     Form f(1, letters(6), letters(6), 3);
-    f.click(source.toLatin1().constData());
+    f.click(source);
     QCOMPARE(f.column(1), fronts);
     f.verifyCurrentRow(after);
     QCOMPARE(f.shown(), QStringList());
@@ -247,7 +233,7 @@ void TestTableCommands::moveDownOnLastRowFails()
     QFETCH(QString, source);
     Form f(1, letters(5), letters(5), 5);
     const auto before = f.snapshot();
-    f.click(source.toLatin1().constData());
+    f.click(source);
     QCOMPARE(f.dialogs.Shown.size(), 1);
     QCOMPARE(f.dialogs.Shown[0].Kind, TKind::Error);
     QCOMPARE(f.dialogs.Shown[0].Caption, u"Telvora"_s);
@@ -258,7 +244,7 @@ void TestTableCommands::moveDownOnLastRowFails()
 
     // The program goes on: the row above still moves down.
     f.p->SelectRow(4);
-    f.click(source.toLatin1().constData());
+    f.click(source);
     QCOMPARE(f.column(1), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"e"_s, u"d"_s}));
 }
 
@@ -283,7 +269,7 @@ void TestTableCommands::deleteQuestion()
     Form f(1, letters(6), letters(6), 3);
     const auto before = f.snapshot();
     f.dialogs.Answer(answer);
-    f.click(source.toLatin1().constData());
+    f.click(source);
     QCOMPARE(f.shown(), QStringList{DeleteQuestion});
     if (deletes) {
         QCOMPARE(f.column(1), (QStringList{u"a"_s, u"b"_s, u"d"_s, u"e"_s, u"f"_s}));
@@ -310,10 +296,10 @@ void TestTableCommands::quickDeleteToggle()
     int asked = 0;
     for (const Step& step : steps) {
         f.dialogs.Answer(step.answer);
-        f.click("mn_GridDeleteFast");
+        f.click(u"mn_GridDeleteFast");
         ++asked;
         QCOMPARE(f.shown(), QStringList(asked, QuickDeleteQuestion));
-        QCOMPARE(f.form.ui->mn_GridDeleteFast->isChecked(), step.on);
+        QCOMPARE(f.child<QAction>(u"mn_GridDeleteFast")->isChecked(), step.on);
         QCOMPARE(f.p->QuickDelete, step.on);
     }
     // The toggle itself deletes nothing.
@@ -349,7 +335,7 @@ void TestTableCommands::deleteEmptyRows()
     QFETCH(QString, message);
     QFETCH(int, rowsAfter);
     Form f(1, fronts, backs, 4);
-    QTest::mouseClick(f.form.ui->SB_DelEmptyRow, Qt::LeftButton);
+    f.click(u"SB_DelEmptyRow");
     QCOMPARE(f.shown(), QStringList{message});
     QCOMPARE(f.p->RowCount(), rowsAfter);
     f.verifyCurrentRow(rowsAfter == fronts.size() ? 4 : 1);
@@ -391,7 +377,7 @@ void TestTableCommands::sortThroughRecord()
     QFETCH(QStringList, sortedBacks);
     Form f(mode, fronts, backs, 2);
     const int schemeType = f.p->SchemeType();
-    QTest::mouseClick(f.form.ui->SB_Sort, Qt::LeftButton);
+    f.click(u"SB_Sort");
     QCOMPARE(f.shown(), QStringList());
     QCOMPARE(f.column(1), sortedFronts);
     QCOMPARE(f.column(2), sortedBacks);
@@ -409,7 +395,7 @@ void TestTableCommands::sortRefusesTableBeyondRecord()
     f.form.Codes->Count = 1;
     f.form.Codes->Entries[0] = {0x4142, 0x4344};
     const auto before = f.snapshot();
-    QTest::mouseClick(f.form.ui->SB_Sort, Qt::LeftButton);
+    f.click(u"SB_Sort");
     const auto errors = f.dialogs.ShownOf(TKind::Error);
     QCOMPARE(f.dialogs.Shown.size(), 1);
     QCOMPARE(errors.size(), 1);
@@ -426,7 +412,7 @@ void TestTableCommands::swapColumnsAsksNothing()
     Form f(1, {u"A"_s, u"B"_s, u"啊"_s}, {u"a"_s, u""_s, u"b"_s}, 2);
     f.p->SetColumnEncoding(2, 1);
     QCOMPARE(f.p->SchemeType(), 12);
-    QTest::mouseClick(f.form.ui->SB_ChangeFB, Qt::LeftButton);
+    f.click(u"SB_ChangeFB");
     QCOMPARE(f.shown(), QStringList());
     QCOMPARE(f.column(1), (QStringList{u"a"_s, u""_s, u"b"_s}));
     QCOMPARE(f.column(2), (QStringList{u"A"_s, u"B"_s, u"啊"_s}));
@@ -484,7 +470,7 @@ void TestTableCommands::findSame()
     Form f(mode, fronts, QStringList(fronts.size(), u"X"_s), current);
     const auto before = f.snapshot();
     for (int i = 0; i < clicks; ++i)
-        QTest::mouseClick(f.form.ui->SB_FindSame, Qt::LeftButton);
+        f.click(u"SB_FindSame");
     QCOMPARE(f.shown(), message.isEmpty() ? QStringList() : QStringList(clicks, message));
     f.verifyCurrentRow(after);
     auto now = f.snapshot();
@@ -555,7 +541,7 @@ void TestTableCommands::findUseless()
     Form f(mode, fronts, backs, current);
     const auto before = f.snapshot();
     for (int i = 0; i < clicks; ++i)
-        QTest::mouseClick(f.form.ui->SB_FindUseless, Qt::LeftButton);
+        f.click(u"SB_FindUseless");
     QCOMPARE(f.shown(), message.isEmpty() ? QStringList() : QStringList(clicks, message));
     f.verifyCurrentRow(after);
     auto now = f.snapshot();

@@ -1,6 +1,6 @@
 // The transfer of a whole scheme between the record and the mapping table.
-// Built with the table (target scheme_transfer), so that the record and its
-// file stay usable without widgets.
+// Built with the table, so that the record and its file (scheme/) stay usable
+// without widgets.
 
 #include "Codes.h"
 

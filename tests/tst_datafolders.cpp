@@ -1,0 +1,103 @@
+// Where user/, custom/ and temp/ live: beside a program whose folder it may
+// write, in the user's data folder when the program is installed read-only.
+#include "Global.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QFileDevice::Permissions ReadExec = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions All = ReadExec | QFileDevice::WriteOwner |
+                                         QFileDevice::WriteGroup | QFileDevice::WriteOther;
+
+// Root may write anywhere, so as root the probe runs as the unprivileged
+// "nobody" id: the program folder's permission bits then decide, as they do
+// for any user of a system-wide installation.
+constexpr uid_t Nobody = 65534;
+
+} // namespace
+
+class TestDataFolders : public QObject
+{
+    Q_OBJECT
+private slots:
+    void placement_data();
+    void placement();
+};
+
+void TestDataFolders::placement_data()
+{
+    QTest::addColumn<bool>("programFolderWritable");
+    QTest::addColumn<bool>("xdgDataHomeSet");
+    QTest::newRow("build or unpacked archive") << true << true;
+    QTest::newRow("installed, XDG_DATA_HOME set") << false << true;
+    QTest::newRow("installed, default data folder") << false << false;
+}
+
+void TestDataFolders::placement()
+{
+    QFETCH(bool, programFolderWritable);
+    QFETCH(bool, xdgDataHomeSet);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(QFile::setPermissions(tmp.path(), ReadExec | QFileDevice::WriteOwner));
+    const QString program = tmp.filePath(u"lib/telvora"_s);
+    const QString home = tmp.filePath(u"home"_s);
+    const QString xdg = tmp.filePath(u"xdg"_s);
+    QVERIFY(QDir().mkpath(program) && QDir().mkpath(home) && QDir().mkpath(xdg));
+    const QString probe = program + u"/probe"_s;
+    QVERIFY(QFile::copy(QStringLiteral(TELVORA_DATAFOLDERS_PROBE), probe));
+    QVERIFY(QFile::setPermissions(tmp.filePath(u"lib"_s), ReadExec));
+    QVERIFY(QFile::setPermissions(program, programFolderWritable ? All : ReadExec));
+    QVERIFY(QFile::setPermissions(home, All));
+    QVERIFY(QFile::setPermissions(xdg, All));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"HOME"_s, home);
+    if (xdgDataHomeSet)
+        env.insert(u"XDG_DATA_HOME"_s, xdg);
+    else
+        env.remove(u"XDG_DATA_HOME"_s);
+    p.setProcessEnvironment(env);
+    if (geteuid() == 0) {
+        p.setChildProcessModifier([] {
+            if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)
+                _exit(126);
+        });
+    }
+    p.start(probe, {});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+
+    const QString appDir = program + u'/';
+    QCOMPARE(lines[0], appDir);
+    const QString root = programFolderWritable ? appDir
+                         : xdgDataHomeSet      ? xdg + u"/telvora/"_s
+                                               : home + u"/.local/share/telvora/"_s;
+    QCOMPARE(lines.mid(1), (QStringList{root + u"user/", root + u"custom/", root + u"temp/"}));
+
+    // Beside the program nothing is created, as before; the user's own folders
+    // exist after the first start, ready for the first save.
+    for (const QString& dir : lines.mid(1))
+        QCOMPARE(QDir(dir).exists(), !programFolderWritable);
+    QVERIFY(QDir(home).isEmpty() || !xdgDataHomeSet);
+    QVERIFY(QDir(xdg).isEmpty() || xdgDataHomeSet);
+}
+
+QTEST_GUILESS_MAIN(TestDataFolders)
+#include "tst_datafolders.moc"
