@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -140,64 +139,18 @@ std::unique_ptr<TCodes> loadScheme(const QString& path)
     return codes;
 }
 
-struct Output::Impl {
-    QSaveFile file;
-    bool toStdout = false;
-};
-
-Output::Output(const QString& path) : m_impl(std::make_unique<Impl>()), m_name(outputName(path))
+std::unique_ptr<TAtomicFile> openOutput(const QString& path)
 {
-    if (isStdStream(path)) {
-        m_impl->toStdout = true;
-        return;
-    }
-    if (QFileInfo(path).isDir())
-        throw InOutError(path, QStringLiteral("这是一个文件夹，不是文件"));
-    m_impl->file.setFileName(path);
-    if (!m_impl->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw InOutError(path, m_impl->file.errorString());
-}
-
-Output::~Output()
-{
-    if (!m_impl->toStdout && m_impl->file.isOpen())
-        m_impl->file.cancelWriting();
-}
-
-void Output::write(const char* data, qsizetype size)
-{
-    if (m_impl->toStdout) {
-        if (std::fwrite(data, 1, size_t(size), stdout) != size_t(size))
-            throw InOutError(m_name, QStringLiteral("写入失败"));
-        return;
-    }
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = m_impl->file.write(data + done, size - done);
-        if (n <= 0) {
-            const QString reason = m_impl->file.errorString();
-            throw InOutError(m_name, reason.isEmpty() ? QStringLiteral("写入失败") : reason);
-        }
-        done += n;
-    }
-}
-
-void Output::commit()
-{
-    if (m_impl->toStdout) {
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            throw InOutError(m_name, QStringLiteral("写入失败"));
-        return;
-    }
-    if (!m_impl->file.commit())
-        throw InOutError(m_name, m_impl->file.errorString());
+    if (isStdStream(path))
+        return std::make_unique<TAtomicFile>(TAtomicFile::StandardOutput{});
+    return std::make_unique<TAtomicFile>(path);
 }
 
 void writeWhole(const QString& path, const QByteArray& bytes)
 {
-    Output out(path);
-    out.write(bytes);
-    out.commit();
+    const std::unique_ptr<TAtomicFile> out = openOutput(path);
+    out->write(bytes);
+    out->commit();
 }
 
 } // namespace Cli

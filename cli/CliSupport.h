@@ -3,6 +3,7 @@
 // What every command of telvora-cli shares: its arguments, standard input and
 // output as "-", atomic output files, and the exit codes.
 
+#include "AtomicFile.h"
 #include "Errors.h"
 
 #include <QByteArray>
@@ -64,24 +65,9 @@ std::unique_ptr<TCodes> loadScheme(const QString& path);
 std::unique_ptr<QIODevice> openInput(const QString& path);
 QByteArray readAll(const QString& path);
 
-// An output that appears whole or not at all: a file is written to a
-// temporary one beside it and put in its place by commit(); standard output
-// ("-") is written as it comes. Destroyed without commit(), nothing is left.
-class Output
-{
-public:
-    explicit Output(const QString& path);
-    ~Output();
-    void write(const char* data, qsizetype size);
-    void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
-    void commit();
-    const QString& name() const { return m_name; }
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
-    QString m_name;
-};
+// Where a command writes: the shared atomic writer for a file (it appears
+// whole or not at all), standard output for "-".
+std::unique_ptr<TAtomicFile> openOutput(const QString& path);
 
 void writeWhole(const QString& path, const QByteArray& bytes);
 

@@ -48,7 +48,7 @@ void convertOne(const TConversionTable& table, const TConvertOptions& options, c
     if (sameFile(in, out))
         throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
     const std::unique_ptr<QIODevice> input = openInput(in);
-    Output output(out);
+    const std::unique_ptr<TAtomicFile> output = openOutput(out);
 
     const qint64 size = isStdStream(in) ? -1 : input->size();
     const bool showProgress = size > ProgressThreshold && isatty(STDERR_FILENO);
@@ -61,11 +61,11 @@ void convertOne(const TConversionTable& table, const TConvertOptions& options, c
         printErr(QStringLiteral("\r%1: %2%").arg(in, QString::number(percent)));
     };
     ConvertStream(
-        table, *input, inputName(in), [&](const char* data, qsizetype n) { output.write(data, n); },
+        table, *input, inputName(in), [&](const char* data, qsizetype n) { output->write(data, n); },
         options, showProgress ? std::function<void(qint64)>(progress) : nullptr);
     if (showProgress)
         printErr(QStringLiteral("\n"));
-    output.commit();
+    output->commit();
 }
 
 } // namespace

@@ -45,9 +45,7 @@ bool IsEmptyCellCode(std::uint16_t word, bool unicode)
 {
     if (word == 0x2020)
         return true;
-    if (unicode)
-        return word <= 0x20;
-    return TrimCode(CodeOfWord(word)).isEmpty();
+    return CellCodeOfWord(word, unicode).isEmpty();
 }
 
 TConversionTable::TConversionTable(const TCodes& scheme, const QString& source, bool transcode)
@@ -104,7 +102,7 @@ TConversionTable::TConversionTable(const TCodes& scheme, const QString& source, 
         Result r;
         r.Replaced = true;
         if (!BackIsUnicode()) {
-            setBytes(r, TrimCode(CodeOfWord(e.Back)));
+            setBytes(r, AnsiCellOfWord(e.Back));
         } else if (!IsEmptyCellCode(e.Back, true)) {
             // A lone surrogate is no character of any text we write.
             const QChar c{isSurrogate(e.Back) ? char16_t(0xFFFD) : char16_t(e.Back)};

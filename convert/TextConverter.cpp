@@ -149,6 +149,15 @@ void TTextConverter::buildEntries(TUnicodeForm outForm)
         }
         e.Info = std::uint8_t(size | (r.Replaced ? 0x80 : 0));
     }
+    m_compact.clear();
+    if (std::all_of(m_entries.begin(), m_entries.end(), [](const Entry& e) { return (e.Info & 0x0F) <= 3; })) {
+        m_compact.resize(0x10000);
+        for (size_t w = 0; w < 0x10000; ++w) {
+            const Entry& e = m_entries[w];
+            m_compact[w] = std::uint32_t(e.Bytes[0]) | std::uint32_t(e.Bytes[1]) << 8 |
+                           std::uint32_t(e.Bytes[2]) << 16 | std::uint32_t(e.Info) << 24;
+        }
+    }
 }
 
 void TTextConverter::countLines(const std::uint8_t* p, qsizetype size)
@@ -197,12 +206,12 @@ void TTextConverter::writeSupplementary(char32_t codePoint, std::uint8_t*& o)
     o += n;
 }
 
-qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
-                                      bool final)
+template <typename Lookup>
+qsizetype TTextConverter::runCodePageWith(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
+                                          bool final, Lookup lookup)
 {
     const std::uint8_t* const begin = p;
     const std::uint8_t* const end = p + size;
-    const Entry* const entries = m_entries.data();
     const std::uint8_t* const lead = m_lead.data();
     std::uint8_t* out = o;
     qint64 replaced = 0;
@@ -223,14 +232,32 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
             w = 0x2000 | b;
             ++p;
         }
-        const Entry& e = entries[w];
-        std::memcpy(out, &e, sizeof e);
-        out += e.Info & 0x0F;
-        replaced += e.Info >> 7;
+        replaced += lookup(w, out);
     }
     o = out;
     m_replaced += replaced;
     return p - begin;
+}
+
+qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
+                                      bool final)
+{
+    if (!m_compact.empty()) {
+        const std::uint32_t* const table = m_compact.data();
+        return runCodePageWith(p, size, o, final, [table](unsigned w, std::uint8_t*& out) {
+            const std::uint32_t e = table[w];
+            std::memcpy(out, &e, sizeof e);
+            out += e >> 24 & 0x0F;
+            return e >> 31;
+        });
+    }
+    const Entry* const entries = m_entries.data();
+    return runCodePageWith(p, size, o, final, [entries](unsigned w, std::uint8_t*& out) {
+        const Entry& e = entries[w];
+        std::memcpy(out, &e, sizeof e);
+        out += e.Info & 0x0F;
+        return unsigned(e.Info >> 7);
+    });
 }
 
 qsizetype TTextConverter::runUtf8(const std::uint8_t* p, qsizetype size, std::uint8_t*& o)

@@ -70,6 +70,9 @@ private:
     void buildEntries(TUnicodeForm outForm);
     qsizetype run(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
     qsizetype runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
+    template <typename Lookup>
+    qsizetype runCodePageWith(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final,
+                              Lookup lookup);
     qsizetype runUtf8(const std::uint8_t* p, qsizetype size, std::uint8_t*& o);
     qsizetype runUtf16(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool little);
     void writeSupplementary(char32_t codePoint, std::uint8_t*& o);
@@ -83,6 +86,10 @@ private:
     Reading m_reading = Reading::CodePage;
     TUnicodeForm m_outForm = TUnicodeForm::Auto; // Unicode back column only
     std::vector<Entry> m_entries;
+    // The same table in four bytes an entry (three bytes and the info in
+    // the top byte) when no entry is longer: half the cache, and the common
+    // case of two code pages.
+    std::vector<std::uint32_t> m_compact;
     std::array<std::uint8_t, 256> m_lead{};
     std::uint8_t m_held[8] = {};
     int m_heldSize = 0;
