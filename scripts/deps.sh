@@ -7,6 +7,8 @@ TELVORA_PACKAGES=(
   libicu-dev libgl-dev
   fonts-noto-cjk
   xvfb xauth
+  strace e2fsprogs
+  clang libclang-rt-14-dev
 )
 
 telvora_missing_packages() {
@@ -42,8 +44,10 @@ telvora_install_deps() {
   fi
 }
 
+# telvora_build DIR [CMAKE OPTIONS...]
 telvora_build() {
   local dir=$1
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
