@@ -73,6 +73,8 @@ void TForm1::ConnectHandlers()
     ConnectHexEditing();
     ConnectSearch();
     ConnectTableCommands();
+    ConnectTextFiles();
+    ConnectExtraction();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
