@@ -38,10 +38,7 @@ void TForm1::mn_OpenDxtClick(QObject*)
     Codes->LoadFromFile(*path);
     // The table must not be touched by a record it cannot show: a count
     // outside what the editor writes would leave it half rebuilt.
-    if (Codes->Count < 1 || Codes->Count > TCodes::Capacity)
-        throw RangeError(
-            QStringLiteral("%1: 方案的行数 %2 不在 1 到 %3 之间")
-                .arg(*path, QString::number(Codes->Count), QString::number(TCodes::Capacity)));
+    Codes->RequireValidCount(*path);
     Codes->ToGridPanel(*GridPanel);
 
     SetQuickDeleteMode(false);

@@ -322,9 +322,10 @@ void TestFileCommands::openRefusesBadFile_data()
     QTest::addColumn<bool>("truncated");
     QTest::addColumn<QString>("reason");
     QTest::newRow("one byte short") << 3 << true << u"Read beyond end of file"_s;
-    QTest::newRow("count 0") << 0 << false << u"方案的行数 0 不在 1 到 22001 之间"_s;
-    QTest::newRow("count -1") << -1 << false << u"方案的行数 -1 不在 1 到 22001 之间"_s;
-    QTest::newRow("count 22002") << 22002 << false << u"方案的行数 22002 不在 1 到 22001 之间"_s;
+    QTest::newRow("count 0") << 0 << false << u"方案的条目数 0 不在 1 到 22001 之间"_s;
+    QTest::newRow("count -1") << -1 << false << u"方案的条目数 -1 不在 1 到 22001 之间"_s;
+    QTest::newRow("count 22002") << 22002 << false
+                                 << u"方案的条目数 22002 不在 1 到 22001 之间"_s;
 }
 
 void TestFileCommands::openRefusesBadFile()
