@@ -73,5 +73,5 @@ void TForm1::NewFile()
 void TForm1::SetQuickDeleteMode(bool On)
 {
     ui->mn_GridDeleteFast->setChecked(On);
-    GridPanel->QuickDelete = On;
+    GridPanel->SetQuickDelete(On);
 }

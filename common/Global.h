@@ -63,6 +63,13 @@ class QFile;
 // waited for, failures not reported.
 void OpenDocument(const QString& fileName);
 
+// Starts Program (Shell()) with Argument as its one argument, or with none
+// when Argument is empty. Program and Argument reach the program as they
+// stand, spaces and quotes included: no command line is built that a shell
+// or a space could split. The classic result: 31 or less means the start
+// failed (StartFailed).
+int RunProgram(const QString& program, const QString& argument = {});
+
 // The full paths (Folder, a PathDelim unless Folder ends with one, the name)
 // of the plain files in Folder whose names match Mask (wildcards * and ?,
 // letter case ignored), in the order the file system lists them. Folders,
@@ -78,3 +85,11 @@ QString MakeUniqueFileName(const QString& base, const QString& ext);
 // left open for writing; the name is returned. Any other failure throws
 // InOutError naming the file.
 QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file);
+
+// Writes Bytes to the open File and closes it, also when a write fails; a
+// failure throws InOutError naming the file, and what was written stays.
+void WriteAndClose(QFile& file, const QByteArray& bytes);
+
+// The whole content of a file; a file that is missing, a folder or cannot be
+// read throws InOutError naming it.
+QByteArray ReadWholeFile(const QString& path);

@@ -4,19 +4,10 @@
 #include "Encoding.h"
 #include "Errors.h"
 #include "Global.h"
+#include "Rounding.h"
 #include "SchemeType.h"
 
 namespace {
-
-// Halves go to the even neighbour, as the classic Round does.
-int roundHalfEven(int numerator)
-{
-    const int half = numerator / 2; // truncates towards zero
-    if (numerator % 2 == 0)
-        return half;
-    const int other = numerator > 0 ? half + 1 : half - 1;
-    return half % 2 == 0 ? half : other;
-}
 
 template <typename Grid, typename T>
 void setDataColumn(Grid* grid, QList<T> cells)
@@ -41,7 +32,6 @@ TGridPanel::TGridPanel(QWidget* AOwner) : TPanel(AOwner)
 
     SetRowCount(2);
     FCurrentRow = 1;
-    QuickDelete = false;
 }
 
 void TGridPanel::CreateGrids()
@@ -106,11 +96,11 @@ void TGridPanel::SetupWideGrid(TTntStringGrid* Grid)
     Grid->SetCells(0, 0, QStringLiteral("No."));
 }
 
-TCustomGrid* TGridPanel::VisibleFrontGrid() const
+TCustomGrid* TGridPanel::VisibleGrid(int Column) const
 {
-    if (FrontIsWide())
-        return FrontWideGrid;
-    return FrontAnsiGrid;
+    if (Column == 1)
+        return FrontIsWide() ? static_cast<TCustomGrid*>(FrontWideGrid) : FrontAnsiGrid;
+    return BackIsWide() ? static_cast<TCustomGrid*>(BackWideGrid) : BackAnsiGrid;
 }
 
 void TGridPanel::UpdateHint()
@@ -125,7 +115,7 @@ int TGridPanel::EncodingOfName(const QByteArray& HeaderText)
 
 void TGridPanel::SetGridMode(int Mode)
 {
-    if (Mode < 0 || Mode > 3)
+    if (!GridModes::IsValid(Mode))
         throw RangeError(QStringLiteral("grid mode %1 is not one of 0 to 3").arg(Mode));
     FGridMode = Mode;
 
@@ -134,8 +124,8 @@ void TGridPanel::SetGridMode(int Mode)
     SetAlign(BackAnsiGrid, TAlign::Client);
     SetAlign(BackWideGrid, TAlign::Client);
 
-    TCustomGrid* front = VisibleFrontGrid();
-    TCustomGrid* back = BackIsWide() ? static_cast<TCustomGrid*>(BackWideGrid) : BackAnsiGrid;
+    TCustomGrid* front = VisibleGrid(1);
+    TCustomGrid* back = VisibleGrid(2);
     TCustomGrid* hiddenFront = front == FrontAnsiGrid ? static_cast<TCustomGrid*>(FrontWideGrid)
                                                       : FrontAnsiGrid;
     TCustomGrid* hiddenBack =
@@ -167,8 +157,8 @@ void TGridPanel::SetColumnEncoding(int Column, int Encoding)
 
 void TGridPanel::Resize()
 {
-    const int W = std::max(0, roundHalfEven(width() - RowScrollBar->width() -
-                                            FrontAnsiGrid->ColWidth(0)));
+    const int W = std::max(
+        0, HalfRoundedToEven(width() - RowScrollBar->width() - FrontAnsiGrid->ColWidth(0)));
     FrontAnsiGrid->SetColWidth(1, W);
     FrontAnsiGrid->SetWidth(FrontAnsiGrid->ColWidth(0) + W);
     FrontWideGrid->SetColWidth(1, W);

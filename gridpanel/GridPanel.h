@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Grid.h"
+#include "GridMode.h"
 #include "Panel.h"
 #include "ScrollBar.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 // The two-column mapping table: the live copy of the scheme being edited.
 // Each column has a byte-string grid (the double-byte encodings) and a
@@ -23,6 +26,15 @@ public:
 
     explicit TGridPanel(QWidget* AOwner = nullptr);
 
+    // The text of rows to append, one entry per row in each of the four grids'
+    // lists (all four of the same length).
+    struct TRowsText
+    {
+        QList<QByteArray> FrontAnsi, BackAnsi;
+        QList<QString> FrontWide, BackWide;
+        qsizetype size() const { return FrontAnsi.size(); }
+    };
+
     int SchemeType() const { return FSchemeType; }
     int CurrentRow() const { return FCurrentRow; }
     int RowCount() const { return FRowCount; }
@@ -31,9 +43,9 @@ public:
     int RowHeight() const { return FRowHeight; }
     int LastSelectedRow() const { return FLastSelectedRow; }
 
-    // Shows the grids of Mode (0 both Unicode, 1 both byte-string, 2 front
-    // Unicode, 3 back Unicode), sets SchemeType afresh from the byte-string
-    // grids' headers and makes row 1 of the visible front grid current.
+    // Shows the grids of Mode (one of GridModes), sets SchemeType afresh from
+    // the byte-string grids' headers and makes row 1 of the visible front
+    // grid current. Any other mode throws RangeError.
     void SetGridMode(int Mode);
     // Double-byte encoding 0 GBK, 1 Big5, 2 Korean, 3 Japanese for the
     // column's byte-string grid (font, character set, header) and its digit of
@@ -51,8 +63,10 @@ public:
     static int EncodingOfName(const QByteArray& HeaderText);
 
     // Whether a column is shown by its Unicode grid (by GridMode).
-    bool FrontIsWide() const { return FGridMode == 0 || FGridMode == 2; }
-    bool BackIsWide() const { return FGridMode == 0 || FGridMode == 3; }
+    bool FrontIsWide() const { return GridModes::FrontIsWide(FGridMode); }
+    bool BackIsWide() const { return GridModes::BackIsWide(FGridMode); }
+    // The grid that shows the column (1 the front, any other the back).
+    TCustomGrid* VisibleGrid(int Column) const;
 
     // Calls Use with the data column (Cols(1), row 0 the header) of the
     // visible front grid, of the visible back grid, or of both (front first):
@@ -84,8 +98,36 @@ public:
     int DeleteEmptyRows();
     void SwapColumns();
 
+    // Appends the rows and fills them in one pass, leaving exactly what
+    // appending, selecting and filling them one by one leaves: each row but
+    // the last cut back to one character in the visible grids as a row that
+    // is left is, the row left first cut the same way, the last row current
+    // and whole, and the main window notified as the last selection notifies
+    // it (before that row's cells are filled). Nothing changes for no rows.
+    void AppendRows(const TRowsText& Rows);
+
+    // Row changes that the program makes in bulk skip the pause of the
+    // select-cell handling; those the user makes keep it. Off for the life of
+    // one guard.
+    class TSelectPauseOff
+    {
+    public:
+        explicit TSelectPauseOff(TGridPanel& Table) : FTable(Table), FWas(Table.FSelectPause)
+        {
+            Table.FSelectPause = false;
+        }
+        ~TSelectPauseOff() { FTable.FSelectPause = FWas; }
+        TSelectPauseOff(const TSelectPauseOff&) = delete;
+        TSelectPauseOff& operator=(const TSelectPauseOff&) = delete;
+
+    private:
+        TGridPanel& FTable;
+        bool FWas;
+    };
+
     // When on, a mouse button released over a grid deletes the current row.
-    bool QuickDelete = false;
+    bool QuickDelete() const { return FQuickDelete; }
+    void SetQuickDelete(bool On) { FQuickDelete = On; }
 
     TTntStringGrid* FrontWideGrid = nullptr;
     TStringGrid* FrontAnsiGrid = nullptr;
@@ -109,7 +151,6 @@ private:
     void ScrollBarChange(TScrollBar* Sender);
     void TrimRowCells(int Row);
 
-    TCustomGrid* VisibleFrontGrid() const;
     void UpdateHint();
 
     int FSchemeType = 0;
@@ -120,4 +161,6 @@ private:
     int FLastSelectedRow = 0;
     int FRowCount = 0;
     int FGridMode = 0;
+    bool FSelectPause = true;
+    bool FQuickDelete = false;
 };

@@ -16,7 +16,19 @@ public:
     // registered for it). Nothing is waited for and nothing is reported: when
     // no program is registered or the file cannot be opened, nothing happens.
     virtual void OpenDocument(const QString& path);
+
+    // Starts Program with exactly these arguments, each passed as one
+    // argument whatever spaces or quotes it holds: never through a shell or
+    // a command line that could split or change them. Not waited for. The
+    // classic result: 31 or less means the start failed (StartFailed).
+    virtual int StartProgram(const QString& program, const QStringList& arguments);
 };
+
+// Whether a result of StartProgram means that the start failed.
+inline bool StartFailed(int result)
+{
+    return result <= 31;
+}
 
 // The services in use: the desktop's, unless a replacement is installed.
 TShellServices& Shell();
@@ -30,7 +42,16 @@ class TRecordingShell : public TShellServices
 {
 public:
     void OpenDocument(const QString& path) override { OpenedDocuments.append(path); }
+    // Each start as the program followed by its arguments; answered with
+    // StartResult.
+    int StartProgram(const QString& program, const QStringList& arguments) override
+    {
+        StartedPrograms.append(QStringList{program} + arguments);
+        return StartResult;
+    }
     QStringList OpenedDocuments;
+    QList<QStringList> StartedPrograms;
+    int StartResult = 33;
 };
 
 // Installs a replacement for one scope and puts the previous services back.

@@ -3,6 +3,7 @@
 
 #include "Codes.h"
 #include "Global.h"
+#include "GridMode.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 
@@ -69,7 +70,7 @@ B fileBytes(const QString& path)
 
 bool quickDeleteOn(const TWindow& w)
 {
-    return w.child<QAction>(u"mn_GridDeleteFast")->isChecked() || w.table.QuickDelete;
+    return w.child<QAction>(u"mn_GridDeleteFast")->isChecked() || w.table.QuickDelete();
 }
 
 QString tagsText(const QList<int>& tags)
@@ -107,7 +108,7 @@ QStringList stateOf(const TWindow& w)
             u"mode "_s + n(t.GridMode()),
             u"type "_s + n(t.SchemeType()),
             u"quick delete "_s + n(w.child<QAction>(u"mn_GridDeleteFast")->isChecked()) +
-                n(t.QuickDelete),
+                n(t.QuickDelete()),
             u"marks "_s + tagsText(checkedTags(w.list1())) + u'/' +
                 tagsText(checkedTags(w.list2())),
             u"front ansi "_s + hexList(t.FrontAnsiGrid->Cols(1)),
@@ -271,9 +272,8 @@ void TestFileCommands::openShowsTheScheme()
     QCOMPARE(w.table.SchemeType(), type);
     QCOMPARE(w.table.FrontAnsiGrid->Cells(1, 0), frontHeader);
     QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), backHeader);
-    const bool frontWide = mode == 0 || mode == 2, backWide = mode == 0 || mode == 3;
-    QCOMPARE(visibleColumn(w.table, 1), frontWide ? FrontWide : FrontAnsi);
-    QCOMPARE(visibleColumn(w.table, 2), backWide ? BackWide : BackAnsi);
+    QCOMPARE(visibleColumn(w.table, 1), GridModes::FrontIsWide(mode) ? FrontWide : FrontAnsi);
+    QCOMPARE(visibleColumn(w.table, 2), GridModes::BackIsWide(mode) ? BackWide : BackAnsi);
     QCOMPARE(checkedTags(w.list1()), QList<int>{type / 10});
     QCOMPARE(checkedTags(w.list2()), QList<int>{type % 10});
     QCOMPARE(w.form.windowTitle(), u"Telvora:[方案%1.dtt]"_s.arg(type));
@@ -309,9 +309,8 @@ void TestFileCommands::openUnknownTypeKeepsEncodings()
     QCOMPARE(w.table.SchemeType(), before);
     QCOMPARE(w.table.FrontAnsiGrid->Cells(1, 0), frontHeader);
     QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), backHeader);
-    const bool frontWide = mode == 0 || mode == 2, backWide = mode == 0 || mode == 3;
-    QCOMPARE(visibleColumn(w.table, 1), frontWide ? FrontWide : FrontAnsi);
-    QCOMPARE(visibleColumn(w.table, 2), backWide ? BackWide : BackAnsi);
+    QCOMPARE(visibleColumn(w.table, 1), GridModes::FrontIsWide(mode) ? FrontWide : FrontAnsi);
+    QCOMPARE(visibleColumn(w.table, 2), GridModes::BackIsWide(mode) ? BackWide : BackAnsi);
     QCOMPARE(checkedTags(w.list1()), QList<int>{before / 10});
     QCOMPARE(checkedTags(w.list2()), QList<int>{before % 10});
     QCOMPARE(w.form.windowTitle(), u"Telvora:[odd.dtt]"_s);
@@ -493,7 +492,7 @@ void TestFileCommands::failedSaveKeepsOldFileAndCaption()
     QCOMPARE(w.form.windowTitle(), u"Telvora:[old.dtt]"_s);
     QCOMPARE(w.form.FileDir, folderOf(dir));
     QVERIFY(w.child<QAction>(u"mn_GridDeleteFast")->isChecked());
-    QVERIFY(w.table.QuickDelete);
+    QVERIFY(w.table.QuickDelete());
 }
 
 void TestFileCommands::dialogsProposeTheCurrentFolder()

@@ -21,19 +21,11 @@ struct Window : TWindow
     {
         return which == 0 ? form.FrontHexEdit : which == 1 ? form.BackHexEdit : form.SearchHexEdit;
     }
-    TCustomGrid* visibleGrid(int column) const
-    {
-        if (column == 1)
-            return table.FrontIsWide() ? static_cast<TCustomGrid*>(table.FrontWideGrid)
-                                       : table.FrontAnsiGrid;
-        return table.BackIsWide() ? static_cast<TCustomGrid*>(table.BackWideGrid)
-                                  : table.BackAnsiGrid;
-    }
     // A cell of the visible grid: the text itself in a Unicode grid, its GBK
     // bytes in a byte-string grid.
     void putCell(int column, int row, const QString& text)
     {
-        TCustomGrid* grid = visibleGrid(column);
+        TCustomGrid* grid = table.VisibleGrid(column);
         if (auto* wide = qobject_cast<TTntStringGrid*>(grid))
             wide->SetCells(1, row, text);
         else
@@ -181,9 +173,9 @@ void TestHexEditing::showCurrentCodes()
     w.putCell(1, 6, front);
     w.putCell(2, 6, back);
     if (byKey)
-        GuiKit::pressAndReleaseKey(w.visibleGrid(2), Qt::Key_Shift);
+        GuiKit::pressAndReleaseKey(w.table.VisibleGrid(2), Qt::Key_Shift);
     else
-        GuiKit::clickCell(w.visibleGrid(1), 1, 6);
+        GuiKit::clickCell(w.table.VisibleGrid(1), 1, 6);
     QCOMPARE(w.form.GridPanel->CurrentRow(), 6);
     QCOMPARE(w.currentRowText(), u"6"_s);
     QCOMPARE(w.form.FrontHexEdit->text(), frontHex);

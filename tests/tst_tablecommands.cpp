@@ -16,16 +16,6 @@ Q_DECLARE_METATYPE(TAnswer)
 
 namespace {
 
-bool frontIsWide(const TGridPanel* p)
-{
-    return p->GridMode() == 0 || p->GridMode() == 2;
-}
-
-bool backIsWide(const TGridPanel* p)
-{
-    return p->GridMode() == 0 || p->GridMode() == 3;
-}
-
 // A character for the hidden grids that no visible cell holds and that
 // differs from row to row: a check that read a hidden grid would see it.
 QByteArray hiddenAnsi(int row)
@@ -69,10 +59,10 @@ struct Form : TWindow
             return r <= list.size() ? list[r - 1] : QString();
         };
         for (int r = 1; r <= p->RowCount(); ++r) {
-            fa[r] = frontIsWide(p) ? hiddenAnsi(r) : gbk(text(fronts, r));
-            fw[r] = frontIsWide(p) ? text(fronts, r) : hiddenWide(r);
-            ba[r] = backIsWide(p) ? hiddenAnsi(r + 64) : gbk(text(backs, r));
-            bw[r] = backIsWide(p) ? text(backs, r) : hiddenWide(r + 1000);
+            fa[r] = p->FrontIsWide() ? hiddenAnsi(r) : gbk(text(fronts, r));
+            fw[r] = p->FrontIsWide() ? text(fronts, r) : hiddenWide(r);
+            ba[r] = p->BackIsWide() ? hiddenAnsi(r + 64) : gbk(text(backs, r));
+            bw[r] = p->BackIsWide() ? text(backs, r) : hiddenWide(r + 1000);
         }
         p->FrontAnsiGrid->SetCols(1, fa);
         p->BackAnsiGrid->SetCols(1, ba);
@@ -84,7 +74,7 @@ struct Form : TWindow
     QStringList column(int c) const
     {
         QStringList texts;
-        const bool wide = c == 1 ? frontIsWide(p) : backIsWide(p);
+        const bool wide = GridModes::ColumnIsWide(c, p->GridMode());
         for (int r = 1; r <= p->RowCount(); ++r) {
             if (wide)
                 texts << (c == 1 ? p->FrontWideGrid : p->BackWideGrid)->Cells(1, r);
@@ -119,12 +109,8 @@ struct Form : TWindow
     void verifyCurrentRow(int row) const
     {
         QCOMPARE(p->CurrentRow(), row);
-        const TCustomGrid* front =
-            frontIsWide(p) ? static_cast<TCustomGrid*>(p->FrontWideGrid) : p->FrontAnsiGrid;
-        const TCustomGrid* back =
-            backIsWide(p) ? static_cast<TCustomGrid*>(p->BackWideGrid) : p->BackAnsiGrid;
-        QCOMPARE(front->Row(), row);
-        QCOMPARE(back->Row(), row);
+        QCOMPARE(p->VisibleGrid(1)->Row(), row);
+        QCOMPARE(p->VisibleGrid(2)->Row(), row);
         QCOMPARE(p->RowScrollBar->Position(), row);
     }
 
@@ -300,7 +286,7 @@ void TestTableCommands::quickDeleteToggle()
         ++asked;
         QCOMPARE(f.shown(), QStringList(asked, QuickDeleteQuestion));
         QCOMPARE(f.child<QAction>(u"mn_GridDeleteFast")->isChecked(), step.on);
-        QCOMPARE(f.p->QuickDelete, step.on);
+        QCOMPARE(f.p->QuickDelete(), step.on);
     }
     // The toggle itself deletes nothing.
     QVERIFY(f.snapshot() == before);
@@ -494,8 +480,10 @@ void TestTableCommands::findUseless_data()
     const QString gbkCode = QString(QChar(char16_t(0xCED2)));
     for (int mode = 0; mode < 4; ++mode) {
         const char* m = ModeNames[mode];
-        const QStringList fronts{u"A"_s, u"B"_s, mode == 2 ? gbkCode : u"我"_s, u"C"_s, u"D"_s};
-        const QStringList backs{u"B"_s, u"C"_s, mode == 3 ? gbkCode : u"我"_s, u"D"_s, u"A"_s};
+        const QStringList fronts{
+            u"A"_s, u"B"_s, mode == GridModes::FrontUnicode ? gbkCode : u"我"_s, u"C"_s, u"D"_s};
+        const QStringList backs{u"B"_s, u"C"_s, mode == GridModes::BackUnicode ? gbkCode : u"我"_s,
+                                u"D"_s, u"A"_s};
         QTest::addRow("%s: the only row, differing", m)
             << mode << QStringList{u"A"_s} << QStringList{u"B"_s} << 1 << 1 << 1 << NoUseless;
         QTest::addRow("%s: from row 1", m) << mode << fronts << backs << 1 << 1 << 3 << QString();
