@@ -1,25 +1,12 @@
 // The front sort against the exchange sort that defines its order: any
-// fronts (few distinct values, so that equal fronts are common) in every
-// kernel this processor runs.
+// fronts, often narrowed to a few distinct values so that equal fronts are
+// common.
 #include "Codes.h"
 #include "FrontSort.h"
 #include "FuzzCheck.h"
+#include "kit/ReferenceSort.h"
 
 #include <vector>
-
-namespace {
-
-// The exchange sort as it is defined: for each i, for each j > i, exchange i
-// and j when Front[j] < Front[i].
-void exchangeSort(std::vector<TCodePair>& e)
-{
-    for (std::size_t i = 0; i < e.size(); ++i)
-        for (std::size_t j = i + 1; j < e.size(); ++j)
-            if (e[j].Front < e[i].Front)
-                std::swap(e[i], e[j]);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -39,17 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rows.push_back({front, std::uint16_t(rows.size())});
     }
     std::vector<TCodePair> expected = rows;
-    exchangeSort(expected);
-    for (FrontSortKernel kernel :
-         {FrontSortKernel::Portable, FrontSortKernel::Avx2, FrontSortKernel::Avx512}) {
-        if (!FrontSortKernelAvailable(kernel))
-            continue;
-        std::vector<TCodePair> sorted = rows;
-        sorted.push_back({0xBEEF, 0xBEEF}); // beyond the count: must stay
-        SortPairsByFront(sorted.data(), int(rows.size()), kernel);
-        FUZZ_CHECK((sorted.back() == TCodePair{0xBEEF, 0xBEEF}));
-        sorted.pop_back();
-        FUZZ_CHECK(sorted == expected);
-    }
+    testkit::ReferenceSortByFront(expected.data(), expected.size());
+    std::vector<TCodePair> sorted = rows;
+    sorted.push_back({0xBEEF, 0xBEEF}); // beyond the count: must stay
+    SortPairsByFront(sorted.data(), int(rows.size()));
+    FUZZ_CHECK((sorted.back() == TCodePair{0xBEEF, 0xBEEF}));
+    sorted.pop_back();
+    FUZZ_CHECK(sorted == expected);
     return 0;
 }

@@ -105,6 +105,33 @@ Run runCli(const QStringList& straceArgs, const QStringList& cliArgs)
     return {killed ? -1 : p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
 }
 
+// Which call of its kind, counted from 1, is the save's own first one: the
+// first that names Marker (our temporary file, or the folder for its sync).
+// The process may make others before it (a sanitizer runtime writes to a
+// pipe of its own).
+int firstCallOn(const QString& call, const QByteArray& marker, const QStringList& cliArgs)
+{
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(u"trace"_s);
+    QProcess p;
+    p.start(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-y"_s, u"-o"_s, log, u"-e"_s,
+                                     u"trace="_s + call, QStringLiteral(TELVORA_CLI)} +
+                             cliArgs);
+    p.waitForFinished(60000);
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    int n = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.contains(QByteArray(call.toLatin1() + '(')))
+            continue;
+        ++n;
+        if (line.contains(marker))
+            return n;
+    }
+    return 1;
+}
+
 bool haveStrace()
 {
     return !QStandardPaths::findExecutable(u"strace"_s).isEmpty();
@@ -209,10 +236,13 @@ void TestSaveFaults::injectedErrors()
     const QString in = dir + u"/in.dtt", out = dir + u"/out.dtt";
     writeBytes(in, m_unsorted);
     writeBytes(out, m_old);
-    // The first such call is the save's: the command line makes none before it.
     const QString call = inject.section(u':', 0, 0);
-    const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s, u"inject="_s + inject + u":when=1"_s},
-                         {u"sort"_s, in, out});
+    const QStringList cli = {u"sort"_s, in, out};
+    const int when = firstCallOn(call, "/.tvr", cli);
+    writeBytes(out, m_old);
+    const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s,
+                          u"inject="_s + inject + u":when="_s + QString::number(when)},
+                         cli);
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(out + u": "), qPrintable(r.err));
     QVERIFY2(r.err.contains(reason), qPrintable(r.err));
@@ -244,9 +274,13 @@ void TestSaveFaults::killedAtEachStep()
     writeBytes(in, m_unsorted);
     writeBytes(out, m_old);
 
+    const QStringList cli = {u"sort"_s, in, out};
+    const int when =
+        firstCallOn(call, call == u"fsync" ? QFile::encodeName(dir) + '>' : QByteArray("/.tvr"), cli);
+    writeBytes(out, m_old);
     const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s,
-                          u"inject="_s + call + u":signal=SIGKILL:when=1"_s},
-                         {u"sort"_s, in, out});
+                          u"inject="_s + call + u":signal=SIGKILL:when="_s + QString::number(when)},
+                         cli);
     QCOMPARE(r.status, -1);
     QCOMPARE(fileBytes(out), replaced ? m_new : m_old);
     const QStringList left = ageOwnTemporaries(dir);
