@@ -21,6 +21,8 @@ void TForm1::mn_NewDxtClick(QObject*)
         return;
     NewFile();
     SetQuickDeleteMode(false);
+    // Row 1 may have been current already; the boxes show what it holds now.
+    ShowCurrentCodes();
 }
 
 void TForm1::mn_OpenDxtClick(QObject*)
@@ -36,10 +38,7 @@ void TForm1::mn_OpenDxtClick(QObject*)
     Codes->LoadFromFile(*path);
     // The table must not be touched by a record it cannot show: a count
     // outside what the editor writes would leave it half rebuilt.
-    if (Codes->Count < 1 || Codes->Count > TCodes::Capacity)
-        throw RangeError(
-            QStringLiteral("%1: the scheme's count %2 is outside 1 to %3")
-                .arg(*path, QString::number(Codes->Count), QString::number(TCodes::Capacity)));
+    Codes->RequireValidCount(*path);
     Codes->ToGridPanel(*GridPanel);
 
     SetQuickDeleteMode(false);
@@ -48,6 +47,7 @@ void TForm1::mn_OpenDxtClick(QObject*)
     // they were, so the marks follow the table, not the file.
     Update_mn_List1(GridPanel->SchemeType());
     Update_mn_List2(GridPanel->SchemeType());
+    ShowCurrentCodes();
 }
 
 void TForm1::mn_SaveDxtClick(QObject*)

@@ -47,12 +47,19 @@ void TCodes::Clear()
     Count = 0;
 }
 
+void TCodes::RequireValidCount(const QString& path) const
+{
+    if (!IsValidCount(Count))
+        throw RangeError(QStringLiteral("%1: 方案的条目数 %2 不在 1 到 %3 之间")
+                             .arg(path, QString::number(Count), QString::number(Capacity)));
+}
+
 void TCodes::SortByFront()
 {
     SortPairsByFront(Entries.data(), Count);
 }
 
-void TCodes::SaveToFile(const QString& path) const
+QByteArray TCodes::ToBytes() const
 {
     QByteArray bytes(FileSize, '\0');
     char* p = bytes.data();
@@ -62,19 +69,36 @@ void TCodes::SaveToFile(const QString& path) const
         putWord(p + 8 + 4 * k, Entries[k].Front);
         putWord(p + 10 + 4 * k, Entries[k].Back);
     }
+    return bytes;
+}
+
+void TCodes::FromBytes(const QByteArray& bytes, const QString& path)
+{
+    if (bytes.size() < FileSize)
+        throw InOutError(path, QStringLiteral("Read beyond end of file"));
+    const char* p = bytes.constData();
+    SchemeType = getInt32(p);
+    Count = getInt32(p + 4);
+    for (int k = 0; k < Capacity; ++k)
+        Entries[k] = TCodePair{getWord(p + 8 + 4 * k), getWord(p + 10 + 4 * k)};
+}
+
+void TCodes::SaveToFile(const QString& path) const
+{
+    const QByteArray bytes = ToBytes();
 
     TAtomicFile::writeWhole(path, bytes);
 }
 
 void TCodes::LoadFromFile(const QString& path)
 {
+    // A folder is not a file: under its name no scheme file exists.
     const QFileInfo info(path);
-    if (!info.exists())
+    if (!info.exists() || info.isDir())
         throw InOutError::fileNotFound(path);
     // Checked before opening: opening a FIFO with no writer would wait for ever.
     if (!info.isFile())
-        throw InOutError(path, info.isDir() ? QStringLiteral("是一个文件夹，不是方案文件")
-                                            : QStringLiteral("不是普通文件，不能作为方案文件打开"));
+        throw InOutError(path, QStringLiteral("不是普通文件，不能作为方案文件打开"));
     // Read-only: a scheme on a read-only medium or without write permission opens too.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -82,12 +106,5 @@ void TCodes::LoadFromFile(const QString& path)
     const QByteArray bytes = file.read(FileSize);
     if (file.error() != QFileDevice::NoError)
         throw InOutError(path, file.errorString());
-    if (bytes.size() < FileSize)
-        throw InOutError(path, QStringLiteral("Read beyond end of file"));
-
-    const char* p = bytes.constData();
-    SchemeType = getInt32(p);
-    Count = getInt32(p + 4);
-    for (int k = 0; k < Capacity; ++k)
-        Entries[k] = TCodePair{getWord(p + 8 + 4 * k), getWord(p + 10 + 4 * k)};
+    FromBytes(bytes, path);
 }
