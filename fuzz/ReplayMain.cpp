@@ -10,6 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// Ours, not libFuzzer's: frees what Initialize made while main still runs
+// (an application object must not outlive main), so that the leak check
+// at exit sees only real leaks.
+extern "C" __attribute__((weak)) void TelvoraFuzzFinish();
 
 namespace {
 
@@ -39,6 +43,8 @@ int main(int argc, char** argv)
             runFile(path, count);
         }
     }
+    if (TelvoraFuzzFinish)
+        TelvoraFuzzFinish();
     std::printf("%d inputs ran without a fault\n", count);
     return 0;
 }

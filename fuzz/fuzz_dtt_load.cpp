@@ -17,7 +17,8 @@
 namespace {
 
 QString g_path;
-std::unique_ptr<TGridPanel> g_panel;
+QApplication* g_app = nullptr;
+TGridPanel* g_panel = nullptr;
 
 std::int32_t int32At(const std::uint8_t* p)
 {
@@ -30,11 +31,17 @@ std::int32_t int32At(const std::uint8_t* p)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    g_app = new QApplication(*argc, *argv);
     g_path = QDir::tempPath() + u"/telvora-fuzz-" + QString::number(QCoreApplication::applicationPid()) +
              u".dtt";
-    g_panel = std::make_unique<TGridPanel>();
+    g_panel = new TGridPanel;
     return 0;
+}
+
+extern "C" void TelvoraFuzzFinish()
+{
+    delete g_panel;
+    delete g_app;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -10,17 +10,23 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<THexEdit> g_box;
+QApplication* g_app = nullptr;
+THexEdit* g_box = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
-    g_box = std::make_unique<THexEdit>();
-    QObject::connect(g_box.get(), &QLineEdit::textChanged, g_box.get(),
-                     [] { FormatHexText(g_box.get()); });
+    g_app = new QApplication(*argc, *argv);
+    g_box = new THexEdit;
+    QObject::connect(g_box, &QLineEdit::textChanged, g_box, [] { FormatHexText(g_box); });
     return 0;
+}
+
+extern "C" void TelvoraFuzzFinish()
+{
+    delete g_box;
+    delete g_app;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -90,9 +90,21 @@ struct Run {
     QString err;
 };
 
+// LeakSanitizer cannot work in a traced process (the sanitizer build): the
+// traced runs go without it; the untraced runs of the same paths keep it.
+void noLeakCheckUnderTrace(QProcess& p)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(u"ASAN_OPTIONS"_s);
+    env.insert(u"ASAN_OPTIONS"_s, asan + (asan.isEmpty() ? u""_s : u":"_s) + u"detect_leaks=0"_s);
+    p.setProcessEnvironment(env);
+}
+
 Run runCli(const QStringList& straceArgs, const QStringList& cliArgs)
 {
     QProcess p;
+    if (!straceArgs.isEmpty())
+        noLeakCheckUnderTrace(p);
     QStringList args = straceArgs;
     if (!args.isEmpty())
         args = QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s} + args + QStringList{
@@ -114,6 +126,7 @@ int firstCallOn(const QString& call, const QByteArray& marker, const QStringList
     QTemporaryDir logDir;
     const QString log = logDir.filePath(u"trace"_s);
     QProcess p;
+    noLeakCheckUnderTrace(p);
     p.start(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-y"_s, u"-o"_s, log, u"-e"_s,
                                      u"trace="_s + call, QStringLiteral(TELVORA_CLI)} +
                              cliArgs);
