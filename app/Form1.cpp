@@ -3,29 +3,12 @@
 
 #include "Global.h"
 #include "Rounding.h"
+#include "UiFont.h"
 
 #include <QCloseEvent>
 #include <QFont>
 
 #include <algorithm>
-
-namespace {
-
-// The designer's faces are Windows fonts; where they are missing, a face with
-// the Chinese glyphs of the captions takes over rather than a random one.
-const QStringList CjkFallbacks = {
-    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-    QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei")};
-
-QFont pixelFont(const QStringList& families, int pixelSize)
-{
-    QFont font;
-    font.setFamilies(families + CjkFallbacks);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-} // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
 {
@@ -41,14 +24,13 @@ TForm1::~TForm1() = default;
 void TForm1::SetupComponents()
 {
     move(207, 157);
-    setFont(
-        pixelFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif")}, 11));
+    setFont(WindowFont());
     ui->TntEdit_Search->setFont(
-        pixelFont({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+        PixelFont({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
                    QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC")},
                   16));
 
-    ui->Panel_index->setFont(pixelFont({QStringLiteral("MS Sans Serif")}, 13));
+    ui->Panel_index->setFont(PixelFont({QStringLiteral("MS Sans Serif")}, 13));
     QPalette palette = ui->Panel_index->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::HighlightedText));
     ui->Panel_index->setPalette(palette);

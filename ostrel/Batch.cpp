@@ -1,0 +1,194 @@
+#include "Batch.h"
+
+#include "AtomicFile.h"
+#include "Codes.h"
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+QString OutputPathFor(const QString& input, const QString& schemeName, const QString& folder)
+{
+    const QFileInfo info(input);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString out = dot > 0 ? name.left(dot) + u'.' + schemeName + name.mid(dot)
+                                : name + u'.' + schemeName;
+    const QString dir = folder.isEmpty() ? info.absolutePath() : folder;
+    return QDir::toNativeSeparators(QDir(dir).absoluteFilePath(out));
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath()))
+        return true;
+    if (!fa.exists() || !fb.exists())
+        return false;
+    if (fa.canonicalFilePath() == fb.canonicalFilePath())
+        return true;
+#ifndef Q_OS_WIN
+    // Two names of one file (a hard link): writing one would change the other.
+    struct stat sa{}, sb{};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+    return false;
+}
+
+std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& schemeName,
+                                  const QString& folder)
+{
+    std::vector<TBatchFile> plan;
+    for (const QString& input : inputs) {
+        TBatchFile file{input, OutputPathFor(input, schemeName, folder), {}};
+        for (const QString& other : inputs) {
+            if (IsSameFile(file.Output, other)) {
+                file.Refusal = QStringLiteral("输出文件 %1 就是输入文件，不能覆盖输入")
+                                   .arg(QDir::toNativeSeparators(other));
+                break;
+            }
+        }
+        if (file.Refusal.isEmpty()) {
+            for (const TBatchFile& earlier : plan) {
+                if (earlier.Refusal.isEmpty() && IsSameFile(file.Output, earlier.Output)) {
+                    file.Refusal = QStringLiteral("输出文件 %1 与 %2 的输出同名，不能覆盖")
+                                       .arg(file.Output, QDir::toNativeSeparators(earlier.Input));
+                    break;
+                }
+            }
+        }
+        plan.push_back(file);
+    }
+    return plan;
+}
+
+TBatchSummary Summarise(const std::vector<TFileOutcome>& outcomes, bool cancelled)
+{
+    TBatchSummary s;
+    s.Cancelled = cancelled;
+    for (const TFileOutcome& o : outcomes) {
+        switch (o.State) {
+        case TFileOutcome::TState::Converted:
+            ++s.Converted;
+            s.Replaced += o.Replaced;
+            break;
+        case TFileOutcome::TState::Failed:
+            ++s.Failed;
+            break;
+        default:
+            ++s.NotDone;
+        }
+    }
+    return s;
+}
+
+QString SummaryText(const std::vector<TFileOutcome>& outcomes, bool cancelled)
+{
+    const TBatchSummary s = Summarise(outcomes, cancelled);
+    QString text = s.Cancelled ? QStringLiteral("转换已取消。\n") : QStringLiteral("转换完成。\n");
+    text += QStringLiteral("已转换 %1 个文件，共替换 %2 个字符。\n")
+                .arg(QString::number(s.Converted), QString::number(s.Replaced));
+    if (s.Failed > 0) {
+        text += QStringLiteral("失败 %1 个文件：\n").arg(s.Failed);
+        for (const TFileOutcome& o : outcomes)
+            if (o.State == TFileOutcome::TState::Failed)
+                text += u"  " + QDir::toNativeSeparators(o.Input) + u"：" + o.Error + u'\n';
+    }
+    if (s.NotDone > 0)
+        text += QStringLiteral("未转换 %1 个文件（已取消，没有留下不完整的输出）。\n").arg(s.NotDone);
+    return text;
+}
+
+TBatchRun::TBatchRun(QString schemePath, std::vector<TBatchFile> files, bool transcode,
+                     TConvertOptions options)
+    : m_schemePath(std::move(schemePath)), m_files(std::move(files)), m_transcode(transcode),
+      m_options(options)
+{
+    for (const TBatchFile& f : m_files)
+        m_outcomes.push_back({f.Input, f.Output, TFileOutcome::TState::NotStarted, 0, {}});
+}
+
+void TBatchRun::Run()
+{
+    qint64 total = 0;
+    std::vector<qint64> sizes;
+    for (const TBatchFile& f : m_files) {
+        const QFileInfo info(f.Input);
+        sizes.push_back(info.isFile() ? info.size() : 0);
+        total += sizes.back();
+    }
+    m_total.store(total);
+
+    // The scheme is read now, not when it was listed: the editor may have
+    // saved it since.
+    std::unique_ptr<TConversionTable> table;
+    QString schemeError;
+    try {
+        auto codes = std::make_unique<TCodes>();
+        codes->LoadFromFile(m_schemePath);
+        codes->RequireValidCount(m_schemePath);
+        table = std::make_unique<TConversionTable>(*codes, m_schemePath, m_transcode);
+    } catch (const std::exception& e) {
+        schemeError = errorMessage(e);
+    }
+
+    qint64 base = 0;
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (m_cancel.load())
+            break;
+        m_current.store(int(i));
+        TFileOutcome& outcome = m_outcomes[i];
+        if (!m_files[i].Refusal.isEmpty()) {
+            outcome.State = TFileOutcome::TState::Failed;
+            outcome.Error = m_files[i].Refusal;
+        } else if (!table) {
+            outcome.State = TFileOutcome::TState::Failed;
+            outcome.Error = schemeError;
+        } else {
+            convertOne(*table, m_files[i], base, outcome);
+        }
+        base += sizes[i];
+        m_done.store(base);
+    }
+}
+
+void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file, qint64 base,
+                           TFileOutcome& outcome)
+{
+    try {
+        const QFileInfo info(file.Input);
+        if (!info.exists())
+            throw InOutError::fileNotFound(file.Input);
+        // Opening a FIFO with no writer would wait for ever.
+        if (!info.isFile())
+            throw InOutError(file.Input, QStringLiteral("不是普通文件，不能转换"));
+        QFile in(file.Input);
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw InOutError(file.Input, in.errorString());
+        TAtomicFile out(file.Output);
+        const TConvertResult result = ConvertStream(
+            table, in, QDir::toNativeSeparators(file.Input),
+            [&](const char* data, qsizetype n) { out.write(data, n); }, m_options,
+            [&](qint64 done) { m_done.store(base + done); }, &m_cancel);
+        if (result.Cancelled) {
+            out.abort();
+            outcome.State = TFileOutcome::TState::Cancelled;
+            return;
+        }
+        out.commit();
+        outcome.State = TFileOutcome::TState::Converted;
+        outcome.Replaced = result.Replaced;
+    } catch (const std::exception& e) {
+        outcome.State = TFileOutcome::TState::Failed;
+        outcome.Error = errorMessage(e);
+    }
+}
