@@ -19,8 +19,8 @@ QString OutputPathFor(const QString& input, const QString& schemeName, const QSt
     const QFileInfo info(input);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString out = dot > 0 ? name.left(dot) + u'.' + schemeName + name.mid(dot)
-                                : name + u'.' + schemeName;
+    const QString out = dot > 0 ? QString(name.left(dot) + u'.' + schemeName + name.mid(dot))
+                                : QString(name + u'.' + schemeName);
     const QString dir = folder.isEmpty() ? info.absolutePath() : folder;
     return QDir::toNativeSeparators(QDir(dir).absoluteFilePath(out));
 }

@@ -5,6 +5,7 @@
 #include "UiFont.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -82,7 +83,10 @@ TOstrelWindow::~TOstrelWindow()
 
 bool TOstrelWindow::OpenWindowLink(std::string* error)
 {
-    return FWindowLink.Open(error);
+    if (!FWindowLink.Open(error))
+        return false;
+    qCInfo(lcOstrelWindow, "open %lld", static_cast<long long>(QCoreApplication::applicationPid()));
+    return true;
 }
 
 void TOstrelWindow::buildComponents()
