@@ -1,0 +1,160 @@
+// The editor's converter commands against the real Ostrel, started as a
+// separate process from the program folder this suite runs in: found,
+// brought up, told once that the editor closes (and answering at once, and
+// reading its scheme folder again), and a second start bringing up the first.
+//
+// Ostrel tells what its window receives on standard error when asked to
+// (its logging category); the suite sends its own standard error to a file
+// for the time Ostrel runs, so the started program writes there too.
+
+#include "Codes.h"
+#include "Global.h"
+#include "MsgGo.h"
+#include "Window.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeScheme(const QString& path)
+{
+    auto codes = std::make_unique<TCodes>();
+    codes->SchemeType = 12;
+    codes->Count = 1;
+    codes->Entries[0] = {0xB0A1, 0xA4A4};
+    codes->SaveToFile(path);
+}
+
+// Standard error goes to a file while this lives.
+class StderrToFile
+{
+public:
+    explicit StderrToFile(const QString& path) : m_path(path)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StderrToFile()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    QByteArrayList lines() const
+    {
+        QFile f(m_path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QByteArrayList{};
+    }
+    QByteArrayList linesStarting(const QByteArray& prefix) const
+    {
+        QByteArrayList found;
+        for (const QByteArray& line : lines())
+            if (line.contains(prefix))
+                found.append(line.mid(line.indexOf(prefix)));
+        return found;
+    }
+    bool waitFor(const QByteArray& line, int count = 1, int ms = 10000) const
+    {
+        QDeadlineTimer deadline(ms);
+        do {
+            if (linesStarting(line).count(line) >= count)
+                return true;
+            QThread::msleep(10);
+        } while (!deadline.hasExpired());
+        return false;
+    }
+
+private:
+    QString m_path;
+    int m_saved = -1;
+};
+
+TWindowHandle converterWindow()
+{
+    return FindTopLevelWindow(u"TForm1"_s, u"Ostrel"_s);
+}
+
+} // namespace
+
+class TestOstrelEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void editorFindsRestoresAndTellsTheRealOstrel();
+};
+
+void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
+{
+    const QString user = AppDir() + u"user";
+    QVERIFY(QDir(user).removeRecursively() && QDir().mkpath(user));
+    writeScheme(user + u"/一.dtt");
+    QVERIFY(QFile::exists(AppDir() + u"Ostrel"));
+    qputenv("QT_LOGGING_RULES", "telvora.ostrel.window.info=true");
+
+    QTemporaryDir logs;
+    TWindow editor;
+    QCOMPARE(converterWindow(), TWindowHandle(0));
+    qint64 pid = 0;
+    {
+        StderrToFile log(logs.filePath(u"ostrel.log"_s));
+
+        // The Tools command starts it; it may not be found at once.
+        editor.form.CallEditWindow(true);
+        QCOMPARE(editor.messages(), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(converterWindow() != 0, 10000);
+        QVERIFY(log.waitFor("schemes 1"));
+        const QByteArrayList open = log.linesStarting("open ");
+        QCOMPARE(open.size(), 1);
+        pid = open.first().mid(5).trimmed().toLongLong();
+        QVERIFY(pid > 0);
+
+        // Found when it runs: the command only says so.
+        editor.form.CallEditWindow(true);
+        QCOMPARE(editor.messages(), QStringList{u"Ostrel已经在运行."_s});
+        RestoreWindow(converterWindow());
+        QVERIFY(log.waitFor("restore"));
+
+        // The closing notice: delivered once, answered, and the folder read again.
+        writeScheme(user + u"/二.dtt");
+        editor.form.WakeEditWindow();
+        QVERIFY(log.waitFor("schemes 2"));
+        QCOMPARE(log.linesStarting("message "), QByteArrayList{"message 1045 0 0"});
+        QVERIFY(log.linesStarting("关闭通知没有送到").isEmpty());
+
+        // A second start brings the first up and ends.
+        const TWindowHandle first = converterWindow();
+        QProcess second;
+        second.start(AppDir() + u"Ostrel", {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(log.waitFor("restore", 2));
+        QCOMPARE(log.linesStarting("open ").size(), 1);
+        QCOMPARE(converterWindow(), first);
+        QCOMPARE(::kill(pid_t(pid), 0), 0);
+
+        ::kill(pid_t(pid), SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(converterWindow(), TWindowHandle(0), 10000);
+    }
+    qunsetenv("QT_LOGGING_RULES");
+}
+
+QTEST_MAIN(TestOstrelEditor)
+#include "tst_ostrel_editor.moc"
