@@ -100,8 +100,11 @@ QString SummaryText(const std::vector<TFileOutcome>& outcomes, bool cancelled)
     if (s.Failed > 0) {
         text += QStringLiteral("失败 %1 个文件：\n").arg(s.Failed);
         for (const TFileOutcome& o : outcomes)
-            if (o.State == TFileOutcome::TState::Failed)
-                text += u"  " + QDir::toNativeSeparators(o.Input) + u"：" + o.Error + u'\n';
+            if (o.State == TFileOutcome::TState::Failed) {
+                // Most reasons name the file already; the others get its name.
+                const QString input = QDir::toNativeSeparators(o.Input);
+                text += u"  " + (o.Error.startsWith(input) ? o.Error : input + u"：" + o.Error) + u'\n';
+            }
     }
     if (s.NotDone > 0)
         text += QStringLiteral("未转换 %1 个文件（已取消，没有留下不完整的输出）。\n").arg(s.NotDone);

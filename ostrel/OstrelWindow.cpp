@@ -69,7 +69,7 @@ TOstrelWindow::TOstrelWindow(QString schemeFolder, QWidget* parent)
     connect(&FProgressTimer, &QTimer::timeout, this, &TOstrelWindow::updateProgress);
 
     ReloadSchemes();
-    resize(640, 600);
+    resize(720, 700);
 }
 
 TOstrelWindow::~TOstrelWindow()
@@ -107,6 +107,8 @@ void TOstrelWindow::buildComponents()
     List_Schemes->setUniformRowHeights(true);
     List_Schemes->setSelectionMode(QAbstractItemView::SingleSelection);
     List_Schemes->header()->setStretchLastSection(true);
+    // Room for a handful of schemes before the list scrolls.
+    List_Schemes->setMinimumHeight(List_Schemes->fontMetrics().height() * 9);
     schemeLayout->addWidget(List_Schemes);
     auto* schemeRow = new QHBoxLayout;
     Label_SchemeFolder = new QLabel(schemeBox);
@@ -118,7 +120,7 @@ void TOstrelWindow::buildComponents()
     Button_Rescan = button(QStringLiteral("Button_Rescan"), QStringLiteral("重新读取"), schemeBox);
     schemeRow->addWidget(Button_Rescan);
     schemeLayout->addLayout(schemeRow);
-    layout->addWidget(schemeBox, 3);
+    layout->addWidget(schemeBox, 4);
 
     auto* filesBox =
         new QGroupBox(QStringLiteral("要转换的文本文件（也可以拖放到窗口中）"), central);
@@ -137,7 +139,7 @@ void TOstrelWindow::buildComponents()
     filesButtons->addWidget(Button_ClearFiles);
     filesButtons->addStretch();
     filesLayout->addLayout(filesButtons);
-    layout->addWidget(filesBox, 3);
+    layout->addWidget(filesBox, 2);
 
     auto* outputBox = new QGroupBox(QStringLiteral("输出"), central);
     outputBox->setObjectName(QStringLiteral("GroupBox_Output"));
@@ -189,6 +191,7 @@ void TOstrelWindow::buildComponents()
     Memo_Summary->setObjectName(QStringLiteral("Memo_Summary"));
     Memo_Summary->setReadOnly(true);
     Memo_Summary->setPlaceholderText(QStringLiteral("转换结束后，这里列出结果。"));
+    Memo_Summary->setMinimumHeight(Memo_Summary->fontMetrics().height() * 7);
     layout->addWidget(Memo_Summary, 2);
 
     setCentralWidget(central);

@@ -275,8 +275,7 @@ void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()
     const QString summary = convertAndWait(w);
     QVERIFY2(summary.contains(u"已转换 2 个文件，共替换 1002 个字符"_s), qPrintable(summary));
     QVERIFY2(summary.contains(u"失败 2 个文件"_s), qPrintable(summary));
-    QVERIFY2(summary.contains(QDir::toNativeSeparators(path(u"gone.txt"_s)) + u"：" +
-                              QDir::toNativeSeparators(path(u"gone.txt"_s)) + u"不存在"),
+    QVERIFY2(summary.contains(u"\n  " + QDir::toNativeSeparators(path(u"gone.txt"_s)) + u"不存在\n"),
              qPrintable(summary));
     QVERIFY2(summary.contains(u"不是普通文件"_s), qPrintable(summary));
     QCOMPARE(readFile(path(u"one.ab.txt"_s)), QByteArray("BxB"));

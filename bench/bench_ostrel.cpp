@@ -1,0 +1,155 @@
+// Ostrel's window converting ten texts of 20 MB each (GBK to Big5, a full
+// scheme) beside `telvora-cli convert` of the same files into another
+// folder, measured side by side in this run; and how often the progress bar
+// moved.
+//
+//   bench_ostrel [RUNS] [MB]      (default 3 runs, 20 MB a file)
+
+#include "BenchSupport.h"
+#include "Codes.h"
+#include "OstrelWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int FileCount = 10;
+
+QString cli()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/telvora-cli");
+}
+
+// Every double-byte GBK code from B0A1 on, each to a Big5 code (up to the
+// scheme's 22001 rows): a lookup for nearly every character of the text.
+void writeScheme(const QString& path)
+{
+    auto c = std::make_unique<TCodes>();
+    c->SchemeType = 12;
+    int big5 = 0;
+    for (int lead = 0xB0; lead <= 0xFE && c->Count < TCodes::Capacity; ++lead)
+        for (int trail = 0xA1; trail <= 0xFE && c->Count < TCodes::Capacity; ++trail, ++big5)
+            c->Entries[size_t(c->Count++)] = {std::uint16_t(lead << 8 | trail),
+                                              std::uint16_t((0xA4 + big5 / 157) << 8 | (0x40 + big5 % 157))};
+    c->SaveToFile(path);
+}
+
+// Mostly double-byte characters, some ASCII, a line end every 45 characters or so.
+void writeText(const QString& path, qint64 bytes, quint32 seed)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    QRandomGenerator rng(seed);
+    QByteArray block;
+    for (qint64 done = 0; done < bytes; done += block.size()) {
+        block.clear();
+        while (block.size() < (1 << 20) - 4) {
+            const quint32 r = rng.bounded(100u);
+            if (r < 8)
+                block.append(char('a' + rng.bounded(26u)));
+            else if (r < 10)
+                block.append("\r\n");
+            else
+                block.append(char(0xB0 + rng.bounded(0x48u))).append(char(0xA1 + rng.bounded(0x5Eu)));
+        }
+        f.write(block);
+    }
+}
+
+void emptyFolder(const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::Start<QApplication> start(argc, argv, 3);
+    const qint64 mb = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    QTemporaryDir dir;
+    const QString user = dir.filePath(QStringLiteral("user"));
+    const QString cliOut = dir.filePath(QStringLiteral("cli-out"));
+    const QString guiOut = dir.filePath(QStringLiteral("window-out"));
+    QDir().mkpath(user);
+    writeScheme(user + QStringLiteral("/gbk-big5.dtt"));
+    QStringList inputs;
+    for (int i = 0; i < FileCount; ++i) {
+        inputs << dir.filePath(QStringLiteral("text%1.txt").arg(i));
+        writeText(inputs.last(), mb << 20, quint32(i + 1));
+    }
+
+    TOstrelWindow window(user);
+    window.show();
+    window.AddFiles(inputs);
+    auto* list = window.findChild<QTreeWidget*>(QStringLiteral("List_Schemes"));
+    list->topLevelItem(0)->setSelected(true);
+    window.findChild<QRadioButton*>(QStringLiteral("Radio_Folder"))->setChecked(true);
+    window.findChild<QLineEdit*>(QStringLiteral("Edit_OutputDir"))->setText(guiOut);
+    auto* convert = window.findChild<QPushButton*>(QStringLiteral("Button_Convert"));
+    auto* bar = window.findChild<QProgressBar*>(QStringLiteral("ProgressBar_Convert"));
+
+    std::vector<double> cliMs, guiMs;
+    qsizetype moves = 0;
+    double lastGuiMs = 0;
+    for (int run = 0; run < start.runs(); ++run) {
+        emptyFolder(cliOut);
+        QProcess p;
+        QElapsedTimer t;
+        t.start();
+        p.start(cli(), QStringList{QStringLiteral("convert"), user + QStringLiteral("/gbk-big5.dtt")}
+                           << inputs << QStringLiteral("--out-dir") << cliOut);
+        p.waitForFinished(-1);
+        cliMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (p.exitCode() != 0)
+            std::fprintf(stderr, "telvora-cli: %s\n", p.readAllStandardError().constData());
+
+        emptyFolder(guiOut);
+        QSignalSpy done(&window, &TOstrelWindow::conversionFinished);
+        QSignalSpy progress(bar, &QProgressBar::valueChanged);
+        t.restart();
+        convert->click();
+        done.wait(600000);
+        lastGuiMs = double(t.nsecsElapsed()) / 1e6;
+        guiMs.push_back(lastGuiMs);
+        moves = progress.size();
+    }
+    const bool same = [&] {
+        for (const QString& in : inputs) {
+            const QString name = QFileInfo(in).completeBaseName();
+            QFile a(cliOut + u'/' + QFileInfo(in).fileName());
+            QFile b(guiOut + u'/' + name + QStringLiteral(".gbk-big5.txt"));
+            if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+                return false;
+        }
+        return true;
+    }();
+
+    const double c = bench::median(cliMs), g = bench::median(guiMs);
+    const double total = double(FileCount * mb);
+    std::printf("%d files of %lld MB, GBK to Big5 (22001 rows), median of %d runs\n", FileCount,
+                static_cast<long long>(mb), start.runs());
+    std::printf("  telvora-cli convert --out-dir : %8.1f ms  (%6.0f MB/s)\n", c, total * 1000 / c);
+    std::printf("  Ostrel window                 : %8.1f ms  (%6.0f MB/s)  ratio %.2f (target <= 1.30)\n",
+                g, total * 1000 / g, g / c);
+    std::printf("  outputs byte for byte alike   : %s\n", same ? "yes" : "NO");
+    std::printf("  progress bar moves, last run  : %lld in %.0f ms (%.1f a second, at most 30)\n",
+                static_cast<long long>(moves), lastGuiMs, double(moves) * 1000 / lastGuiMs);
+    return same ? 0 : 1;
+}
