@@ -68,6 +68,13 @@ int main(int argc, char* argv[])
     check(StartProgram(receiver, {"Ostrel", log}) > StartFailedLimit, "receiver started");
     check(StartProgram(receiver, {"Ostrel - x.txt", otherLog}) > StartFailedLimit,
           "second receiver started (caption with spaces as one argument)");
+    // Quotes, and backslashes before a quote and at the end, come through as
+    // they were given.
+    const std::string tricky = "say \"hi\" \\\"x\\ end\\";
+    check(StartProgram(receiver, {tricky, folder + "\\tricky log.txt"}) > StartFailedLimit,
+          "third receiver started");
+    const THandle trickyWindow = waitForWindow(tricky);
+    check(trickyWindow != 0, "a caption with quotes and backslashes arrives as it was given");
     check(StartProgram(folder + "\\no such program.exe", {}) <= StartFailedLimit,
           "a missing program is a failed start");
     const THandle window = waitForWindow("Ostrel");
@@ -97,6 +104,7 @@ int main(int argc, char* argv[])
 
     SendWindowMessage(window, {1047, 0, 0});
     SendWindowMessage(other, {1047, 0, 0});
+    SendWindowMessage(trickyWindow, {1047, 0, 0});
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 # virtual display. Exit 77 (skipped) with the reason when a tool is missing.
 #   run_under_wine.sh FOLDER MINGW_COMPILER
 set -uo pipefail
-folder=$1
+folder=$(cd "$1" && pwd)
 compiler=${2:-}
 
 skip() {
