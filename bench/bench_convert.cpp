@@ -238,6 +238,13 @@ int main(int argc, char** argv)
     });
     const double cpMbs = double(gbkBytes) / 1e6 / (cp / 1e3);
     row("cp", cp, gbkBytes, 0);
+    // convert writes atomically: its output is synced to the disk before it
+    // replaces the target. The same durability for the copy:
+    const double cpSync = bestMs(3, [&] {
+        return runMs(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync -d \"$1\""),
+                                            path("gbk.txt"), path("cp.txt")});
+    });
+    row("cp, then sync -d of the copy", cpSync, gbkBytes, cpMbs);
     const double iconv = bestMs(3, [&] {
         return runMs(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("GBK"),
                                                QStringLiteral("-t"), QStringLiteral("BIG5"),
@@ -251,8 +258,8 @@ int main(int argc, char** argv)
                                   QStringLiteral("-o"), path("out.txt")};
     const double convert = bestMs(3, [&] { return runMs(cli(), convertArgs); });
     row("telvora-cli convert", convert, gbkBytes, cpMbs);
-    std::printf("  convert / iconv throughput: %.2fx;  same bytes as the plain loop: %s\n",
-                iconv / convert,
+    std::printf("  convert / iconv throughput: %.2fx; convert / (cp + sync): %.2fx; same size as the plain loop: %s\n",
+                iconv / convert, cpSync / convert,
                 QFile(path("out.txt")).size() == QFile(path("plain.txt")).size() ? "size equal" : "SIZE DIFFERS");
     const double transcode = bestMs(3, [&] {
         return runMs(cli(), convertArgs + QStringList{QStringLiteral("--transcode")});
