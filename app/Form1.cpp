@@ -73,6 +73,7 @@ void TForm1::ConnectHandlers()
     ConnectHexEditing();
     ConnectSearch();
     ConnectTableCommands();
+    ConnectConverterCommands();
     ConnectTextFiles();
     ConnectExtraction();
 }

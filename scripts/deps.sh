@@ -15,6 +15,7 @@ TELVORA_PACKAGES=(
   xvfb xauth
   strace e2fsprogs
   clang libclang-rt-14-dev
+  fp-utils
 )
 
 telvora_missing_packages() {
