@@ -1,7 +1,10 @@
 #include "TextConverter.h"
 
+#include "AtomicFile.h"
 #include "CodePage.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
@@ -502,4 +505,44 @@ TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const
     result.BytesWritten += m;
     result.Replaced = converter.Replaced();
     return result;
+}
+
+TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const QString& inName,
+                           TAtomicFile& out, const TConvertOptions& options,
+                           const std::function<void(qint64)>& progress,
+                           const std::atomic<bool>* cancel)
+{
+    const TConvertResult result = ConvertStream(
+        table, in, inName, [&out](const char* data, qsizetype n) { out.write(data, n); }, options,
+        progress, cancel);
+    if (result.Cancelled)
+        out.abort();
+    else
+        out.commit();
+    return result;
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
+                           const QString& outPath, const TConvertOptions& options,
+                           const std::function<void(qint64)>& progress,
+                           const std::atomic<bool>* cancel)
+{
+    const QFileInfo info(inPath);
+    if (!info.exists())
+        throw InOutError::fileNotFound(inPath);
+    if (info.isDir())
+        throw InOutError(inPath, QStringLiteral("这是一个文件夹，不是文件"));
+    if (IsSameFile(inPath, outPath))
+        throw InOutError(outPath, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
+    QFile in(inPath);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw InOutError(inPath, in.errorString());
+    TAtomicFile out(outPath);
+    return ConvertInto(table, in, inPath, out, options, progress, cancel);
 }

@@ -114,3 +114,22 @@ TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const
                              const TConvertOptions& options = {},
                              const std::function<void(qint64)>& progress = {},
                              const std::atomic<bool>* cancel = nullptr);
+
+class TAtomicFile;
+
+// ConvertStream into an atomic writer, which is committed at the end; an
+// error or a cancel aborts it, so the target stays as it was.
+TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const QString& inName,
+                           TAtomicFile& out, const TConvertOptions& options = {},
+                           const std::function<void(qint64)>& progress = {},
+                           const std::atomic<bool>* cancel = nullptr);
+
+// One file into another, written atomically. Refuses (InOutError) an input
+// that is missing or a folder, and an output that is the input itself.
+TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
+                           const QString& outPath, const TConvertOptions& options = {},
+                           const std::function<void(qint64)>& progress = {},
+                           const std::atomic<bool>* cancel = nullptr);
+
+// Whether two paths name one existing file (links and relative names resolved).
+bool IsSameFile(const QString& a, const QString& b);

@@ -5,7 +5,10 @@
 #include "TextConverter.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -70,6 +73,7 @@ private slots:
     void refusedSchemes();
     void roundTripThroughSwappedScheme();
     void streamProgressAndCancel();
+    void fileWrittenWholeOrNotAtAll();
 };
 
 void TestConvert::text_data()
@@ -300,6 +304,46 @@ void TestConvert::streamProgressAndCancel()
     QVERIFY(r.Cancelled);
     QCOMPARE(r.BytesRead, 3000);
     QCOMPARE(out.size(), 3000);
+}
+
+void TestConvert::fileWrittenWholeOrNotAtAll()
+{
+    const auto s = scheme(11, {{0x2041, 0x2042}});
+    const TConversionTable table(*s, QStringLiteral("s.dtt"), false);
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.txt")), out = dir.filePath(QStringLiteral("out.txt"));
+    const auto write = [](const QString& path, const B& bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : B("<none>");
+    };
+    write(in, B(5000, 'A'));
+    write(out, B("old"));
+    TConvertOptions o;
+    o.ChunkSize = 1000;
+    const auto leftovers = [&] {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    std::atomic<bool> cancel{false};
+    TConvertResult r = ConvertFile(table, in, out, o, [&](qint64) { cancel = true; }, &cancel);
+    QVERIFY(r.Cancelled);
+    QCOMPARE(read(out), B("old"));
+    QCOMPARE(leftovers(), (QStringList{QStringLiteral("in.txt"), QStringLiteral("out.txt")}));
+
+    r = ConvertFile(table, in, out, o);
+    QVERIFY(!r.Cancelled);
+    QCOMPARE(r.Replaced, 5000);
+    QCOMPARE(read(out), B(5000, 'B'));
+
+    // Never over its own input, also through another name.
+    QVERIFY(QFile::link(in, dir.filePath(QStringLiteral("link.txt"))));
+    QVERIFY_THROWS_EXCEPTION(InOutError, ConvertFile(table, in, dir.filePath(QStringLiteral("link.txt")), o));
+    QCOMPARE(read(in), B(5000, 'A'));
 }
 
 QTEST_GUILESS_MAIN(TestConvert)
