@@ -30,8 +30,8 @@ TUnicodeForm unicodeForm(const QString& option, const QString& value)
         return TUnicodeForm::Utf16LE;
     if (v == u"utf-16be" || v == u"utf16be")
         return TUnicodeForm::Utf16BE;
-    throw UsageError(
-        QStringLiteral("convert：%1 的值“%2”无效，应为 utf-8、utf-16le 或 utf-16be").arg(option, value));
+    throw UsageError(QStringLiteral("convert：%1 的值“%2”无效，应为 utf-8、utf-16le 或 utf-16be")
+                         .arg(option, value));
 }
 
 void convertOne(const TConversionTable& table, const TConvertOptions& options, const QString& in,
@@ -93,11 +93,14 @@ int RunConvert(const QStringList& args)
 
     const QString schemePath = a.positional[0];
     const auto scheme = loadScheme(schemePath);
-    const TConversionTable table(*scheme, inputName(schemePath), a.has(QStringLiteral("--transcode")));
+    const TConversionTable table(*scheme, inputName(schemePath),
+                                 a.has(QStringLiteral("--transcode")));
     if (options.Input != TUnicodeForm::Auto && !table.FrontIsUnicode())
-        throw UsageError(QStringLiteral("convert：方案的前列不是 Unicode，不能使用 --input-encoding"));
+        throw UsageError(
+            QStringLiteral("convert：方案的前列不是 Unicode，不能使用 --input-encoding"));
     if (options.Output != TUnicodeForm::Auto && !table.BackIsUnicode())
-        throw UsageError(QStringLiteral("convert：方案的后列不是 Unicode，不能使用 --output-encoding"));
+        throw UsageError(
+            QStringLiteral("convert：方案的后列不是 Unicode，不能使用 --output-encoding"));
 
     QString dir;
     if (toDir) {

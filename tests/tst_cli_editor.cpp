@@ -128,8 +128,8 @@ void TestCliEditor::exportLines_data()
     // Codes that read differently in every kind of column: GBK pairs, one
     // byte, 0x0041 (A without its space), the empty cell, U+4E00 whose low
     // byte is trimmed, a blank code, a comma.
-    const Rows odd{{0xB0A1, 0xA4A4}, {0x2041, 0x0041}, {0x2020, 0x2020}, {0x4E00, 0x4E2D},
-                   {0x0020, 0x2009}, {0x202C, 0x4142}};
+    const Rows odd{{0xB0A1, 0xA4A4}, {0x2041, 0x0041}, {0x2020, 0x2020},
+                   {0x4E00, 0x4E2D}, {0x0020, 0x2009}, {0x202C, 0x4142}};
     for (int type : {11, 12, 15, 51, 55})
         QTest::addRow("type %d", type) << type << odd;
     QTest::newRow("type 16 (none of the 25)") << 16 << odd;
