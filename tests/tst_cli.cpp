@@ -160,7 +160,8 @@ void TestCli::usageErrors()
     QVERIFY(r.out.isEmpty());
     const QString err = QString::fromUtf8(r.err);
     QVERIFY2(err.startsWith(u"telvora-cli: ") && err.contains(message), qPrintable(err));
-    QVERIFY(err.contains(u"telvora-cli --help"));
+    QVERIFY(err.endsWith(u"（用法见 telvora-cli --help）\n"));
+    QCOMPARE(err.count(u'\n'), 1);
 }
 
 void TestCli::countRule_data()
