@@ -7,3 +7,6 @@ telvora_install_deps
 telvora_build build
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"
+# The .deb and .tar.gz, unpacked and checked as a user would get them.
+cd ..
+scripts/check-package.sh build

@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "Dialogs.h"
 #include "Errors.h"
 #include "Form1.h"
@@ -33,8 +34,15 @@ struct GridChangeEventScope
 
 int main(int argc, char* argv[])
 {
+    const TCommandLine commandLine = ParseCommandLine(argc, argv);
+    if (commandLine.Action != TCommandLine::TAction::Run)
+        return AnswerOnConsole(commandLine);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(ProgramName);
+    QApplication::setApplicationVersion(QStringLiteral(TELVORA_VERSION));
+    // Ties the windows to telvora.desktop, whose icon the desktop shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("telvora"));
 
     // Every byte-string path and cell depends on this setting; a wrong one
     // must stop the program before it shows a single character wrongly.
@@ -49,6 +57,8 @@ int main(int argc, char* argv[])
         SetApplicationTitle(QStringLiteral("Telvora"));
         TForm1 form;
         form.show();
+        if (!commandLine.FileName.isEmpty())
+            OpenFromCommandLine(form, commandLine.FileName);
         return application.exec();
     } catch (const std::exception& e) {
         return fail(errorMessage(e));

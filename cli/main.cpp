@@ -82,7 +82,8 @@ QString usage()
     for (const Command& c : commands())
         text += u"  " + QString(c.name + u' ' + c.arguments).leftJustified(12) + u' ' + c.description +
                 u'\n';
-    text += QStringLiteral("\nOptions:\n  --help       show this text\n\n"
+    text += QStringLiteral("\nOptions:\n  --help       show this text\n"
+                           "  --version    show the version\n\n"
                            "Exit status: 0 success, 1 a failed command, 2 wrong usage.\n");
     return text;
 }
@@ -104,6 +105,10 @@ int main(int argc, char** argv)
         return usageError(QStringLiteral("no command given"));
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         print(stdout, usage());
+        return ExitOk;
+    }
+    if (args == QStringList{QStringLiteral("--version")}) {
+        print(stdout, QStringLiteral("telvora-cli " TELVORA_VERSION "\n"));
         return ExitOk;
     }
     const QString name = args.takeFirst();

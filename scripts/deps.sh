@@ -7,6 +7,7 @@ TELVORA_PACKAGES=(
   libicu-dev libgl-dev
   fonts-noto-cjk
   xvfb xauth
+  dpkg-dev desktop-file-utils shared-mime-info
 )
 
 telvora_missing_packages() {
