@@ -1,7 +1,10 @@
 // The encoding menus: both columns, or the back column alone.
 
 #include "Form1.h"
+#include "ui_Form1.h"
 
+#include "Encoding.h"
+#include "GridMode.h"
 #include "GridPanel.h"
 
 #include <QAction>
@@ -47,11 +50,11 @@ void TForm1::mn_List1GBClick(QObject* Sender)
         return;
     const int tag = tagOf(item);
     if (isDoubleByte(tag)) {
-        GridPanel->SetGridMode(1);
+        GridPanel->SetGridMode(GridModes::BothDoubleByte);
         GridPanel->SetColumnEncoding(1, tag - 1);
         GridPanel->SetColumnEncoding(2, tag - 1);
-    } else if (tag == 5) {
-        GridPanel->SetGridMode(0);
+    } else if (tag == EncodingUnicode) {
+        GridPanel->SetGridMode(GridModes::BothUnicode);
     }
     Update_mn_List1(GridPanel->SchemeType());
     Update_mn_List2(GridPanel->SchemeType());
@@ -68,19 +71,13 @@ void TForm1::mn_List2GBClick(QObject* Sender)
         return;
 
     const int tag = tagOf(item);
-    const int mode = GridPanel->GridMode();
-    if (isDoubleByte(tag)) {
-        // The back column moves to its byte-string grid; the front one stays.
-        if (mode == 0)
-            GridPanel->SetGridMode(2);
-        else if (mode == 3)
-            GridPanel->SetGridMode(1);
-        GridPanel->SetColumnEncoding(2, tag - 1);
-    } else if (tag == 5) {
-        if (mode == 1)
-            GridPanel->SetGridMode(3);
-        else if (mode == 2)
-            GridPanel->SetGridMode(0);
+    if (isDoubleByte(tag) || tag == EncodingUnicode) {
+        // The back column moves to the grid of its new kind; the front one stays.
+        const int mode = GridModes::Of(GridPanel->FrontIsWide(), tag == EncodingUnicode);
+        if (mode != GridPanel->GridMode())
+            GridPanel->SetGridMode(mode);
+        if (isDoubleByte(tag))
+            GridPanel->SetColumnEncoding(2, tag - 1);
     }
     // The front column has not changed, nor has its mark.
     Update_mn_List2(GridPanel->SchemeType());

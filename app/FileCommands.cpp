@@ -1,6 +1,7 @@
 // The scheme file commands of the File menu: New, Open, Save.
 
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "Errors.h"
 #include "GridPanel.h"

@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "Global.h"
 

@@ -3,7 +3,6 @@
 #include "AboutBoxLibrary.h"
 #include "Codes.h"
 #include "Dialogs.h"
-#include "ui_Form1.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -13,11 +12,14 @@
 
 // The main window: the mapping table with its side bar of row buttons, the
 // search and hex boxes on the right, and the menus. Its components keep their
-// designer names and are reached through `ui` (ui->mn_OpenDxt,
-// ui->Panel_index). The methods are implemented by feature, one source file
-// each.
+// designer names; its own code reaches them through `ui` (ui->mn_OpenDxt,
+// ui->Panel_index), everybody else by those names (findChild). The methods are
+// implemented by feature, one source file each.
 class TGridPanel;
 class THexEdit;
+namespace Ui {
+class TForm1;
+}
 
 class TForm1 : public QMainWindow
 {
@@ -25,8 +27,6 @@ class TForm1 : public QMainWindow
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
-
-    std::unique_ptr<Ui::TForm1> ui;
 
     // ---- Start-up, closing and the window (Form1.cpp, Startup.cpp) ---------
 
@@ -169,6 +169,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TForm1> ui;
+
     void SetupComponents();
     void ConnectHandlers();
     void InitAboutBox();

@@ -1,9 +1,11 @@
 // The hex boxes: the current row's codes shown and applied in hexadecimal.
 
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "Code.h"
 #include "Dialogs.h"
+#include "GridMode.h"
 #include "GridPanel.h"
 #include "HexEdit.h"
 #include "TelvoraEvent.h"
@@ -24,14 +26,6 @@ THexEdit* CreateHexEdit(QFrame* panel, const QString& text)
 QByteArray HexTextOf(const THexEdit* box)
 {
     return box->text().toLatin1();
-}
-
-// Whether the column is shown by its Unicode grid in GridMode.
-bool ColumnIsWide(int column, int gridMode)
-{
-    if (column == 1)
-        return gridMode == 0 || gridMode == 2;
-    return gridMode == 0 || gridMode == 3;
 }
 
 } // namespace
@@ -95,7 +89,7 @@ void TForm1::Button_HexDoClick(QObject*)
     // character of the full value, or nothing for a blank or control value,
     // as when a scheme record fills the table.
     const auto apply = [&](int column, const QByteArray& trimmed, const QByteArray& full) {
-        if (!ColumnIsWide(column, GridPanel->GridMode()))
+        if (!GridModes::ColumnIsWide(column, GridPanel->GridMode()))
             GridPanel->SetCellCode(column, row, trimmed);
         else if (CodeWordOf(full) <= 0x20)
             GridPanel->SetCellCode(column, row, {});

@@ -1,5 +1,7 @@
 #include "Form1.h"
+#include "ui_Form1.h"
 
+#include "AtomicFile.h"
 #include "Errors.h"
 #include "GridPanel.h"
 #include "Global.h"
@@ -12,6 +14,11 @@ void TForm1::FormCreate()
     TitlePrefix = QStringLiteral("Telvora:");
     FileName = QStringLiteral("new.dtt");
     FileDir = UserDir();
+
+    // A save killed half-way leaves its temporary file beside the target;
+    // ours are recognised by name and removed once they are a minute old.
+    RemoveStaleTemporaries(FileDir);
+    RemoveStaleTemporaries(OpenDialog.Settings.InitialDir);
 
     InitAboutBox();
 
@@ -66,5 +73,5 @@ void TForm1::NewFile()
 void TForm1::SetQuickDeleteMode(bool On)
 {
     ui->mn_GridDeleteFast->setChecked(On);
-    GridPanel->QuickDelete = On;
+    GridPanel->SetQuickDelete(On);
 }

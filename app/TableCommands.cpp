@@ -1,37 +1,16 @@
 // The Edit menu and the side buttons: row commands, sort, blank rows, swap, checks.
 
 #include "Form1.h"
-
-#include "CellCode.h"
+#include "ui_Form1.h"
 
 #include "GridPanel.h"
+#include "TableScans.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 namespace {
-
-// The upper row of the first pair (i, i + 1), i from Start on, whose codes are
-// equal; 0 when there is none.
-template <typename T> int firstEqualNeighbours(const QList<T>& cells, int Start, int RowCount)
-{
-    for (int i = Start; i < RowCount; ++i)
-        if (SameCode(cells[i], cells[i + 1]))
-            return i;
-    return 0;
-}
-
-// The first row from Start on whose front code equals its back code; 0 when
-// there is none.
-template <typename F, typename B>
-int firstEqualFrontBack(const QList<F>& front, const QList<B>& back, int Start, int RowCount)
-{
-    for (int i = Start; i <= RowCount; ++i)
-        if (SameCode(front[i], back[i]))
-            return i;
-    return 0;
-}
 
 // The advice is given only when part of the table was left unchecked.
 QString notFound(const QString& what, int Start)
@@ -130,8 +109,7 @@ void TForm1::SB_FindSameClick(QObject*)
     int s = GridPanel->CurrentRow();
     if (s == rows)
         s = 1;
-    const int found = GridPanel->WithFrontColumn(
-        [&](const auto& cells) { return firstEqualNeighbours(cells, s, rows); });
+    const int found = FindEqualNeighbours(*GridPanel, s);
     if (found != 0)
         GridPanel->SelectRow(found);
     else
@@ -140,11 +118,8 @@ void TForm1::SB_FindSameClick(QObject*)
 
 void TForm1::SB_FindUselessClick(QObject*)
 {
-    const int rows = GridPanel->RowCount();
     const int s = GridPanel->CurrentRow();
-    const int found = GridPanel->WithVisibleColumns([&](const auto& front, const auto& back) {
-        return firstEqualFrontBack(front, back, s, rows);
-    });
+    const int found = FindEqualFrontBack(*GridPanel, s);
     if (found != 0)
         GridPanel->SelectRow(found);
     else

@@ -21,15 +21,6 @@ int fail(const QString& message)
     return 1;
 }
 
-// The change notification lives from before the main window until after it.
-struct GridChangeEventScope
-{
-    GridChangeEventScope() { CreateGridChangeEvent(); }
-    ~GridChangeEventScope() { FreeGridChangeEvent(); }
-    GridChangeEventScope(const GridChangeEventScope&) = delete;
-    GridChangeEventScope& operator=(const GridChangeEventScope&) = delete;
-};
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -53,6 +44,7 @@ int main(int argc, char* argv[])
     }
 
     try {
+        // The change notification lives from before the main window until after it.
         GridChangeEventScope gridChangeEvent;
         SetApplicationTitle(QStringLiteral("Telvora"));
         TForm1 form;

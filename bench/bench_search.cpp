@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,8 +85,9 @@ int main(int argc, char** argv)
         form.show();
         app.processEvents();
         TGridPanel& table = *form.GridPanel;
-        QPushButton* charButton = form.ui->Button_SearchStr;
-        QPushButton* codeButton = form.ui->Button_SearchHex;
+        QPushButton* charButton = form.findChild<QPushButton*>(QStringLiteral("Button_SearchStr"));
+        QPushButton* codeButton = form.findChild<QPushButton*>(QStringLiteral("Button_SearchHex"));
+        QLineEdit* searchBox = form.findChild<QLineEdit*>(QStringLiteral("TntEdit_Search"));
         const auto fromRow1 = [&] { table.SelectRow(1); };
 
         std::printf("search over %d rows (median of 9 runs, ms)\n", Rows);
@@ -98,7 +101,7 @@ int main(int argc, char** argv)
                 const auto search = [&] { form.Button_SearchStrClick(button); };
                 const auto input = [&](const QString& text) {
                     if (tag == 1)
-                        form.ui->TntEdit_Search->setText(text);
+                        searchBox->setText(text);
                     else
                         form.SearchHexEdit->setText(text);
                 };

@@ -1,7 +1,11 @@
 #include "Global.h"
 
+#include "Errors.h"
+#include "Shell.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -93,4 +97,69 @@ QString MakerWebPage()
 {
     const QString url = qEnvironmentVariable("TELVORA_MAKER_URL").trimmed();
     return url.isEmpty() ? DefaultMakerWebPage.toString() : url;
+}
+
+void OpenDocument(const QString& fileName)
+{
+    Shell().OpenDocument(fileName);
+}
+
+int RunProgram(const QString& program, const QString& argument)
+{
+    return Shell().StartProgram(program, argument.isEmpty() ? QStringList() : QStringList{argument});
+}
+
+QStringList ListFiles(const QString& folder, const QString& mask)
+{
+    QString prefix = folder;
+    if (!prefix.endsWith(PathDelim))
+        prefix += PathDelim;
+    // Hidden and system entries are listed as the classic file search lists
+    // them; the file kinds are told apart below, not by the filter.
+    const QDir dir(prefix, mask, QDir::Unsorted,
+                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList paths;
+    for (const QFileInfo& entry : dir.entryInfoList()) {
+        if (entry.isDir())
+            continue;
+        paths.append(prefix + entry.fileName());
+    }
+    return paths;
+}
+
+namespace {
+
+QString numberedName(const QString& base, const QString& ext, quint64 n)
+{
+    return base + u'_' + QString::number(n) + u'.' + ext;
+}
+
+bool nameTaken(const QString& name)
+{
+    const QFileInfo info(name);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+QString MakeUniqueFileName(const QString& base, const QString& ext)
+{
+    quint64 n = 1;
+    while (nameTaken(numberedName(base, ext, n)))
+        ++n;
+    return numberedName(base, ext, n);
+}
+
+QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file)
+{
+    for (;;) {
+        const QString name = MakeUniqueFileName(base, ext);
+        file.setFileName(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        // Someone else took the name since we looked: take the next one.
+        if (nameTaken(name))
+            continue;
+        throw InOutError(name, file.errorString());
+    }
 }

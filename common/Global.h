@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // The code of the first UTF-16 unit of Text as two bytes, high byte first
@@ -53,3 +54,34 @@ QString ExtractDirPart(const QString& path);
 // when it is set and not empty, DefaultMakerWebPage otherwise.
 inline constexpr QStringView DefaultMakerWebPage = u"https://telvora.example.org/";
 QString MakerWebPage();
+
+// ---- Files and the shell ----------------------------------------------------
+
+class QFile;
+
+// Hands a file to the desktop's default action for its type (Shell()); not
+// waited for, failures not reported.
+void OpenDocument(const QString& fileName);
+
+// Starts Program (Shell()) with Argument as its one argument, or with none
+// when Argument is empty. Program and Argument reach the program as they
+// stand, spaces and quotes included: no command line is built that a shell
+// or a space could split. The classic result: 31 or less means the start
+// failed (StartFailed).
+int RunProgram(const QString& program, const QString& argument = {});
+
+// The full paths (Folder, a PathDelim unless Folder ends with one, the name)
+// of the plain files in Folder whose names match Mask (wildcards * and ?,
+// letter case ignored), in the order the file system lists them. Folders,
+// "." and ".." are never listed; a missing folder lists nothing.
+QStringList ListFiles(const QString& folder, const QString& mask);
+
+// The first of Base + "_" + N + "." + Ext, N = 1, 2, 3, ..., that names
+// nothing existing yet (no file, folder or link), so gaps are filled again.
+QString MakeUniqueFileName(const QString& base, const QString& ext);
+
+// Creates the file MakeUniqueFileName names, exclusively: a name that appears
+// between the look and the creation is passed over, never truncated. File is
+// left open for writing; the name is returned. Any other failure throws
+// InOutError naming the file.
+QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file);

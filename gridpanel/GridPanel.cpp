@@ -41,7 +41,6 @@ TGridPanel::TGridPanel(QWidget* AOwner) : TPanel(AOwner)
 
     SetRowCount(2);
     FCurrentRow = 1;
-    QuickDelete = false;
 }
 
 void TGridPanel::CreateGrids()
@@ -106,11 +105,11 @@ void TGridPanel::SetupWideGrid(TTntStringGrid* Grid)
     Grid->SetCells(0, 0, QStringLiteral("No."));
 }
 
-TCustomGrid* TGridPanel::VisibleFrontGrid() const
+TCustomGrid* TGridPanel::VisibleGrid(int Column) const
 {
-    if (FrontIsWide())
-        return FrontWideGrid;
-    return FrontAnsiGrid;
+    if (Column == 1)
+        return FrontIsWide() ? static_cast<TCustomGrid*>(FrontWideGrid) : FrontAnsiGrid;
+    return BackIsWide() ? static_cast<TCustomGrid*>(BackWideGrid) : BackAnsiGrid;
 }
 
 void TGridPanel::UpdateHint()
@@ -125,7 +124,7 @@ int TGridPanel::EncodingOfName(const QByteArray& HeaderText)
 
 void TGridPanel::SetGridMode(int Mode)
 {
-    if (Mode < 0 || Mode > 3)
+    if (!GridModes::IsValid(Mode))
         throw RangeError(QStringLiteral("grid mode %1 is not one of 0 to 3").arg(Mode));
     FGridMode = Mode;
 
@@ -134,8 +133,8 @@ void TGridPanel::SetGridMode(int Mode)
     SetAlign(BackAnsiGrid, TAlign::Client);
     SetAlign(BackWideGrid, TAlign::Client);
 
-    TCustomGrid* front = VisibleFrontGrid();
-    TCustomGrid* back = BackIsWide() ? static_cast<TCustomGrid*>(BackWideGrid) : BackAnsiGrid;
+    TCustomGrid* front = VisibleGrid(1);
+    TCustomGrid* back = VisibleGrid(2);
     TCustomGrid* hiddenFront = front == FrontAnsiGrid ? static_cast<TCustomGrid*>(FrontWideGrid)
                                                       : FrontAnsiGrid;
     TCustomGrid* hiddenBack =

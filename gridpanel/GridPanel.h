@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Grid.h"
+#include "GridMode.h"
 #include "Panel.h"
 #include "ScrollBar.h"
 
@@ -31,9 +32,9 @@ public:
     int RowHeight() const { return FRowHeight; }
     int LastSelectedRow() const { return FLastSelectedRow; }
 
-    // Shows the grids of Mode (0 both Unicode, 1 both byte-string, 2 front
-    // Unicode, 3 back Unicode), sets SchemeType afresh from the byte-string
-    // grids' headers and makes row 1 of the visible front grid current.
+    // Shows the grids of Mode (one of GridModes), sets SchemeType afresh from
+    // the byte-string grids' headers and makes row 1 of the visible front
+    // grid current. Any other mode throws RangeError.
     void SetGridMode(int Mode);
     // Double-byte encoding 0 GBK, 1 Big5, 2 Korean, 3 Japanese for the
     // column's byte-string grid (font, character set, header) and its digit of
@@ -51,8 +52,10 @@ public:
     static int EncodingOfName(const QByteArray& HeaderText);
 
     // Whether a column is shown by its Unicode grid (by GridMode).
-    bool FrontIsWide() const { return FGridMode == 0 || FGridMode == 2; }
-    bool BackIsWide() const { return FGridMode == 0 || FGridMode == 3; }
+    bool FrontIsWide() const { return GridModes::FrontIsWide(FGridMode); }
+    bool BackIsWide() const { return GridModes::BackIsWide(FGridMode); }
+    // The grid that shows the column (1 the front, any other the back).
+    TCustomGrid* VisibleGrid(int Column) const;
 
     // Calls Use with the data column (Cols(1), row 0 the header) of the
     // visible front grid, of the visible back grid, or of both (front first):
@@ -85,7 +88,8 @@ public:
     void SwapColumns();
 
     // When on, a mouse button released over a grid deletes the current row.
-    bool QuickDelete = false;
+    bool QuickDelete() const { return FQuickDelete; }
+    void SetQuickDelete(bool On) { FQuickDelete = On; }
 
     TTntStringGrid* FrontWideGrid = nullptr;
     TStringGrid* FrontAnsiGrid = nullptr;
@@ -109,7 +113,6 @@ private:
     void ScrollBarChange(TScrollBar* Sender);
     void TrimRowCells(int Row);
 
-    TCustomGrid* VisibleFrontGrid() const;
     void UpdateHint();
 
     int FSchemeType = 0;
@@ -120,4 +123,5 @@ private:
     int FLastSelectedRow = 0;
     int FRowCount = 0;
     int FGridMode = 0;
+    bool FQuickDelete = false;
 };

@@ -23,12 +23,7 @@ void TGridPanel::GridSelectCell(TCustomGrid* Sender, int /*Column*/, int Row, bo
     }
 
     const bool senderIsFront = Sender->Tag() == 1 || Sender->Tag() == 2;
-    TCustomGrid* partner;
-    if (senderIsFront)
-        partner = BackIsWide() ? static_cast<TCustomGrid*>(BackWideGrid) : BackAnsiGrid;
-    else
-        partner = FrontIsWide() ? static_cast<TCustomGrid*>(FrontWideGrid) : FrontAnsiGrid;
-    partner->SetRow(Row);
+    VisibleGrid(senderIsFront ? 2 : 1)->SetRow(Row);
 
     RowScrollBar->SetPosition(Row);
 
@@ -74,12 +69,12 @@ void TGridPanel::GridKeyUp(TCustomGrid* Sender, int& /*Key*/, Qt::KeyboardModifi
 
 void TGridPanel::ScrollBarChange(TScrollBar* /*Sender*/)
 {
-    VisibleFrontGrid()->SetRow(RowScrollBar->Position());
+    VisibleGrid(1)->SetRow(RowScrollBar->Position());
 }
 
 void TGridPanel::GridMouseUp(TCustomGrid* /*Sender*/, Qt::MouseButton /*Button*/,
                              Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/)
 {
-    if (QuickDelete)
+    if (FQuickDelete)
         DeleteRow(FCurrentRow);
 }

@@ -5,6 +5,7 @@
 #include "GridPanel.h"
 
 #include "Errors.h"
+#include "GridMode.h"
 
 #include <algorithm>
 #include <utility>
@@ -191,8 +192,8 @@ int TGridPanel::DeleteEmptyRows()
 void TGridPanel::SwapColumns()
 {
     switch (FGridMode) {
-    case 0:
-    case 1: {
+    case GridModes::BothUnicode:
+    case GridModes::BothDoubleByte: {
         // The front takes the back column as it is; the back takes the former
         // front, whose empty cells come over as spaces.
         const auto exchange = [](auto* front, auto* back) {
@@ -202,17 +203,17 @@ void TGridPanel::SwapColumns()
             fillBlanks(formerFront, last);
             back->SetCols(1, std::move(formerFront));
         };
-        if (FGridMode == 0)
+        if (FGridMode == GridModes::BothUnicode)
             exchange(FrontWideGrid, BackWideGrid);
         else
             exchange(FrontAnsiGrid, BackAnsiGrid);
         break;
     }
-    case 2:
+    case GridModes::FrontUnicode:
         FrontAnsiGrid->SetCols(1, BackAnsiGrid->Cols(1));
         BackWideGrid->SetCols(1, FrontWideGrid->Cols(1));
         break;
-    case 3:
+    case GridModes::BackUnicode:
         BackAnsiGrid->SetCols(1, FrontAnsiGrid->Cols(1));
         FrontWideGrid->SetCols(1, BackWideGrid->Cols(1));
         break;
@@ -225,8 +226,9 @@ void TGridPanel::SwapColumns()
     if (B >= 1 && B <= 4)
         SetColumnEncoding(1, B - 1);
 
-    if (FGridMode == 3)
-        SetGridMode(2);
-    else if (FGridMode == 2)
-        SetGridMode(3);
+    // A Unicode column stays Unicode where it goes.
+    if (FGridMode == GridModes::BackUnicode)
+        SetGridMode(GridModes::FrontUnicode);
+    else if (FGridMode == GridModes::FrontUnicode)
+        SetGridMode(GridModes::BackUnicode);
 }

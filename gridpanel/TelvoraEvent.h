@@ -26,3 +26,14 @@ extern TTelvoraEvent* GridChangeEvent;
 
 void CreateGridChangeEvent();
 void FreeGridChangeEvent();
+
+// Creates the change notification for as long as it lives; the main block
+// holds one around the main window, and so do the suites that drive it.
+class GridChangeEventScope
+{
+public:
+    GridChangeEventScope() { CreateGridChangeEvent(); }
+    ~GridChangeEventScope() { FreeGridChangeEvent(); }
+    GridChangeEventScope(const GridChangeEventScope&) = delete;
+    GridChangeEventScope& operator=(const GridChangeEventScope&) = delete;
+};

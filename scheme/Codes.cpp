@@ -1,12 +1,12 @@
 #include "Codes.h"
 
+#include "AtomicFile.h"
 #include "Errors.h"
 #include "FrontSort.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 
 namespace {
@@ -63,34 +63,19 @@ void TCodes::SaveToFile(const QString& path) const
         putWord(p + 10 + 4 * k, Entries[k].Back);
     }
 
-    QSaveFile file(path);
-    // Unbuffered, so that every write reports what really reached the file:
-    // a buffered short write into a full disk can go unnoticed until commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw InOutError(path, file.errorString());
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw InOutError(path, reason.isEmpty() ? QStringLiteral("write failed") : reason);
-        }
-        written += n;
-    }
-    if (!file.flush() || file.error() != QFileDevice::NoError || file.size() != FileSize) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw InOutError(path, reason.isEmpty() ? QStringLiteral("write failed") : reason);
-    }
-    if (!file.commit())
-        throw InOutError(path, file.errorString());
+    TAtomicFile::writeWhole(path, bytes);
 }
 
 void TCodes::LoadFromFile(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         throw InOutError::fileNotFound(path);
+    // Checked before opening: opening a FIFO with no writer would wait for ever.
+    if (!info.isFile())
+        throw InOutError(path, info.isDir() ? QStringLiteral("是一个文件夹，不是方案文件")
+                                            : QStringLiteral("不是普通文件，不能作为方案文件打开"));
+    // Read-only: a scheme on a read-only medium or without write permission opens too.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw InOutError(path, file.errorString());

@@ -47,7 +47,8 @@ public:
     // Count are taken as they stand, not validated.
     void LoadFromFile(const QString& path);
 
-    // The transfer to and from the mapping table (built with the table).
+    // The transfer to and from the mapping table, built with the table
+    // (gridpanel/CodesTransfer.cpp): the scheme library knows no widget.
     void ToGridPanel(TGridPanel& panel) const;
     void FromGridPanel(const TGridPanel& panel);
 };

@@ -1,17 +1,19 @@
 #include "SchemeType.h"
 
+#include "GridMode.h"
+
 namespace SchemeTypes {
 
 int ForGridMode(int gridMode, int frontId, int backId)
 {
     switch (gridMode) {
-    case 0:
+    case GridModes::BothUnicode:
         return 55;
-    case 1:
+    case GridModes::BothDoubleByte:
         return 10 * frontId + backId;
-    case 2:
+    case GridModes::FrontUnicode:
         return 50 + backId;
-    case 3:
+    case GridModes::BackUnicode:
         return 10 * frontId + 5;
     default:
         return 10 * frontId + backId;

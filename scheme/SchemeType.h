@@ -5,9 +5,9 @@
 // These are the rules by which the mapping table keeps it up to date.
 namespace SchemeTypes {
 
-// GridMode: 0 both columns Unicode, 1 both double-byte, 2 front Unicode and
-// back double-byte, 3 front double-byte and back Unicode. FrontId and BackId
-// are the encodings that the byte-string grids' headers name (1 to 4).
+// The scheme type that a grid mode (GridMode.h) gives, FrontId and BackId
+// being the encodings that the byte-string grids' headers name (1 to 4); the
+// inverse is GridModes::ForSchemeType.
 int ForGridMode(int gridMode, int frontId, int backId);
 
 // Double-byte encoding Id (1 to 4) chosen for the front or the back column;

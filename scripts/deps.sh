@@ -8,6 +8,8 @@ TELVORA_PACKAGES=(
   fonts-noto-cjk
   xvfb xauth
   dpkg-dev desktop-file-utils shared-mime-info
+  strace e2fsprogs
+  clang libclang-rt-14-dev
 )
 
 telvora_missing_packages() {
@@ -43,8 +45,10 @@ telvora_install_deps() {
   fi
 }
 
+# telvora_build DIR [CMAKE OPTIONS...]
 telvora_build() {
   local dir=$1
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }

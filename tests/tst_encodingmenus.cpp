@@ -2,10 +2,8 @@
 // scheme type, the check marks, the warning, and that no cell changes.
 
 #include "Codes.h"
-#include "Form1.h"
-#include "GridPanel.h"
-#include "ScriptedDialogs.h"
 #include "TelvoraEvent.h"
+#include "Window.h"
 
 #include <QTest>
 
@@ -20,48 +18,19 @@ namespace {
 const QString Warning =
     u"替换和被替换的字符采用不同的编码有可能导致转换后的文本出现大量乱码,确认继续吗?"_s;
 
-struct TWindow
+// The table in the state that opening a scheme of this type gives, with rows
+// whose two grids of each column hold different readings.
+void showScheme(TWindow& w, int type)
 {
-    TScriptedDialogs dialogs;
-    TForm1 form;
-    TGridPanel& table = *form.GridPanel;
-
-    TWindow() { dialogs.Shown.clear(); }
-
-    // The table in the state that opening a scheme of this type gives, with
-    // rows whose two grids of each column hold different readings.
-    void showScheme(int type)
-    {
-        auto codes = std::make_unique<TCodes>();
-        codes->SchemeType = type;
-        codes->Count = 3;
-        codes->Entries[0] = {0xB0A1, 0xA4A4};
-        codes->Entries[1] = {0x2041, 0x4E00};
-        codes->Entries[2] = {0x554A, 0x2020};
-        codes->ToGridPanel(table);
-        form.Update_mn_List1(type);
-        form.Update_mn_List2(type);
-    }
-
-    QList<QAction*> menu1() const
-    {
-        return {form.ui->mn_List1GB, form.ui->mn_List1B5, form.ui->mn_List1KR, form.ui->mn_List1JP,
-                form.ui->mn_List1Un};
-    }
-    QList<QAction*> menu2() const
-    {
-        return {form.ui->mn_List2GB, form.ui->mn_List2B5, form.ui->mn_List2KR, form.ui->mn_List2JP,
-                form.ui->mn_List2UN};
-    }
-};
-
-QList<int> checkedTags(const QList<QAction*>& items)
-{
-    QList<int> tags;
-    for (const QAction* item : items)
-        if (item->isChecked())
-            tags << item->property("tag").toInt();
-    return tags;
+    auto codes = std::make_unique<TCodes>();
+    codes->SchemeType = type;
+    codes->Count = 3;
+    codes->Entries[0] = {0xB0A1, 0xA4A4};
+    codes->Entries[1] = {0x2041, 0x4E00};
+    codes->Entries[2] = {0x554A, 0x2020};
+    codes->ToGridPanel(w.table);
+    w.form.Update_mn_List1(type);
+    w.form.Update_mn_List2(type);
 }
 
 // The cells of all four grids, the row count and the file name: what no
@@ -84,15 +53,15 @@ class TestEncodingMenus : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void bothColumns_data();
     void bothColumns();
     void backColumn_data();
     void backColumn();
     void marksFollowSchemeType_data();
     void marksFollowSchemeType();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestEncodingMenus::bothColumns_data()
@@ -124,15 +93,15 @@ void TestEncodingMenus::bothColumns()
     QFETCH(int, mode);
     QFETCH(int, type);
     TWindow w;
-    w.showScheme(before);
+    showScheme(w, before);
     const QStringList content = contentOf(w);
 
-    w.menu1()[tag - 1]->trigger();
+    w.list1()[tag - 1]->trigger();
 
     QCOMPARE(w.table.GridMode(), mode);
     QCOMPARE(w.table.SchemeType(), type);
-    QCOMPARE(checkedTags(w.menu1()), QList<int>{type / 10});
-    QCOMPARE(checkedTags(w.menu2()), QList<int>{type % 10});
+    QCOMPARE(checkedTags(w.list1()), QList<int>{type / 10});
+    QCOMPARE(checkedTags(w.list2()), QList<int>{type % 10});
     QCOMPARE(contentOf(w), content);
     QCOMPARE(w.dialogs.Shown.size(), 0);
 }
@@ -166,12 +135,12 @@ void TestEncodingMenus::backColumn()
     QFETCH(int, mode);
     QFETCH(int, type);
     TWindow w;
-    w.showScheme(before);
+    showScheme(w, before);
     const QStringList content = contentOf(w);
     if (answer >= 0)
         w.dialogs.Answer(TAnswer(answer));
 
-    w.menu2()[tag - 1]->trigger();
+    w.list2()[tag - 1]->trigger();
 
     if (answer >= 0) {
         QCOMPARE(w.dialogs.Shown.size(), 1);
@@ -183,8 +152,8 @@ void TestEncodingMenus::backColumn()
     QCOMPARE(w.table.GridMode(), mode);
     QCOMPARE(w.table.SchemeType(), type);
     // The front column has not changed, nor has its mark.
-    QCOMPARE(checkedTags(w.menu1()), QList<int>{before / 10});
-    QCOMPARE(checkedTags(w.menu2()), QList<int>{type % 10});
+    QCOMPARE(checkedTags(w.list1()), QList<int>{before / 10});
+    QCOMPARE(checkedTags(w.list2()), QList<int>{type % 10});
     QCOMPARE(contentOf(w), content);
 }
 
@@ -207,14 +176,14 @@ void TestEncodingMenus::marksFollowSchemeType()
     QFETCH(QList<int>, marks1);
     QFETCH(QList<int>, marks2);
     TWindow w;
-    for (QAction* item : w.menu1() + w.menu2())
+    for (QAction* item : w.list1() + w.list2())
         item->setChecked(true);
 
     w.form.Update_mn_List1(type);
     w.form.Update_mn_List2(type);
 
-    QCOMPARE(checkedTags(w.menu1()), marks1);
-    QCOMPARE(checkedTags(w.menu2()), marks2);
+    QCOMPARE(checkedTags(w.list1()), marks1);
+    QCOMPARE(checkedTags(w.list2()), marks2);
 }
 
 QTEST_MAIN(TestEncodingMenus)

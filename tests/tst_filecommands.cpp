@@ -2,11 +2,10 @@
 // reaches the table, the caption, the encoding menus and the file's bytes.
 
 #include "Codes.h"
-#include "Form1.h"
 #include "Global.h"
-#include "GridPanel.h"
-#include "ScriptedDialogs.h"
+#include "GridMode.h"
 #include "TelvoraEvent.h"
+#include "Window.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,16 +21,6 @@ using TKind = TScriptedDialogs::TKind;
 namespace {
 
 const QString NewQuestion = u"将清空当前内容，是否继续?"_s;
-
-// A window as it stands after start-up, with dialogs that answer from a script.
-struct TWindow
-{
-    TScriptedDialogs dialogs;
-    TForm1 form;
-    TGridPanel& table = *form.GridPanel;
-
-    TWindow() { dialogs.Shown.clear(); }
-};
 
 QString native(const QString& path)
 {
@@ -79,30 +68,9 @@ B fileBytes(const QString& path)
     return file.readAll();
 }
 
-QList<int> checkedTags(const QList<QAction*>& items)
+bool quickDeleteOn(const TWindow& w)
 {
-    QList<int> tags;
-    for (const QAction* item : items)
-        if (item->isChecked())
-            tags << item->property("tag").toInt();
-    return tags;
-}
-
-QList<int> marks1(const TForm1& f)
-{
-    return checkedTags(
-        {f.ui->mn_List1GB, f.ui->mn_List1B5, f.ui->mn_List1KR, f.ui->mn_List1JP, f.ui->mn_List1Un});
-}
-
-QList<int> marks2(const TForm1& f)
-{
-    return checkedTags(
-        {f.ui->mn_List2GB, f.ui->mn_List2B5, f.ui->mn_List2KR, f.ui->mn_List2JP, f.ui->mn_List2UN});
-}
-
-bool quickDeleteOn(const TForm1& f)
-{
-    return f.ui->mn_GridDeleteFast->isChecked() || f.GridPanel->QuickDelete;
+    return w.child<QAction>(u"mn_GridDeleteFast")->isChecked() || w.table.QuickDelete();
 }
 
 QString tagsText(const QList<int>& tags)
@@ -128,9 +96,10 @@ QString wideList(const QList<QString>& cells)
 
 // Everything a user can see of the scheme and its file, one line per part,
 // so that a comparison names the part that differs.
-QStringList stateOf(const TForm1& f)
+QStringList stateOf(const TWindow& w)
 {
-    const TGridPanel& t = *f.GridPanel;
+    const TForm1& f = w.form;
+    const TGridPanel& t = w.table;
     auto n = [](int v) { return QString::number(v); };
     return {u"caption "_s + f.windowTitle(),
             u"dir "_s + f.FileDir,
@@ -138,8 +107,10 @@ QStringList stateOf(const TForm1& f)
             u"rows "_s + n(t.RowCount()),
             u"mode "_s + n(t.GridMode()),
             u"type "_s + n(t.SchemeType()),
-            u"quick delete "_s + n(f.ui->mn_GridDeleteFast->isChecked()) + n(t.QuickDelete),
-            u"marks "_s + tagsText(marks1(f)) + u'/' + tagsText(marks2(f)),
+            u"quick delete "_s + n(w.child<QAction>(u"mn_GridDeleteFast")->isChecked()) +
+                n(t.QuickDelete()),
+            u"marks "_s + tagsText(checkedTags(w.list1())) + u'/' +
+                tagsText(checkedTags(w.list2())),
             u"front ansi "_s + hexList(t.FrontAnsiGrid->Cols(1)),
             u"back ansi "_s + hexList(t.BackAnsiGrid->Cols(1)),
             u"front wide "_s + wideList(t.FrontWideGrid->Cols(1)),
@@ -157,13 +128,13 @@ QList<B> visibleColumn(const TGridPanel& t, int column)
 void open(TWindow& w, const QString& path)
 {
     w.dialogs.ChoosePath(path);
-    w.form.ui->mn_OpenDxt->trigger();
+    w.click(u"mn_OpenDxt");
 }
 
 void save(TWindow& w, const QString& path)
 {
     w.dialogs.ChoosePath(path);
-    w.form.ui->mn_SaveDxt->trigger();
+    w.click(u"mn_SaveDxt");
 }
 
 } // namespace
@@ -172,9 +143,6 @@ class TestFileCommands : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void startupState();
     void newScheme_data();
     void newScheme();
@@ -193,6 +161,9 @@ private slots:
     void failedSaveKeepsOldFileAndCaption_data();
     void failedSaveKeepsOldFileAndCaption();
     void dialogsProposeTheCurrentFolder();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestFileCommands::startupState()
@@ -208,9 +179,9 @@ void TestFileCommands::startupState()
     QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), B("ASCII-GBK"));
     QCOMPARE(visibleColumn(w.table, 1), QList<B>(100));
     QCOMPARE(visibleColumn(w.table, 2), QList<B>(100));
-    QCOMPARE(marks1(w.form), QList<int>{1});
-    QCOMPARE(marks2(w.form), QList<int>{1});
-    QVERIFY(!quickDeleteOn(w.form));
+    QCOMPARE(checkedTags(w.list1()), QList<int>{1});
+    QCOMPARE(checkedTags(w.list2()), QList<int>{1});
+    QVERIFY(!quickDeleteOn(w));
 }
 
 void TestFileCommands::newScheme_data()
@@ -230,17 +201,17 @@ void TestFileCommands::newScheme()
     TWindow w;
     open(w, writeScheme(pathIn(dir, u"big5.dtt"_s), 25));
     w.form.SetQuickDeleteMode(true);
-    const QStringList before = stateOf(w.form);
+    const QStringList before = stateOf(w);
     w.dialogs.Shown.clear();
 
     w.dialogs.Answer(answer);
-    w.form.ui->mn_NewDxt->trigger();
+    w.click(u"mn_NewDxt");
 
     QCOMPARE(w.dialogs.Shown.size(), 1);
     QCOMPARE(w.dialogs.Shown[0].Kind, TKind::Question);
     QCOMPARE(w.dialogs.Shown[0].Text, NewQuestion);
     if (!cleared) {
-        QCOMPARE(stateOf(w.form), before);
+        QCOMPARE(stateOf(w), before);
         return;
     }
     QCOMPARE(w.form.windowTitle(), u"Telvora:[new.dtt]"_s);
@@ -256,9 +227,9 @@ void TestFileCommands::newScheme()
     QCOMPARE(w.table.BackAnsiGrid->Cols(1).mid(1), QList<B>(100));
     QCOMPARE(w.table.FrontWideGrid->Cols(1).mid(1), QList<QString>(100));
     QCOMPARE(w.table.BackWideGrid->Cols(1).mid(1), QList<QString>(100));
-    QCOMPARE(marks1(w.form), QList<int>{1});
-    QCOMPARE(marks2(w.form), QList<int>{1});
-    QVERIFY(!quickDeleteOn(w.form));
+    QCOMPARE(checkedTags(w.list1()), QList<int>{1});
+    QCOMPARE(checkedTags(w.list2()), QList<int>{1});
+    QVERIFY(!quickDeleteOn(w));
 }
 
 void TestFileCommands::openShowsTheScheme_data()
@@ -301,14 +272,13 @@ void TestFileCommands::openShowsTheScheme()
     QCOMPARE(w.table.SchemeType(), type);
     QCOMPARE(w.table.FrontAnsiGrid->Cells(1, 0), frontHeader);
     QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), backHeader);
-    const bool frontWide = mode == 0 || mode == 2, backWide = mode == 0 || mode == 3;
-    QCOMPARE(visibleColumn(w.table, 1), frontWide ? FrontWide : FrontAnsi);
-    QCOMPARE(visibleColumn(w.table, 2), backWide ? BackWide : BackAnsi);
-    QCOMPARE(marks1(w.form), QList<int>{type / 10});
-    QCOMPARE(marks2(w.form), QList<int>{type % 10});
+    QCOMPARE(visibleColumn(w.table, 1), GridModes::FrontIsWide(mode) ? FrontWide : FrontAnsi);
+    QCOMPARE(visibleColumn(w.table, 2), GridModes::BackIsWide(mode) ? BackWide : BackAnsi);
+    QCOMPARE(checkedTags(w.list1()), QList<int>{type / 10});
+    QCOMPARE(checkedTags(w.list2()), QList<int>{type % 10});
     QCOMPARE(w.form.windowTitle(), u"Telvora:[方案%1.dtt]"_s.arg(type));
     QCOMPARE(w.form.FileDir, folderOf(dir));
-    QVERIFY(!quickDeleteOn(w.form));
+    QVERIFY(!quickDeleteOn(w));
 }
 
 void TestFileCommands::openUnknownTypeKeepsEncodings_data()
@@ -339,11 +309,10 @@ void TestFileCommands::openUnknownTypeKeepsEncodings()
     QCOMPARE(w.table.SchemeType(), before);
     QCOMPARE(w.table.FrontAnsiGrid->Cells(1, 0), frontHeader);
     QCOMPARE(w.table.BackAnsiGrid->Cells(1, 0), backHeader);
-    const bool frontWide = mode == 0 || mode == 2, backWide = mode == 0 || mode == 3;
-    QCOMPARE(visibleColumn(w.table, 1), frontWide ? FrontWide : FrontAnsi);
-    QCOMPARE(visibleColumn(w.table, 2), backWide ? BackWide : BackAnsi);
-    QCOMPARE(marks1(w.form), QList<int>{before / 10});
-    QCOMPARE(marks2(w.form), QList<int>{before % 10});
+    QCOMPARE(visibleColumn(w.table, 1), GridModes::FrontIsWide(mode) ? FrontWide : FrontAnsi);
+    QCOMPARE(visibleColumn(w.table, 2), GridModes::BackIsWide(mode) ? BackWide : BackAnsi);
+    QCOMPARE(checkedTags(w.list1()), QList<int>{before / 10});
+    QCOMPARE(checkedTags(w.list2()), QList<int>{before % 10});
     QCOMPARE(w.form.windowTitle(), u"Telvora:[odd.dtt]"_s);
 }
 
@@ -368,7 +337,7 @@ void TestFileCommands::openRefusesBadFile()
     TWindow w;
     open(w, writeScheme(pathIn(dir, u"good.dtt"_s), 12));
     w.form.SetQuickDeleteMode(true);
-    const QStringList before = stateOf(w.form);
+    const QStringList before = stateOf(w);
 
     const QString bad = writeScheme(pathIn(dir, u"bad.dtt"_s), 55, ThreeRows, count);
     if (truncated)
@@ -379,7 +348,7 @@ void TestFileCommands::openRefusesBadFile()
     const auto errors = w.dialogs.ShownOf(TKind::Error);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0].Text, bad + u": " + reason);
-    QCOMPARE(stateOf(w.form), before);
+    QCOMPARE(stateOf(w), before);
 }
 
 void TestFileCommands::openWithoutFileDoesNothing_data()
@@ -398,17 +367,17 @@ void TestFileCommands::openWithoutFileDoesNothing()
     TWindow w;
     w.table.SetCellCode(1, 5, B("\xB0\xA1"));
     w.form.SetQuickDeleteMode(true);
-    const QStringList before = stateOf(w.form);
+    const QStringList before = stateOf(w);
 
     if (chosen.isEmpty())
         w.dialogs.Cancel();
     else
         w.dialogs.ChoosePath(pathIn(dir, chosen));
-    w.form.ui->mn_OpenDxt->trigger();
+    w.click(u"mn_OpenDxt");
 
     QCOMPARE(w.dialogs.Shown.size(), 1); // the dialog, and nothing said after it
     QCOMPARE(w.dialogs.Pending(), 0);
-    QCOMPARE(stateOf(w.form), before);
+    QCOMPARE(stateOf(w), before);
 }
 
 void TestFileCommands::saveDropsBlankRowsAndSorts()
@@ -443,7 +412,7 @@ void TestFileCommands::saveDropsBlankRowsAndSorts()
     QCOMPARE(visibleColumn(w.table, 2), (QList<B>{B("A"), B("\xB6\xFE")}));
     QCOMPARE(w.form.windowTitle(), u"Telvora:[example.dtt]"_s);
     QCOMPARE(w.form.FileDir, folderOf(dir));
-    QVERIFY(!quickDeleteOn(w.form));
+    QVERIFY(!quickDeleteOn(w));
 }
 
 void TestFileCommands::saveAllBlankTable_data()
@@ -522,8 +491,8 @@ void TestFileCommands::failedSaveKeepsOldFileAndCaption()
              QStringList());
     QCOMPARE(w.form.windowTitle(), u"Telvora:[old.dtt]"_s);
     QCOMPARE(w.form.FileDir, folderOf(dir));
-    QVERIFY(w.form.ui->mn_GridDeleteFast->isChecked());
-    QVERIFY(w.table.QuickDelete);
+    QVERIFY(w.child<QAction>(u"mn_GridDeleteFast")->isChecked());
+    QVERIFY(w.table.QuickDelete());
 }
 
 void TestFileCommands::dialogsProposeTheCurrentFolder()
@@ -535,22 +504,22 @@ void TestFileCommands::dialogsProposeTheCurrentFolder()
 
     open(w, writeScheme(pathIn(dir, u"a/one.dtt"_s), 11));
     w.dialogs.Cancel();
-    w.form.ui->mn_OpenDxt->trigger();
+    w.click(u"mn_OpenDxt");
     QCOMPARE(proposed(), folderOf(dir, u"a"_s) + u"*.dtt");
     w.dialogs.Cancel();
-    w.form.ui->mn_SaveDxt->trigger();
+    w.click(u"mn_SaveDxt");
     QCOMPARE(proposed(), folderOf(dir, u"a"_s) + u"one.dtt");
 
     save(w, pathIn(dir, u"b/two.dtt"_s));
     w.dialogs.Cancel();
-    w.form.ui->mn_OpenDxt->trigger();
+    w.click(u"mn_OpenDxt");
     QCOMPARE(proposed(), folderOf(dir, u"b"_s) + u"*.dtt");
 
     w.dialogs.Answer(TAnswer::Yes);
-    w.form.ui->mn_NewDxt->trigger();
+    w.click(u"mn_NewDxt");
     QCOMPARE(w.form.FileDir, folderOf(dir, u"b"_s));
     w.dialogs.Cancel();
-    w.form.ui->mn_SaveDxt->trigger();
+    w.click(u"mn_SaveDxt");
     QCOMPARE(proposed(), folderOf(dir, u"b"_s) + u"new.dtt");
     QCOMPARE(w.dialogs.ShownOf(TKind::Error).size(), 0);
 }

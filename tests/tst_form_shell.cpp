@@ -1,9 +1,13 @@
 #include "Errors.h"
 #include "Form1.h"
-#include "GridPanel.h"
 #include "Global.h"
+#include "GridPanel.h"
 #include "ScriptedDialogs.h"
+#include "Window.h"
 
+#include <QAction>
+#include <QGroupBox>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
@@ -153,11 +157,12 @@ void TestFormShell::formResize()
     QFETCH(int, frontWidth);
     TScriptedDialogs dialogs;
     TForm1 form;
-    form.ui->Panel_GPHead->resize(headWidth, 16);
+    designed<QWidget>(form, u"Panel_GPHead")->resize(headWidth, 16);
     form.FormResize();
-    QCOMPARE(form.ui->PanelA->geometry(), QRect(80, 0, frontWidth, 16));
-    QCOMPARE(form.ui->PanelB->x(), 80 + frontWidth);
-    QCOMPARE(form.ui->PanelB->width(), std::max(0, headWidth - 80 - frontWidth));
+    const QWidget* back = designed<QWidget>(form, u"PanelB");
+    QCOMPARE(designed<QWidget>(form, u"PanelA")->geometry(), QRect(80, 0, frontWidth, 16));
+    QCOMPARE(back->x(), 80 + frontWidth);
+    QCOMPARE(back->width(), std::max(0, headWidth - 80 - frontWidth));
 }
 
 void TestFormShell::layoutFollowsWindowSize()
@@ -166,21 +171,24 @@ void TestFormShell::layoutFollowsWindowSize()
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QWidget* heading = designed<QWidget>(form, u"Panel_GPHead");
+    const QWidget* gridArea = designed<QWidget>(form, u"GridArea");
+    const QWidget* holder = designed<QWidget>(form, u"Panel7");
     for (const QSize size : {QSize(634, 440), QSize(901, 600)}) {
         form.resize(size);
         QTRY_COMPARE(form.size(), size);
-        const int head = form.ui->Panel_GPHead->width();
-        QCOMPARE(form.ui->Panel2->width(), 224);
-        QCOMPARE(form.ui->PanelA->width(), HalfRoundedToEven(head - 92));
-        QCOMPARE(form.ui->PanelB->geometry().right(), head - 1);
+        const int head = heading->width();
+        QCOMPARE(designed<QWidget>(form, u"Panel2")->width(), 224);
+        QCOMPARE(designed<QWidget>(form, u"PanelA")->width(), HalfRoundedToEven(head - 92));
+        QCOMPARE(designed<QWidget>(form, u"PanelB")->geometry().right(), head - 1);
         // The mapping table fills the area right of the bar, below the headings.
-        const QRect area = form.ui->GridArea->geometry();
-        QCOMPARE(area.left(), form.ui->Panel9->geometry().right() + 1);
-        QCOMPARE(area.top(), form.ui->Panel_GPHead->geometry().bottom() + 1);
-        QCOMPARE(area.right(), form.ui->Panel7->width() - 1);
-        QCOMPARE(area.bottom(), form.ui->Panel7->height() - 1);
+        const QRect area = gridArea->geometry();
+        QCOMPARE(area.left(), designed<QWidget>(form, u"Panel9")->geometry().right() + 1);
+        QCOMPARE(area.top(), heading->geometry().bottom() + 1);
+        QCOMPARE(area.right(), holder->width() - 1);
+        QCOMPARE(area.bottom(), holder->height() - 1);
     }
-    QTRY_COMPARE(form.GridPanel->size(), form.ui->GridArea->size());
+    QTRY_COMPARE(form.GridPanel->size(), gridArea->size());
 }
 
 void TestFormShell::menuStructure_data()
@@ -303,23 +311,25 @@ void TestFormShell::checkMarksAreSetOnlyByTheProgram()
 {
     TScriptedDialogs dialogs;
     TForm1 form;
+    QAction* gbk = designed<QAction>(form, u"mn_List1GB");
+    QAction* quickDelete = designed<QAction>(form, u"mn_GridDeleteFast");
+    QAction* big5 = designed<QAction>(form, u"mn_List2B5");
     // Clicks that the program answers by changing nothing leave the marks.
-    form.ui->mn_List1GB->trigger();
-    QVERIFY(form.ui->mn_List1GB->isChecked());
+    gbk->trigger();
+    QVERIFY(gbk->isChecked());
     dialogs.Answer(TAnswer::No);
-    form.ui->mn_GridDeleteFast->trigger();
-    QVERIFY(!form.ui->mn_GridDeleteFast->isChecked());
+    quickDelete->trigger();
+    QVERIFY(!quickDelete->isChecked());
     QCOMPARE(dialogs.Pending(), 0);
 
     // A handler sees the mark as it stood before the click.
     bool seen = false;
-    form.ConnectCommand(form.ui->mn_List2B5, [&](QObject* sender) {
-        seen = qobject_cast<QAction*>(sender)->isChecked();
-    });
-    form.ui->mn_List2B5->setChecked(true);
-    form.ui->mn_List2B5->trigger();
+    form.ConnectCommand(
+        big5, [&](QObject* sender) { seen = qobject_cast<QAction*>(sender)->isChecked(); });
+    big5->setChecked(true);
+    big5->trigger();
     QVERIFY(seen);
-    QVERIFY(form.ui->mn_List2B5->isChecked());
+    QVERIFY(big5->isChecked());
 }
 
 void TestFormShell::speedButtons_data()
@@ -358,7 +368,7 @@ void TestFormShell::speedButtons()
     TForm1 form;
     const auto* button = form.findChild<QToolButton*>(name);
     QVERIFY2(button, qPrintable(name));
-    QCOMPARE(button->parentWidget(), form.ui->Panel9);
+    QCOMPARE(button->parentWidget(), designed<QWidget>(form, u"Panel9"));
     QCOMPARE(button->geometry(), QRect(4, top, 26, 26));
     QCOMPARE(button->toolTip(), hint);
     // The picture is drawn, not merely named: the resource and the SVG support are there.
@@ -462,16 +472,19 @@ void TestFormShell::connectedCommandGetsSenderAndFailsSafely()
         senders << sender;
         throw InOutError(u"/x/a.dtt"_s, u"拒绝访问"_s);
     };
-    form.ConnectCommand(form.ui->mn_SaveDxt, failing);
-    form.ConnectCommand(form.ui->SB_Sort, failing);
+    QAction* save = designed<QAction>(form, u"mn_SaveDxt");
+    QToolButton* sort = designed<QToolButton>(form, u"SB_Sort");
+    form.ConnectCommand(save, failing);
+    form.ConnectCommand(sort, failing);
     dialogs.Cancel(); // for Save's own handler, which runs first
-    form.ui->mn_SaveDxt->trigger();
-    QTest::mouseClick(form.ui->SB_Sort, Qt::LeftButton);
+    save->trigger();
+    QTest::mouseClick(sort, Qt::LeftButton);
 
-    QCOMPARE(senders, (QList<QObject*>{form.ui->mn_SaveDxt, form.ui->SB_Sort}));
+    QCOMPARE(senders, (QList<QObject*>{save, sort}));
     QCOMPARE(dialogs.ShownOf(TKind::Error).size(), 2);
     QCOMPARE(dialogs.Shown[1].Text, u"/x/a.dtt: 拒绝访问"_s);
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, form.ConnectCommand(form.ui->Panel9, failing));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                             form.ConnectCommand(designed<QWidget>(form, u"Panel9"), failing));
 }
 
 void TestFormShell::exitClosesWindowOnce()
@@ -480,7 +493,7 @@ void TestFormShell::exitClosesWindowOnce()
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.ui->N4->trigger();
+    designed<QAction>(form, u"N4")->trigger();
     QVERIFY(!form.isVisible());
     QVERIFY(!form.Codes); // the window has freed what it created
     form.Codes = std::make_unique<TCodes>();

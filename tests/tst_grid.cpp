@@ -7,7 +7,7 @@
 #include "GridView.h"
 #include "Panel.h"
 #include "ScrollBar.h"
-#include "kit/GuiKit.h"
+#include "GuiKit.h"
 
 #include <QAbstractItemView>
 #include <QInputMethodEvent>

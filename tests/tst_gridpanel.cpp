@@ -71,9 +71,6 @@ class TestGridPanel : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void construction();
     void schemeType_data();
     void schemeType();
@@ -97,6 +94,9 @@ private slots:
     void noNotificationBeforeHandler();
     void keyUpNotifies();
     void selectRowHint();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestGridPanel::construction()
@@ -107,7 +107,7 @@ void TestGridPanel::construction()
     QCOMPARE(p.GridMode(), 0);
     QCOMPARE(p.SchemeType(), 0);
     QCOMPARE(p.LastSelectedRow(), 0);
-    QVERIFY(!p.QuickDelete);
+    QVERIFY(!p.QuickDelete());
     QCOMPARE(p.RowScrollBar->Min(), 1);
     QCOMPARE(p.RowScrollBar->Max(), 2);
     const int tags[] = {p.FrontAnsiGrid->Tag(), p.FrontWideGrid->Tag(), p.BackAnsiGrid->Tag(),
@@ -426,14 +426,17 @@ void TestGridPanel::leavingRowTrimsCells()
     Table t(10, false);
     t.panel->SetGridMode(mode); // 2: front wide, back ansi; 3: front ansi, back wide
     t.panel->SelectRow(4);
-    TStringGrid* ansi = mode == 2 ? t.panel->BackAnsiGrid : t.panel->FrontAnsiGrid;
-    TTntStringGrid* wide = mode == 2 ? t.panel->FrontWideGrid : t.panel->BackWideGrid;
+    TStringGrid* ansi =
+        mode == GridModes::FrontUnicode ? t.panel->BackAnsiGrid : t.panel->FrontAnsiGrid;
+    TTntStringGrid* wide =
+        mode == GridModes::FrontUnicode ? t.panel->FrontWideGrid : t.panel->BackWideGrid;
     ansi->SetCells(1, 4, ansiBefore);
     wide->SetCells(1, 4, wideBefore);
     // The hidden grids are never cut.
-    TStringGrid* hiddenAnsi = mode == 2 ? t.panel->FrontAnsiGrid : t.panel->BackAnsiGrid;
+    TStringGrid* hiddenAnsi =
+        mode == GridModes::FrontUnicode ? t.panel->FrontAnsiGrid : t.panel->BackAnsiGrid;
     hiddenAnsi->SetCells(1, 4, "hidden");
-    t.click(mode == 2 ? static_cast<TCustomGrid*>(wide) : ansi, 6);
+    t.click(mode == GridModes::FrontUnicode ? static_cast<TCustomGrid*>(wide) : ansi, 6);
     QCOMPARE(ansi->Cells(1, 4), ansiAfter);
     QCOMPARE(wide->Cells(1, 4), wideAfter);
     QCOMPARE(hiddenAnsi->Cells(1, 4), B("hidden"));

@@ -1,10 +1,8 @@
 #include "CodePage.h"
-#include "Form1.h"
-#include "GridPanel.h"
+#include "GuiKit.h"
 #include "HexEdit.h"
-#include "ScriptedDialogs.h"
 #include "TelvoraEvent.h"
-#include "kit/GuiKit.h"
+#include "Window.h"
 
 #include <QTest>
 
@@ -15,44 +13,19 @@ using B = QByteArray;
 namespace {
 
 // The main window on screen, with scripted message boxes.
-struct Window
+struct Window : TWindow
 {
-    TScriptedDialogs dialogs;
-    TForm1 form;
-
-    Window()
-    {
-        form.show();
-        form.activateWindow();
-        if (!QTest::qWaitForWindowExposed(&form))
-            qWarning("the main window was not exposed");
-    }
+    Window() { showAndWait(); }
 
     THexEdit* box(int which) const
     {
         return which == 0 ? form.FrontHexEdit : which == 1 ? form.BackHexEdit : form.SearchHexEdit;
     }
-    QStringList messages() const
-    {
-        QStringList texts;
-        for (const auto& shown : dialogs.ShownOf(TKind::Message))
-            texts << shown.Text;
-        return texts;
-    }
-    TCustomGrid* visibleGrid(int column) const
-    {
-        const int mode = form.GridPanel->GridMode();
-        if (column == 1)
-            return mode == 0 || mode == 2 ? static_cast<TCustomGrid*>(form.GridPanel->FrontWideGrid)
-                                          : form.GridPanel->FrontAnsiGrid;
-        return mode == 0 || mode == 3 ? static_cast<TCustomGrid*>(form.GridPanel->BackWideGrid)
-                                      : form.GridPanel->BackAnsiGrid;
-    }
     // A cell of the visible grid: the text itself in a Unicode grid, its GBK
     // bytes in a byte-string grid.
     void putCell(int column, int row, const QString& text)
     {
-        TCustomGrid* grid = visibleGrid(column);
+        TCustomGrid* grid = table.VisibleGrid(column);
         if (auto* wide = qobject_cast<TTntStringGrid*>(grid))
             wide->SetCells(1, row, text);
         else
@@ -67,9 +40,6 @@ class TestHexEditing : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void boxesAtStart();
     void typingIntoTheBoxes_data();
     void typingIntoTheBoxes();
@@ -80,15 +50,18 @@ private slots:
     void apply_data();
     void apply();
     void noNotificationAfterClose();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestHexEditing::boxesAtStart()
 {
     Window w;
     const QList<std::pair<THexEdit*, QFrame*>> placed = {
-        {w.form.FrontHexEdit, w.form.ui->Panel_1},
-        {w.form.BackHexEdit, w.form.ui->Panel_2},
-        {w.form.SearchHexEdit, w.form.ui->Panel_SearchHex}};
+        {w.form.FrontHexEdit, w.child<QFrame>(u"Panel_1")},
+        {w.form.BackHexEdit, w.child<QFrame>(u"Panel_2")},
+        {w.form.SearchHexEdit, w.child<QFrame>(u"Panel_SearchHex")}};
     for (const auto& [box, panel] : placed) {
         QVERIFY(box);
         QCOMPARE(box->parentWidget(), panel);
@@ -99,7 +72,7 @@ void TestHexEditing::boxesAtStart()
     QCOMPARE(w.form.FrontHexEdit->text(), u"00 00"_s);
     QCOMPARE(w.form.BackHexEdit->text(), u"00 00"_s);
     QCOMPARE(w.form.SearchHexEdit->text(), QString());
-    QCOMPARE(w.form.ui->Panel_index->text(), u"1"_s);
+    QCOMPARE(w.currentRowText(), u"1"_s);
     QVERIFY(w.messages().isEmpty());
 }
 
@@ -200,11 +173,11 @@ void TestHexEditing::showCurrentCodes()
     w.putCell(1, 6, front);
     w.putCell(2, 6, back);
     if (byKey)
-        GuiKit::pressAndReleaseKey(w.visibleGrid(2), Qt::Key_Shift);
+        GuiKit::pressAndReleaseKey(w.table.VisibleGrid(2), Qt::Key_Shift);
     else
-        GuiKit::clickCell(w.visibleGrid(1), 1, 6);
+        GuiKit::clickCell(w.table.VisibleGrid(1), 1, 6);
     QCOMPARE(w.form.GridPanel->CurrentRow(), 6);
-    QCOMPARE(w.form.ui->Panel_index->text(), u"6"_s);
+    QCOMPARE(w.currentRowText(), u"6"_s);
     QCOMPARE(w.form.FrontHexEdit->text(), frontHex);
     QCOMPARE(w.form.BackHexEdit->text(), backHex);
 }
@@ -220,7 +193,7 @@ void TestHexEditing::typingInACellShowsItsCode()
     QCOMPARE(w.form.FrontHexEdit->text(), u"00 61"_s);
     GuiKit::typeText(grid, u"b"_s);
     QCOMPARE(w.form.FrontHexEdit->text(), u"61 62"_s);
-    QCOMPARE(w.form.ui->Panel_index->text(), u"3"_s);
+    QCOMPARE(w.currentRowText(), u"3"_s);
 }
 
 void TestHexEditing::apply_data()
@@ -277,7 +250,7 @@ void TestHexEditing::apply()
     w.form.FrontHexEdit->setText(frontText);
     w.form.BackHexEdit->setText(backText);
 
-    QTest::mouseClick(w.form.ui->Button_HexDo, Qt::LeftButton);
+    w.click(u"Button_HexDo");
 
     QCOMPARE(table->GetCellCode(1, 4), frontCode);
     QCOMPARE(table->GetCellCode(2, 4), backCode);
@@ -299,7 +272,7 @@ void TestHexEditing::noNotificationAfterClose()
         QVERIFY(!w.form.FrontHexEdit);
         QVERIFY(!w.form.SearchHexEdit);
         w.form.GridPanel->SelectRow(9);
-        QCOMPARE(w.form.ui->Panel_index->text(), u"1"_s);
+        QCOMPARE(w.currentRowText(), u"1"_s);
     }
     GridChangeEvent->Fire(nullptr);
     {
@@ -311,7 +284,7 @@ void TestHexEditing::noNotificationAfterClose()
     // A later window is still reached.
     Window w;
     w.form.GridPanel->SelectRow(9);
-    QCOMPARE(w.form.ui->Panel_index->text(), u"9"_s);
+    QCOMPARE(w.currentRowText(), u"9"_s);
 }
 
 QTEST_MAIN(TestHexEditing)

@@ -4,8 +4,8 @@
 
 #include "Errors.h"
 #include "GridPanel.h"
+#include "GuiKit.h"
 #include "TelvoraEvent.h"
-#include "kit/GuiKit.h"
 
 #include <QTest>
 
@@ -76,11 +76,11 @@ void fillMarks(TGridPanel* p)
 // their characters, so removing the row shows in them too).
 void blankVisibleCells(TGridPanel* p, int row)
 {
-    if (p->GridMode() == 0 || p->GridMode() == 2)
+    if (p->FrontIsWide())
         p->FrontWideGrid->SetCells(1, row, S());
     else
         p->FrontAnsiGrid->SetCells(1, row, B());
-    if (p->GridMode() == 0 || p->GridMode() == 3)
+    if (p->BackIsWide())
         p->BackWideGrid->SetCells(1, row, S(QChar(u'\u2020')));
     else
         p->BackAnsiGrid->SetCells(1, row, B("\t"));
@@ -171,8 +171,7 @@ void compareTable(const TGridPanel* p, const Columns& before, const QList<int>& 
         if (origin[r - 1] > 0)
             continue;
         for (int column : {1, 2}) {
-            const bool wide = column == 1 ? p->GridMode() == 0 || p->GridMode() == 2
-                                          : p->GridMode() == 0 || p->GridMode() == 3;
+            const bool wide = GridModes::ColumnIsWide(column, p->GridMode());
             const B blank = wide ? B("\0 ", 2) : B(" ");
             QCOMPARE(p->GetCellCode(column, r), origin[r - 1] == SpaceRow ? blank : B());
         }
@@ -196,25 +195,11 @@ QList<S> spaced(QList<S> cells)
     return cells;
 }
 
-TCustomGrid* visibleFront(const TGridPanel* p)
-{
-    if (p->GridMode() == 0 || p->GridMode() == 2)
-        return p->FrontWideGrid;
-    return p->FrontAnsiGrid;
-}
-
-TCustomGrid* visibleBack(const TGridPanel* p)
-{
-    if (p->GridMode() == 0 || p->GridMode() == 3)
-        return p->BackWideGrid;
-    return p->BackAnsiGrid;
-}
-
 void compareCurrentRow(const TGridPanel* p, int row)
 {
     QCOMPARE(p->CurrentRow(), row);
-    QCOMPARE(visibleFront(p)->Row(), row);
-    QCOMPARE(visibleBack(p)->Row(), row);
+    QCOMPARE(p->VisibleGrid(1)->Row(), row);
+    QCOMPARE(p->VisibleGrid(2)->Row(), row);
     QCOMPARE(p->RowScrollBar->Position(), row);
     QCOMPARE(p->RowScrollBar->Hint(), S::number(row) + u':' + S::number(p->RowCount()));
 }
@@ -251,9 +236,6 @@ class TestRowOps : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void rowEdits_data();
     void rowEdits();
     void blankRows_data();
@@ -265,6 +247,9 @@ private slots:
     void swapColumns();
     void quickDelete_data();
     void quickDelete();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestRowOps::rowEdits_data()
@@ -675,11 +660,11 @@ void TestRowOps::quickDelete()
 
     Table t(mode, rows, current);
     TGridPanel* p = t.panel;
-    p->QuickDelete = quickDelete;
+    p->SetQuickDelete(quickDelete);
     const Columns before = columnsOf(p);
     const QList<int> rowsAfter = parseOrigin(origin);
 
-    TCustomGrid* clicked = inBack ? visibleBack(p) : visibleFront(p);
+    TCustomGrid* clicked = inBack ? p->VisibleGrid(2) : p->VisibleGrid(1);
     for (int i = 0; i < clicks; ++i)
         GuiKit::clickCell(clicked, cell.x(), cell.y(), button);
     QCOMPARE(clicked->IsEditingCell(), clicks > 1);

@@ -1,10 +1,9 @@
 #include "CodePage.h"
-#include "Form1.h"
-#include "GridPanel.h"
 #include "HexEdit.h"
-#include "ScriptedDialogs.h"
 #include "TelvoraEvent.h"
+#include "Window.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include <tuple>
@@ -17,25 +16,9 @@ namespace {
 constexpr int Rows = 100;
 
 // The main window on screen, with scripted message boxes.
-struct Window
+struct Window : TWindow
 {
-    TScriptedDialogs dialogs;
-    TForm1 form;
-
-    Window()
-    {
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            qWarning("the main window was not exposed");
-    }
-
-    QStringList messages() const
-    {
-        QStringList texts;
-        for (const auto& shown : dialogs.ShownOf(TKind::Message))
-            texts << shown.Text;
-        return texts;
-    }
+    Window() { showAndWait(); }
 
     // Shows the grids of Mode and fills their data column: every cell holds
     // Filler (nothing when it is empty), except those named in Cells as
@@ -43,8 +26,7 @@ struct Window
     // cell holds the text itself, a byte-string cell its GBK bytes.
     void fill(int mode, const QString& filler, const QStringList& cells)
     {
-        TGridPanel* table = form.GridPanel;
-        table->SetGridMode(mode);
+        table.SetGridMode(mode);
         QList<QString> texts[2];
         for (auto& column : texts)
             column = QList<QString>(Rows + 1, filler);
@@ -52,9 +34,9 @@ struct Window
             const qsizetype colon = cell.indexOf(u':');
             texts[cell[0] == u'F' ? 0 : 1][cell.mid(1, colon - 1).toInt()] = cell.mid(colon + 1);
         }
-        const bool wide[2] = {mode == 0 || mode == 2, mode == 0 || mode == 3};
-        TTntStringGrid* wideGrids[2] = {table->FrontWideGrid, table->BackWideGrid};
-        TStringGrid* ansiGrids[2] = {table->FrontAnsiGrid, table->BackAnsiGrid};
+        const bool wide[2] = {table.FrontIsWide(), table.BackIsWide()};
+        TTntStringGrid* wideGrids[2] = {table.FrontWideGrid, table.BackWideGrid};
+        TStringGrid* ansiGrids[2] = {table.FrontAnsiGrid, table.BackAnsiGrid};
         for (int c = 0; c < 2; ++c) {
             for (int r = 1; r <= Rows; ++r) {
                 if (wide[c])
@@ -66,15 +48,12 @@ struct Window
     }
 
     // A click on the button, as the user searches.
-    void search(int tag)
-    {
-        QTest::mouseClick(tag == 1 ? form.ui->Button_SearchStr : form.ui->Button_SearchHex,
-                          Qt::LeftButton);
-    }
+    void search(int tag) { click(tag == 1 ? u"Button_SearchStr" : u"Button_SearchHex"); }
+    QLineEdit* searchBox() const { return child<QLineEdit>(u"TntEdit_Search"); }
     void searchFor(int tag, const QString& input)
     {
         if (tag == 1) {
-            form.ui->TntEdit_Search->setText(input);
+            searchBox()->setText(input);
         } else {
             form.SearchHexEdit->clear();
             form.SearchHexEdit->setFocus();
@@ -94,15 +73,16 @@ private slots:
     {
         // The code page of the character search's text form.
         qputenv("TELVORA_ACP", QByteArrayLiteral("936"));
-        CreateGridChangeEvent();
     }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
 
     void search_data();
     void search();
     void pressingAgainFindsTheNext();
     void refusals_data();
     void refusals();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestSearch::search_data()
@@ -205,7 +185,7 @@ void TestSearch::search()
     QCOMPARE(table->CurrentRow(), row);
     QCOMPARE(table->FrontAnsiGrid->Row(), row);
     QCOMPARE(table->FrontWideGrid->Row(), row);
-    QCOMPARE(w.form.ui->Panel_index->text(), QString::number(row));
+    QCOMPARE(w.currentRowText(), QString::number(row));
     QCOMPARE(w.messages(), found ? QStringList() : QStringList{u"找不到指定字符。"_s});
     // The search changes nothing but the row.
     QVERIFY(columns() == before);
@@ -215,17 +195,17 @@ void TestSearch::pressingAgainFindsTheNext()
 {
     Window w;
     w.fill(1, u"#"_s, {u"F7:中"_s, u"B30:中"_s, u"F30:中"_s, u"B99:中"_s});
-    w.form.ui->TntEdit_Search->setText(u"中"_s);
+    w.searchBox()->setText(u"中"_s);
     for (const int expected : {7, 30, 99, 7}) {
         w.search(1);
         QCOMPARE(w.form.GridPanel->CurrentRow(), expected);
         // The table's notification shows where the search went.
-        QCOMPARE(w.form.ui->Panel_index->text(), QString::number(expected));
+        QCOMPARE(w.currentRowText(), QString::number(expected));
     }
     QCOMPARE(w.form.FrontHexEdit->text(), u"D6 D0"_s);
     QCOMPARE(w.form.BackHexEdit->text(), u"00 23"_s);
     QVERIFY(w.messages().isEmpty());
-    QCOMPARE(w.form.ui->TntEdit_Search->text(), u"中"_s);
+    QCOMPARE(w.searchBox()->text(), u"中"_s);
 }
 
 void TestSearch::refusals_data()

@@ -3,13 +3,11 @@
 // record, the column swap, and the two checks that walk the table.
 
 #include "CodePage.h"
-#include "Form1.h"
-#include "GridPanel.h"
-#include "ScriptedDialogs.h"
 #include "TelvoraEvent.h"
+#include "Window.h"
 
+#include <QAction>
 #include <QTest>
-#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using TKind = TScriptedDialogs::TKind;
@@ -17,16 +15,6 @@ using TKind = TScriptedDialogs::TKind;
 Q_DECLARE_METATYPE(TAnswer)
 
 namespace {
-
-bool frontIsWide(const TGridPanel* p)
-{
-    return p->GridMode() == 0 || p->GridMode() == 2;
-}
-
-bool backIsWide(const TGridPanel* p)
-{
-    return p->GridMode() == 0 || p->GridMode() == 3;
-}
 
 // A character for the hidden grids that no visible cell holds and that
 // differs from row to row: a check that read a hidden grid would see it.
@@ -47,11 +35,9 @@ QByteArray gbk(const QString& text)
 
 // The main window with a table of the given mode and visible cells; the
 // hidden grids hold characters of their own. Row Current is current.
-struct Form
+struct Form : TWindow
 {
-    TScriptedDialogs dialogs;
-    TForm1 form;
-    TGridPanel* p = form.GridPanel;
+    TGridPanel* p = &table;
 
     Form(int mode, const QStringList& fronts, const QStringList& backs, int current = 1)
     {
@@ -73,10 +59,10 @@ struct Form
             return r <= list.size() ? list[r - 1] : QString();
         };
         for (int r = 1; r <= p->RowCount(); ++r) {
-            fa[r] = frontIsWide(p) ? hiddenAnsi(r) : gbk(text(fronts, r));
-            fw[r] = frontIsWide(p) ? text(fronts, r) : hiddenWide(r);
-            ba[r] = backIsWide(p) ? hiddenAnsi(r + 64) : gbk(text(backs, r));
-            bw[r] = backIsWide(p) ? text(backs, r) : hiddenWide(r + 1000);
+            fa[r] = p->FrontIsWide() ? hiddenAnsi(r) : gbk(text(fronts, r));
+            fw[r] = p->FrontIsWide() ? text(fronts, r) : hiddenWide(r);
+            ba[r] = p->BackIsWide() ? hiddenAnsi(r + 64) : gbk(text(backs, r));
+            bw[r] = p->BackIsWide() ? text(backs, r) : hiddenWide(r + 1000);
         }
         p->FrontAnsiGrid->SetCols(1, fa);
         p->BackAnsiGrid->SetCols(1, ba);
@@ -88,7 +74,7 @@ struct Form
     QStringList column(int c) const
     {
         QStringList texts;
-        const bool wide = c == 1 ? frontIsWide(p) : backIsWide(p);
+        const bool wide = GridModes::ColumnIsWide(c, p->GridMode());
         for (int r = 1; r <= p->RowCount(); ++r) {
             if (wide)
                 texts << (c == 1 ? p->FrontWideGrid : p->BackWideGrid)->Cells(1, r);
@@ -123,12 +109,8 @@ struct Form
     void verifyCurrentRow(int row) const
     {
         QCOMPARE(p->CurrentRow(), row);
-        const TCustomGrid* front =
-            frontIsWide(p) ? static_cast<TCustomGrid*>(p->FrontWideGrid) : p->FrontAnsiGrid;
-        const TCustomGrid* back =
-            backIsWide(p) ? static_cast<TCustomGrid*>(p->BackWideGrid) : p->BackAnsiGrid;
-        QCOMPARE(front->Row(), row);
-        QCOMPARE(back->Row(), row);
+        QCOMPARE(p->VisibleGrid(1)->Row(), row);
+        QCOMPARE(p->VisibleGrid(2)->Row(), row);
         QCOMPARE(p->RowScrollBar->Position(), row);
     }
 
@@ -146,16 +128,6 @@ struct Form
                 list << u"caption: "_s + s.Caption;
         }
         return list;
-    }
-
-    void click(const char* name)
-    {
-        if (auto* action = form.findChild<QAction*>(QLatin1StringView(name)))
-            action->trigger();
-        else if (auto* button = form.findChild<QToolButton*>(QLatin1StringView(name)))
-            QTest::mouseClick(button, Qt::LeftButton);
-        else
-            QFAIL(name);
     }
 };
 
@@ -182,9 +154,6 @@ class TestTableCommands : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void rowCommands_data();
     void rowCommands();
     void moveDownOnLastRowFails_data();
@@ -202,6 +171,9 @@ private slots:
     void findSame();
     void findUseless_data();
     void findUseless();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestTableCommands::rowCommands_data()
@@ -229,7 +201,7 @@ void TestTableCommands::rowCommands()
     QFETCH(QStringList, fronts);
     QFETCH(int, after);
     Form f(1, letters(6), letters(6), 3);
-    f.click(source.toLatin1().constData());
+    f.click(source);
     QCOMPARE(f.column(1), fronts);
     f.verifyCurrentRow(after);
     QCOMPARE(f.shown(), QStringList());
@@ -247,7 +219,7 @@ void TestTableCommands::moveDownOnLastRowFails()
     QFETCH(QString, source);
     Form f(1, letters(5), letters(5), 5);
     const auto before = f.snapshot();
-    f.click(source.toLatin1().constData());
+    f.click(source);
     QCOMPARE(f.dialogs.Shown.size(), 1);
     QCOMPARE(f.dialogs.Shown[0].Kind, TKind::Error);
     QCOMPARE(f.dialogs.Shown[0].Caption, u"Telvora"_s);
@@ -258,7 +230,7 @@ void TestTableCommands::moveDownOnLastRowFails()
 
     // The program goes on: the row above still moves down.
     f.p->SelectRow(4);
-    f.click(source.toLatin1().constData());
+    f.click(source);
     QCOMPARE(f.column(1), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"e"_s, u"d"_s}));
 }
 
@@ -283,7 +255,7 @@ void TestTableCommands::deleteQuestion()
     Form f(1, letters(6), letters(6), 3);
     const auto before = f.snapshot();
     f.dialogs.Answer(answer);
-    f.click(source.toLatin1().constData());
+    f.click(source);
     QCOMPARE(f.shown(), QStringList{DeleteQuestion});
     if (deletes) {
         QCOMPARE(f.column(1), (QStringList{u"a"_s, u"b"_s, u"d"_s, u"e"_s, u"f"_s}));
@@ -310,11 +282,11 @@ void TestTableCommands::quickDeleteToggle()
     int asked = 0;
     for (const Step& step : steps) {
         f.dialogs.Answer(step.answer);
-        f.click("mn_GridDeleteFast");
+        f.click(u"mn_GridDeleteFast");
         ++asked;
         QCOMPARE(f.shown(), QStringList(asked, QuickDeleteQuestion));
-        QCOMPARE(f.form.ui->mn_GridDeleteFast->isChecked(), step.on);
-        QCOMPARE(f.p->QuickDelete, step.on);
+        QCOMPARE(f.child<QAction>(u"mn_GridDeleteFast")->isChecked(), step.on);
+        QCOMPARE(f.p->QuickDelete(), step.on);
     }
     // The toggle itself deletes nothing.
     QVERIFY(f.snapshot() == before);
@@ -349,7 +321,7 @@ void TestTableCommands::deleteEmptyRows()
     QFETCH(QString, message);
     QFETCH(int, rowsAfter);
     Form f(1, fronts, backs, 4);
-    QTest::mouseClick(f.form.ui->SB_DelEmptyRow, Qt::LeftButton);
+    f.click(u"SB_DelEmptyRow");
     QCOMPARE(f.shown(), QStringList{message});
     QCOMPARE(f.p->RowCount(), rowsAfter);
     f.verifyCurrentRow(rowsAfter == fronts.size() ? 4 : 1);
@@ -391,7 +363,7 @@ void TestTableCommands::sortThroughRecord()
     QFETCH(QStringList, sortedBacks);
     Form f(mode, fronts, backs, 2);
     const int schemeType = f.p->SchemeType();
-    QTest::mouseClick(f.form.ui->SB_Sort, Qt::LeftButton);
+    f.click(u"SB_Sort");
     QCOMPARE(f.shown(), QStringList());
     QCOMPARE(f.column(1), sortedFronts);
     QCOMPARE(f.column(2), sortedBacks);
@@ -409,7 +381,7 @@ void TestTableCommands::sortRefusesTableBeyondRecord()
     f.form.Codes->Count = 1;
     f.form.Codes->Entries[0] = {0x4142, 0x4344};
     const auto before = f.snapshot();
-    QTest::mouseClick(f.form.ui->SB_Sort, Qt::LeftButton);
+    f.click(u"SB_Sort");
     const auto errors = f.dialogs.ShownOf(TKind::Error);
     QCOMPARE(f.dialogs.Shown.size(), 1);
     QCOMPARE(errors.size(), 1);
@@ -426,7 +398,7 @@ void TestTableCommands::swapColumnsAsksNothing()
     Form f(1, {u"A"_s, u"B"_s, u"啊"_s}, {u"a"_s, u""_s, u"b"_s}, 2);
     f.p->SetColumnEncoding(2, 1);
     QCOMPARE(f.p->SchemeType(), 12);
-    QTest::mouseClick(f.form.ui->SB_ChangeFB, Qt::LeftButton);
+    f.click(u"SB_ChangeFB");
     QCOMPARE(f.shown(), QStringList());
     QCOMPARE(f.column(1), (QStringList{u"a"_s, u""_s, u"b"_s}));
     QCOMPARE(f.column(2), (QStringList{u"A"_s, u"B"_s, u"啊"_s}));
@@ -484,7 +456,7 @@ void TestTableCommands::findSame()
     Form f(mode, fronts, QStringList(fronts.size(), u"X"_s), current);
     const auto before = f.snapshot();
     for (int i = 0; i < clicks; ++i)
-        QTest::mouseClick(f.form.ui->SB_FindSame, Qt::LeftButton);
+        f.click(u"SB_FindSame");
     QCOMPARE(f.shown(), message.isEmpty() ? QStringList() : QStringList(clicks, message));
     f.verifyCurrentRow(after);
     auto now = f.snapshot();
@@ -508,8 +480,10 @@ void TestTableCommands::findUseless_data()
     const QString gbkCode = QString(QChar(char16_t(0xCED2)));
     for (int mode = 0; mode < 4; ++mode) {
         const char* m = ModeNames[mode];
-        const QStringList fronts{u"A"_s, u"B"_s, mode == 2 ? gbkCode : u"我"_s, u"C"_s, u"D"_s};
-        const QStringList backs{u"B"_s, u"C"_s, mode == 3 ? gbkCode : u"我"_s, u"D"_s, u"A"_s};
+        const QStringList fronts{
+            u"A"_s, u"B"_s, mode == GridModes::FrontUnicode ? gbkCode : u"我"_s, u"C"_s, u"D"_s};
+        const QStringList backs{u"B"_s, u"C"_s, mode == GridModes::BackUnicode ? gbkCode : u"我"_s,
+                                u"D"_s, u"A"_s};
         QTest::addRow("%s: the only row, differing", m)
             << mode << QStringList{u"A"_s} << QStringList{u"B"_s} << 1 << 1 << 1 << NoUseless;
         QTest::addRow("%s: from row 1", m) << mode << fronts << backs << 1 << 1 << 3 << QString();
@@ -555,7 +529,7 @@ void TestTableCommands::findUseless()
     Form f(mode, fronts, backs, current);
     const auto before = f.snapshot();
     for (int i = 0; i < clicks; ++i)
-        QTest::mouseClick(f.form.ui->SB_FindUseless, Qt::LeftButton);
+        f.click(u"SB_FindUseless");
     QCOMPARE(f.shown(), message.isEmpty() ? QStringList() : QStringList(clicks, message));
     f.verifyCurrentRow(after);
     auto now = f.snapshot();

@@ -30,9 +30,6 @@ class TestTransfer : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { CreateGridChangeEvent(); }
-    void cleanupTestCase() { FreeGridChangeEvent(); }
-
     void byteStringRoundTrip_data();
     void byteStringRoundTrip();
     void unicodeRoundTrip_data();
@@ -47,6 +44,9 @@ private slots:
     void refusedCounts_data();
     void refusedCounts();
     void tooManyRowsForRecord();
+
+private:
+    GridChangeEventScope notification;
 };
 
 void TestTransfer::byteStringRoundTrip_data()
@@ -92,8 +92,8 @@ void TestTransfer::unicodeRoundTrip_data()
     QTest::newRow("A") << QStringLiteral("A") << quint16(0x0041) << QStringLiteral("A");
     QTest::newRow("一") << QStringLiteral("一") << quint16(0x4E00) << QStringLiteral("一");
     QTest::newRow("space comes back empty") << QStringLiteral(" ") << quint16(0x0020) << QString();
-    QTest::newRow("first of several") << QStringLiteral("我们") << quint16(0x6211)
-                                      << QStringLiteral("我");
+    QTest::newRow("first of several")
+        << QStringLiteral("我们") << quint16(0x6211) << QStringLiteral("我");
     // An empty Unicode cell is stored like any empty cell and reads back as
     // the dagger, which trimming keeps.
     QTest::newRow("empty becomes dagger") << QString() << quint16(0x2020) << QStringLiteral("†");

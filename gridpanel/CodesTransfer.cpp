@@ -1,37 +1,16 @@
 // The transfer of a whole scheme between the record and the mapping table.
-// Built with the table (target scheme_transfer), so that the record and its
-// file stay usable without widgets.
+// Built with the table, so that the record and its file (scheme/) stay usable
+// without widgets.
 
 #include "Codes.h"
 
 #include "Code.h"
 #include "Errors.h"
-#include "GridPanel.h"
 #include "Global.h"
+#include "GridMode.h"
+#include "GridPanel.h"
 
 namespace {
-
-struct ModeAndEncodings {
-    int mode;
-    int front; // SetColumnEncoding argument, -1 for no call
-    int back;
-};
-
-// The display mode and the two encodings that a scheme type stands for;
-// mode -1 for a type that is not one of the 25.
-ModeAndEncodings forSchemeType(int type)
-{
-    const int f = type / 10, b = type % 10;
-    if (type < 11 || type > 55 || f < 1 || f > 5 || b < 1 || b > 5)
-        return {-1, -1, -1};
-    if (f == 5 && b == 5)
-        return {0, -1, -1};
-    if (f == 5)
-        return {2, -1, b - 1};
-    if (b == 5)
-        return {3, f - 1, -1};
-    return {1, f - 1, b - 1};
-}
 
 QString wideCell(std::uint16_t word)
 {
@@ -79,14 +58,14 @@ void TCodes::ToGridPanel(TGridPanel& panel) const
     panel.BackAnsiGrid->SetCols(1, std::move(backAnsi));
     panel.BackWideGrid->SetCols(1, std::move(backWide));
 
-    const ModeAndEncodings m = forSchemeType(SchemeType);
-    if (m.mode < 0)
+    const GridModes::ForType shown = GridModes::ForSchemeType(SchemeType);
+    if (shown.mode < 0)
         return;
-    panel.SetGridMode(m.mode);
-    if (m.front >= 0)
-        panel.SetColumnEncoding(1, m.front);
-    if (m.back >= 0)
-        panel.SetColumnEncoding(2, m.back);
+    panel.SetGridMode(shown.mode);
+    if (shown.frontEncoding >= 0)
+        panel.SetColumnEncoding(1, shown.frontEncoding);
+    if (shown.backEncoding >= 0)
+        panel.SetColumnEncoding(2, shown.backEncoding);
 }
 
 void TCodes::FromGridPanel(const TGridPanel& panel)
@@ -97,9 +76,8 @@ void TCodes::FromGridPanel(const TGridPanel& panel)
                              .arg(rows)
                              .arg(Capacity));
     Clear();
-    const int mode = panel.GridMode();
-    const bool frontWide = mode == 0 || mode == 2;
-    const bool backWide = mode == 0 || mode == 3;
+    const bool frontWide = panel.FrontIsWide();
+    const bool backWide = panel.BackIsWide();
     const auto& fa = panel.FrontAnsiGrid->Cols(1);
     const auto& fw = panel.FrontWideGrid->Cols(1);
     const auto& ba = panel.BackAnsiGrid->Cols(1);

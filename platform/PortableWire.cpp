@@ -1,0 +1,166 @@
+#include "PortableWire.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace WindowServices::Wire {
+
+namespace {
+
+void putLittleEndian(QByteArray& bytes, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t getLittleEndian(const QByteArray& bytes, int at, int size)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= std::uint64_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+QByteArray EncodeRequest(const TRequest& request)
+{
+    QByteArray bytes;
+    bytes.append(char(Version));
+    bytes.append(char(request.Kind));
+    if (request.Kind == KindMessage) {
+        putLittleEndian(bytes, request.Message.Msg, 4);
+        putLittleEndian(bytes, std::uint64_t(request.Message.WParam), 8);
+        putLittleEndian(bytes, std::uint64_t(request.Message.LParam), 8);
+    }
+    return bytes;
+}
+
+TDecoded DecodeRequest(const QByteArray& bytes)
+{
+    if (!bytes.isEmpty() && bytes[0] != char(Version))
+        return {true, {}};
+    if (bytes.size() < 2)
+        return {false, {}};
+    const auto kind = static_cast<std::uint8_t>(bytes[1]);
+    int size = 0;
+    if (kind == KindMessage)
+        size = MessageRequestSize;
+    else if (kind == KindRestore)
+        size = RestoreRequestSize;
+    else
+        return {true, {}};
+    if (bytes.size() < size)
+        return {false, {}};
+    if (bytes.size() > size)
+        return {true, {}};
+    TRequest request;
+    request.Kind = kind;
+    if (kind == KindMessage) {
+        request.Message.Msg = std::uint32_t(getLittleEndian(bytes, 2, 4));
+        request.Message.WParam = std::uintptr_t(getLittleEndian(bytes, 6, 8));
+        request.Message.LParam = std::intptr_t(getLittleEndian(bytes, 14, 8));
+    }
+    return {true, request};
+}
+
+QByteArray EncodeAnswer(std::uint8_t kind, std::intptr_t result)
+{
+    QByteArray bytes;
+    bytes.append(char(Version));
+    bytes.append(char(kind | AnswerFlag));
+    putLittleEndian(bytes, std::uint64_t(result), 8);
+    return bytes;
+}
+
+std::optional<std::intptr_t> DecodeAnswer(std::uint8_t kind, const QByteArray& bytes)
+{
+    if (bytes.size() != AnswerSize || bytes[0] != char(Version) ||
+        static_cast<std::uint8_t>(bytes[1]) != (kind | AnswerFlag))
+        return std::nullopt;
+    return std::intptr_t(getLittleEndian(bytes, 2, 8));
+}
+
+bool FolderIsPrivate(const QString& folder, bool strictMode, QString* error)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) {
+        setError(error, folder + u": " + systemError());
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        setError(error, folder + u" 是符号链接，拒绝使用");
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        setError(error, folder + u" 不是文件夹");
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        setError(error, folder + u" 不属于当前用户，拒绝使用");
+        return false;
+    }
+    const mode_t forbidden = strictMode ? mode_t(S_IRWXG | S_IRWXO) : mode_t(S_IWGRP | S_IWOTH);
+    if (st.st_mode & forbidden) {
+        setError(error, folder + u" 的权限允许其他用户访问（" +
+                            QString::number(st.st_mode & 07777, 8) + u"），拒绝使用");
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> EndpointFolder(QString* error)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString folder;
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        // XDG_RUNTIME_DIR is followed if it is a link, as desktops set it up.
+        const QString base = QDir(runtime).canonicalPath();
+        if (base.isEmpty()) {
+            setError(error, runtime + u" 不存在");
+            return std::nullopt;
+        }
+        if (!FolderIsPrivate(base, false, error))
+            return std::nullopt;
+        folder = base + u"/telvora-windows";
+    } else {
+        folder = QDir::tempPath() + u"/telvora-windows-" + QString::number(::geteuid());
+    }
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        setError(error, folder + u": " + systemError());
+        return std::nullopt;
+    }
+    if (!FolderIsPrivate(folder, true, error))
+        return std::nullopt;
+    return folder;
+}
+
+QString EndpointPath(const QString& folder, const std::string& className,
+                     const std::string& caption)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(className.data(), qsizetype(className.size())));
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(QByteArrayView(caption.data(), qsizetype(caption.size())));
+    return folder + u"/w" + QString::fromLatin1(hash.result().toHex().left(32));
+}
+
+} // namespace WindowServices::Wire

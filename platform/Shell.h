@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the program asks of the desktop shell. The program reaches it only
+// through Shell(), so a test installs its own services and no real program is
+// ever started from a test. Each service is one virtual function with the
+// desktop's behaviour as its default; a replacement overrides what it needs.
+class TShellServices
+{
+public:
+    virtual ~TShellServices();
+
+    // Hands Path to the desktop's default action for its type (the program
+    // registered for it). Nothing is waited for and nothing is reported: when
+    // no program is registered or the file cannot be opened, nothing happens.
+    virtual void OpenDocument(const QString& path);
+
+    // Starts Program with exactly these arguments, each passed as one
+    // argument whatever spaces or quotes it holds: never through a shell or
+    // a command line that could split or change them. Not waited for. The
+    // classic result: 31 or less means the start failed (StartFailed).
+    virtual int StartProgram(const QString& program, const QStringList& arguments);
+};
+
+// Whether a result of StartProgram means that the start failed.
+inline bool StartFailed(int result)
+{
+    return result <= 31;
+}
+
+// The services in use: the desktop's, unless a replacement is installed.
+TShellServices& Shell();
+
+// Installs Services (not owned; it must outlive its use) in place of the
+// desktop's; nullptr puts the desktop's back.
+void SetShell(TShellServices* services);
+
+// A replacement that opens nothing and records what it was asked, in order.
+class TRecordingShell : public TShellServices
+{
+public:
+    void OpenDocument(const QString& path) override { OpenedDocuments.append(path); }
+    // Each start as the program followed by its arguments; answered with
+    // StartResult.
+    int StartProgram(const QString& program, const QStringList& arguments) override
+    {
+        StartedPrograms.append(QStringList{program} + arguments);
+        return StartResult;
+    }
+    QStringList OpenedDocuments;
+    QList<QStringList> StartedPrograms;
+    int StartResult = 33;
+};
+
+// Installs a replacement for one scope and puts the previous services back.
+class TShellOverride
+{
+public:
+    explicit TShellOverride(TShellServices& services);
+    ~TShellOverride();
+    TShellOverride(const TShellOverride&) = delete;
+    TShellOverride& operator=(const TShellOverride&) = delete;
+
+private:
+    TShellServices* FPrevious;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Form1.h"
+#include "GridPanel.h"
+#include "ScriptedDialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+class QAction;
+
+// The component of the main window with that designer name; a missing one
+// throws std::runtime_error, which QtTest reports as a failure.
+template <typename T = QObject> T* designed(const TForm1& form, QStringView name)
+{
+    if (auto* found = form.findChild<T*>(name.toString()))
+        return found;
+    throw std::runtime_error("the main window has no " + name.toString().toStdString());
+}
+
+// The main window as start-up leaves it, with dialogs that answer from a
+// script, for the suites that drive the window's commands. Components are
+// reached by their designer names, as a user finds them by their captions.
+struct TWindow
+{
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    TGridPanel& table = *form.GridPanel;
+
+    // Shows the window, activates it and waits until it is exposed.
+    void showAndWait();
+
+    template <typename T = QObject> T* child(QStringView name) const
+    {
+        return designed<T>(form, name);
+    }
+
+    // Triggers the menu item or clicks the button of that designer name.
+    void click(QStringView name);
+
+    // What Panel_index shows: the current row's number.
+    QString currentRowText() const;
+
+    // The texts of the message boxes shown, in order.
+    QStringList messages() const;
+
+    // The items of the "编码" menu (both columns) and of its "特殊" submenu
+    // (the back column alone), in the order of their tags 1 to 5.
+    QList<QAction*> list1() const;
+    QList<QAction*> list2() const;
+};
+
+// The tags of the checked items, in the order given.
+QList<int> checkedTags(const QList<QAction*>& items);

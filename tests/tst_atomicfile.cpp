@@ -1,0 +1,363 @@
+// The atomic file writer: what the target is after a save, for every kind of
+// target, and what it keeps of the old file.
+#include "AtomicFile.h"
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <thread>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<unreadable>");
+    return f.readAll();
+}
+
+void writePlain(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QString messageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const InOutError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st{};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+void age(const QString& path, int seconds)
+{
+    const std::time_t t = std::time(nullptr) - seconds;
+    const utimbuf times{t, t};
+    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+} // namespace
+
+class TestAtomicFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void newFileFollowsUmask();
+    void replaceKeepsOwnerModeAndAttributes();
+    void hardLinksStayOneFile();
+    void symbolicLinkStays();
+    void longestNameCanBeOverwritten();
+    void streamingCommitAndAbort();
+    void nonRegularTargets_data();
+    void nonRegularTargets();
+    void fifoWithReaderGetsTheData();
+    void failuresNameFileAndReason_data();
+    void failuresNameFileAndReason();
+    void staleTemporariesRemoved();
+
+private:
+    QTemporaryDir m_base;
+    QString m_dir;
+    int m_round = 0;
+};
+
+void TestAtomicFile::init()
+{
+    m_dir = m_base.filePath(QString::number(++m_round));
+    QVERIFY(QDir().mkpath(m_dir));
+}
+
+void TestAtomicFile::newFileFollowsUmask()
+{
+    const mode_t old = ::umask(027);
+    const QString path = m_dir + u"/new.dtt";
+    TAtomicFile::writeWhole(path, "abc");
+    ::umask(old);
+    QCOMPARE(readAll(path), QByteArray("abc"));
+    QCOMPARE(int(statOf(path).st_mode & 07777), 0640);
+    QCOMPARE(entries(m_dir), QStringList{u"new.dtt"_qs});
+}
+
+void TestAtomicFile::replaceKeepsOwnerModeAndAttributes()
+{
+    const QString path = m_dir + u"/owned.dtt";
+    writePlain(path, "old");
+    const QByteArray native = QFile::encodeName(path);
+    QCOMPARE(::chmod(native.constData(), 0604), 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+        QCOMPARE(::chown(native.constData(), 4321, 8765), 0);
+    const bool xattrs = ::setxattr(native.constData(), "user.telvora", "kept", 4, 0) == 0;
+    const ino_t oldInode = statOf(path).st_ino;
+
+    TAtomicFile::writeWhole(path, "new content");
+
+    const struct stat st = statOf(path);
+    QCOMPARE(readAll(path), QByteArray("new content"));
+    QVERIFY(st.st_ino != oldInode); // replaced, not rewritten
+    QCOMPARE(int(st.st_mode & 07777), 0604);
+    if (root) {
+        QCOMPARE(int(st.st_uid), 4321);
+        QCOMPARE(int(st.st_gid), 8765);
+    }
+    if (xattrs) {
+        char value[16] = {};
+        QCOMPARE(::getxattr(native.constData(), "user.telvora", value, sizeof value), ssize_t(4));
+        QCOMPARE(QByteArray(value), QByteArray("kept"));
+    }
+    QCOMPARE(entries(m_dir), QStringList{u"owned.dtt"_qs});
+}
+
+void TestAtomicFile::hardLinksStayOneFile()
+{
+    const QString path = m_dir + u"/linked.dtt";
+    const QString other = m_dir + u"/other-name.dtt";
+    writePlain(path, QByteArray(5000, 'o'));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+
+    TAtomicFile::writeWhole(path, "short");
+    QCOMPARE(readAll(path), QByteArray("short"));
+    QCOMPARE(readAll(other), QByteArray("short"));
+    QCOMPARE(statOf(path).st_ino, statOf(other).st_ino);
+    QCOMPARE(entries(m_dir), (QStringList{u"linked.dtt"_qs, u"other-name.dtt"_qs}));
+
+    // An aborted in-place write puts the old bytes back and drops the backup.
+    {
+        TAtomicFile out(other);
+        out.write(QByteArray(9000, 'n'));
+        QVERIFY(entries(m_dir).size() == 3); // the backup beside them meanwhile
+    }
+    QCOMPARE(readAll(path), QByteArray("short"));
+    QCOMPARE(entries(m_dir), (QStringList{u"linked.dtt"_qs, u"other-name.dtt"_qs}));
+}
+
+void TestAtomicFile::symbolicLinkStays()
+{
+    QVERIFY(QDir().mkpath(m_dir + u"/real"));
+    const QString file = m_dir + u"/real/scheme.dtt";
+    const QString link = m_dir + u"/link.dtt";
+    writePlain(file, "old");
+    QVERIFY(QFile::link(u"real/scheme.dtt"_qs, link));
+    TAtomicFile::writeWhole(link, "through the link");
+    QVERIFY(S_ISLNK(statOf(link).st_mode));
+    QCOMPARE(readAll(file), QByteArray("through the link"));
+    QCOMPARE(entries(m_dir + u"/real"), QStringList{u"scheme.dtt"_qs});
+
+    // A dangling link: the file it names is created.
+    const QString dangling = m_dir + u"/dangling.dtt";
+    QVERIFY(QFile::link(u"real/created.dtt"_qs, dangling));
+    TAtomicFile::writeWhole(dangling, "made");
+    QCOMPARE(readAll(m_dir + u"/real/created.dtt"), QByteArray("made"));
+}
+
+void TestAtomicFile::longestNameCanBeOverwritten()
+{
+    for (int length : {249, 255}) {
+        const QString name = QString(length - 4, u'n') + u".dtt";
+        const QString path = m_dir + u'/' + name;
+        writePlain(path, "old");
+        TAtomicFile::writeWhole(path, "new");
+        QCOMPARE(readAll(path), QByteArray("new"));
+    }
+    QCOMPARE(entries(m_dir).size(), 2);
+}
+
+void TestAtomicFile::streamingCommitAndAbort()
+{
+    const QString path = m_dir + u"/big.txt";
+    writePlain(path, "old");
+    {
+        TAtomicFile out(path);
+        for (int k = 0; k < 100; ++k)
+            out.write(QByteArray(10000, char('a' + k % 26)));
+        QCOMPARE(readAll(path), QByteArray("old")); // nothing visible before the commit
+        out.abort();
+    }
+    QCOMPARE(readAll(path), QByteArray("old"));
+    {
+        TAtomicFile out(path);
+        out.write("never committed");
+    } // destroyed by an exception on the way, say
+    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(entries(m_dir), QStringList{u"big.txt"_qs});
+
+    TAtomicFile out(path);
+    out.write("one ");
+    out.write("two");
+    out.commit();
+    QCOMPARE(readAll(path), QByteArray("one two"));
+    QVERIFY(messageOf([&] { out.write("more"); }).startsWith(path));
+}
+
+void TestAtomicFile::nonRegularTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // empty when the write succeeds
+    QTest::newRow("/dev/null is written into") << u"null"_qs << QString();
+    QTest::newRow("/dev/full reports the full device") << u"full"_qs << u"No space left on device"_qs;
+    QTest::newRow("FIFO without a reader") << u"fifo"_qs << u"没有读取方"_qs;
+    QTest::newRow("folder") << u"folder"_qs << u"是一个文件夹"_qs;
+    QTest::newRow("socket") << u"socket"_qs << u"是一个套接字"_qs;
+}
+
+void TestAtomicFile::nonRegularTargets()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString path;
+    int socketFd = -1;
+    if (kind == u"null" || kind == u"full") {
+        path = u"/dev/"_qs + kind;
+    } else if (kind == u"fifo") {
+        path = m_dir + u"/pipe";
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"folder") {
+        path = m_dir + u"/folder.dtt";
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        path = m_dir + u"/sock";
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    const struct stat before = statOf(path);
+    const QString message = messageOf([&] { TAtomicFile::writeWhole(path, QByteArray(88012, 'x')); });
+    if (socketFd >= 0)
+        ::close(socketFd);
+    if (reason.isEmpty()) {
+        QCOMPARE(message, u"<no error>"_qs);
+    } else {
+        QVERIFY2(message.startsWith(path + u": "), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+    }
+    const struct stat after = statOf(path);
+    QCOMPARE(after.st_ino, before.st_ino); // never replaced
+    QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (path.startsWith(m_dir))
+        QCOMPARE(entries(m_dir).size(), 1);
+}
+
+void TestAtomicFile::fifoWithReaderGetsTheData()
+{
+    const QString path = m_dir + u"/pipe";
+    const QByteArray native = QFile::encodeName(path);
+    QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        const int fd = ::open(native.constData(), O_RDONLY);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            received.append(buffer, n);
+        ::close(fd);
+    });
+    // The reader may not have opened yet: wait until the write end can open.
+    QString message;
+    for (int k = 0; k < 500; ++k) {
+        message = messageOf([&] { TAtomicFile::writeWhole(path, QByteArray(200000, 'p')); });
+        if (message == u"<no error>")
+            break;
+        QThread::msleep(10);
+    }
+    reader.join();
+    QCOMPARE(message, u"<no error>"_qs);
+    QCOMPARE(received, QByteArray(200000, 'p'));
+    QVERIFY(S_ISFIFO(statOf(path).st_mode));
+}
+
+void TestAtomicFile::failuresNameFileAndReason_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << u"missing"_qs << u"No such file or directory"_qs;
+    QTest::newRow("path through a file") << u"notdir"_qs << u"Not a directory"_qs;
+    QTest::newRow("name too long") << u"toolong"_qs << u"File name too long"_qs;
+    QTest::newRow("no name") << u"empty"_qs << u"没有给出文件名"_qs;
+}
+
+void TestAtomicFile::failuresNameFileAndReason()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString path;
+    if (kind == u"missing") {
+        path = m_dir + u"/none/x.dtt";
+    } else if (kind == u"notdir") {
+        writePlain(m_dir + u"/plain", "p");
+        path = m_dir + u"/plain/x.dtt";
+    } else if (kind == u"toolong") {
+        path = m_dir + u'/' + QString(256, u'n');
+    }
+    const QString message = messageOf([&] { TAtomicFile::writeWhole(path, "data"); });
+    QVERIFY2(message.startsWith(path + u": "), qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(!message.contains(u"Unknown error"), qPrintable(message));
+}
+
+void TestAtomicFile::staleTemporariesRemoved()
+{
+    const auto make = [&](const QString& name, int ageSeconds) {
+        writePlain(m_dir + u'/' + name, "left over");
+        age(m_dir + u'/' + name, ageSeconds);
+    };
+    make(u".tvrab12cd34.tmp"_qs, 120);     // ours and old: goes
+    make(u".tvr0000zzzz.tmp"_qs, 5);       // ours but young: a save in progress
+    make(u".tvrab12cd34.bak"_qs, 3600);    // a backup is the only copy after a kill
+    make(u".tvrAB12CD34.tmp"_qs, 3600);    // not our pattern
+    make(u".tvrab12cd3.tmp"_qs, 3600);     // not our pattern
+    make(u"x.tvrab12cd34.tmp"_qs, 3600);   // not our pattern
+    QVERIFY(QDir().mkpath(m_dir + u"/.tvrfolder1.tmp"));
+    age(m_dir + u"/.tvrfolder1.tmp", 3600); // a folder, never ours
+    const int expected = 1;
+    if (::geteuid() == 0) {
+        make(u".tvrotheruse.tmp"_qs, 3600); // someone else's
+        QCOMPARE(::chown(QFile::encodeName(m_dir + u"/.tvrotheruse.tmp").constData(), 4321, 4321), 0);
+    }
+    const QStringList before = entries(m_dir);
+    QCOMPARE(RemoveStaleTemporaries(m_dir), expected);
+    QStringList left = before;
+    left.removeOne(u".tvrab12cd34.tmp"_qs);
+    QCOMPARE(entries(m_dir), left);
+
+    // The next save into the folder clears what has become old meanwhile.
+    age(m_dir + u"/.tvr0000zzzz.tmp", 120);
+    TAtomicFile::writeWhole(m_dir + u"/saved.dtt", "s");
+    QVERIFY(!entries(m_dir).contains(u".tvr0000zzzz.tmp"_qs));
+}
+
+QTEST_GUILESS_MAIN(TestAtomicFile)
+#include "tst_atomicfile.moc"

@@ -1,0 +1,168 @@
+// The text line format: export fields and lines, the line split, the field
+// split and what an imported field gives each kind of column.
+
+#include "Code.h"
+#include "CodePage.h"
+#include "Global.h"
+#include "LineFormat.h"
+
+#include <QTest>
+
+using B = QByteArray;
+using Lines = QList<QByteArray>;
+
+class TestLineFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exportLine_data();
+    void exportLine();
+    void rawLine();
+    void splitLines_data();
+    void splitLines();
+    void splitCsvField_data();
+    void splitCsvField();
+    void importedCell_data();
+    void importedCell();
+    void exportThenImportGivesSpaces();
+};
+
+void TestLineFormat::exportLine_data()
+{
+    // Codes as GetCellCode gives them: byte cells as stored, Unicode cells as
+    // the two bytes of their first unit.
+    QTest::addColumn<B>("front");
+    QTest::addColumn<B>("back");
+    QTest::addColumn<B>("line");
+    QTest::newRow("empty row") << B() << B() << B(" , \r\n");
+    QTest::newRow("blank cells") << B("  ") << B("\x00\x20\x01", 3) << B(" , \r\n");
+    QTest::newRow("several characters, spaces cut")
+        << B(" \xCE\xD2\xCB\xFB ") << B("abc") << B("\xCE\xD2\xCB\xFB,abc\r\n");
+    QTest::newRow("inner space kept") << B("a b") << B("x") << B("a b,x\r\n");
+    QTest::newRow("U+4E2D as 4E 2D") << WideCharToCode(u"中") << B("\xB0\xA1")
+                                     << B("\x4E\x2D,\xB0\xA1\r\n");
+    QTest::newRow("U+4E00 loses its zero byte") << WideCharToCode(u"一") << B("x")
+                                                << B("\x4E,x\r\n");
+    QTest::newRow("U+0041 loses its leading zero") << WideCharToCode(u"A") << B()
+                                                   << B("A, \r\n");
+    QTest::newRow("comma in a cell unchanged") << B("a,b") << B(",") << B("a,b,,\r\n");
+}
+
+void TestLineFormat::exportLine()
+{
+    QFETCH(B, front);
+    QFETCH(B, back);
+    QFETCH(B, line);
+    B out("before\r\n");
+    AppendExportLine(out, front, back);
+    QCOMPARE(out, B("before\r\n") + line);
+}
+
+void TestLineFormat::rawLine()
+{
+    // Extraction lines: nothing trimmed, nothing put in for empty cells.
+    B out;
+    AppendRawLine(out, B(), B());
+    AppendRawLine(out, WideCharToCode(u"A"), B(" b "));
+    QCOMPARE(out, B(",\r\n\x00\x41, b \r\n", 11));
+}
+
+void TestLineFormat::splitLines_data()
+{
+    QTest::addColumn<B>("text");
+    QTest::addColumn<Lines>("lines");
+    QTest::newRow("CR LF") << B("a,b\r\nc,d\r\n") << Lines{"a,b", "c,d"};
+    QTest::newRow("CR") << B("a,b\rc,d\r") << Lines{"a,b", "c,d"};
+    QTest::newRow("LF") << B("a,b\nc,d\n") << Lines{"a,b", "c,d"};
+    QTest::newRow("mixed") << B("1\r\n2\r3\n4") << Lines{"1", "2", "3", "4"};
+    QTest::newRow("last line without an end") << B("a\r\nb") << Lines{"a", "b"};
+    QTest::newRow("empty lines kept") << B("\r\n\r\nx\n\n") << Lines{"", "", "x", ""};
+    QTest::newRow("LF CR is two ends") << B("a\n\rb") << Lines{"a", "", "b"};
+    QTest::newRow("a lone end") << B("\n") << Lines{""};
+    QTest::newRow("empty text") << B() << Lines{};
+    QTest::newRow("CR at the very end") << B("a\r") << Lines{"a"};
+    QTest::newRow("zero bytes are data") << B("\0,\0", 3) << Lines{B("\0,\0", 3)};
+}
+
+void TestLineFormat::splitLines()
+{
+    QFETCH(B, text);
+    QFETCH(Lines, lines);
+    QCOMPARE(SplitLines(text), lines);
+}
+
+void TestLineFormat::splitCsvField_data()
+{
+    QTest::addColumn<B>("line");
+    QTest::addColumn<B>("front");
+    QTest::addColumn<B>("back");
+    QTest::newRow("two fields") << B("\xCE\xD2,\xCB\xFB") << B("\xCE\xD2") << B("\xCB\xFB");
+    QTest::newRow("no comma") << B("abc") << B() << B("abc");
+    QTest::newRow("empty line") << B() << B() << B();
+    QTest::newRow("several commas") << B("a,b,c,") << B("a") << B("b,c,");
+    QTest::newRow("comma first") << B(",x") << B() << B("x");
+    QTest::newRow("only a comma") << B(",") << B() << B();
+    QTest::newRow("spaces kept") << B(" , ") << B(" ") << B(" ");
+}
+
+void TestLineFormat::splitCsvField()
+{
+    QFETCH(B, line);
+    QFETCH(B, front);
+    QFETCH(B, back);
+    QCOMPARE(SplitCsvField(line, 1), front);
+    QCOMPARE(SplitCsvField(line, 2), back);
+}
+
+void TestLineFormat::importedCell_data()
+{
+    QTest::addColumn<B>("field");
+    QTest::addColumn<int>("acp");
+    QTest::addColumn<QString>("wide");
+    QTest::addColumn<B>("unicodeCode");
+    QTest::newRow("GBK 我 under 936") << B("\xCE\xD2") << CodePage::GBK << QStringLiteral("我")
+                                     << B("\x62\x11");
+    QTest::newRow("same bytes under 950") << B("\xA7\xDA") << CodePage::Big5
+                                          << QStringLiteral("我") << B("\x62\x11");
+    QTest::newRow("one space") << B(" ") << CodePage::GBK << QStringLiteral(" ") << B("\x00\x20", 2);
+    QTest::newRow("empty") << B() << CodePage::GBK << QString() << B();
+    QTest::newRow("two characters: first unit") << B("ab") << CodePage::GBK << QStringLiteral("ab")
+                                                << B("\x00\x61", 2);
+}
+
+void TestLineFormat::importedCell()
+{
+    QFETCH(B, field);
+    QFETCH(int, acp);
+    QFETCH(QString, wide);
+    QFETCH(B, unicodeCode);
+    const TImportedCell cell = ImportField(field, acp);
+    QCOMPARE(cell.Bytes, field);
+    QCOMPARE(cell.Wide, wide);
+    // Whatever the double-byte encoding, the bytes stay as they are; the
+    // decoding uses the system's code page, never the column's encoding.
+    for (int encoding = 1; encoding <= 4; ++encoding)
+        QCOMPARE(ImportedCode(field, encoding, acp), field);
+    QCOMPARE(ImportedCode(field, 5, acp), unicodeCode);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, ImportedCode(field, 6, acp));
+}
+
+void TestLineFormat::exportThenImportGivesSpaces()
+{
+    const QList<B> front{B(), B("\xCE\xD2"), B("  ")};
+    const QList<B> back{B("x"), B(), B()};
+    B text;
+    for (int i = 0; i < front.size(); ++i)
+        AppendExportLine(text, front[i], back[i]);
+    const Lines lines = SplitLines(text);
+    QCOMPARE(lines.size(), front.size());
+    const QList<B> expectFront{B(" "), B("\xCE\xD2"), B(" ")};
+    const QList<B> expectBack{B("x"), B(" "), B(" ")};
+    for (int i = 0; i < lines.size(); ++i) {
+        QCOMPARE(SplitCsvField(lines[i], 1), expectFront[i]);
+        QCOMPARE(SplitCsvField(lines[i], 2), expectBack[i]);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestLineFormat)
+#include "tst_lineformat.moc"
