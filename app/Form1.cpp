@@ -2,6 +2,7 @@
 #include "ui_Form1.h"
 
 #include "Global.h"
+#include "Rounding.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -77,6 +78,8 @@ void TForm1::ConnectHandlers()
     ConnectHexEditing();
     ConnectSearch();
     ConnectTableCommands();
+    ConnectTextFiles();
+    ConnectExtraction();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -84,14 +87,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->Panel_GPHead && event->type() == QEvent::Resize)
         FormResize();
     return QMainWindow::eventFilter(watched, event);
-}
-
-int HalfRoundedToEven(int n)
-{
-    const int floorHalf = n >= 0 ? n / 2 : -((1 - n) / 2);
-    if (n % 2 == 0 || floorHalf % 2 == 0)
-        return floorHalf;
-    return floorHalf + 1;
 }
 
 void TForm1::FormResize()

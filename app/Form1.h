@@ -92,6 +92,8 @@ public:
     void ConnectHexEditing();      // HexEditing.cpp
     void ConnectSearch();          // Search.cpp
     void ConnectTableCommands();   // TableCommands.cpp
+    void ConnectTextFiles();       // TextFiles.cpp
+    void ConnectExtraction();      // Extraction.cpp
 
     // ---- Table editing commands and checks (TableCommands.cpp) -------------
     // Menu item and side button of one command share its handler.
@@ -164,6 +166,27 @@ public:
     void Update_mn_List1(int SchemeType);
     void Update_mn_List2(int SchemeType);
 
+    // ---- Text export and import, extraction (TextFiles.cpp, Extraction.cpp)
+
+    // Export (tag 1 text file, 2 CSV file): every row as a line, then the
+    // written file opened with its program. Import: one row appended per
+    // line of the chosen file.
+    void mn_SaveTxtClick(QObject* Sender);
+    void mn_OpenTxtClick(QObject* Sender);
+    // The rows of every run of neighbouring equal fronts, or the rows whose
+    // front equals their back, written to a new temp/tmp_N.csv, which is
+    // opened, and then deleted from the table, last first.
+    void SB_FindSameToFileClick(QObject* Sender);
+    void SB_FindUselessToFileClick(QObject* Sender);
+    // Writes the listed rows to a new numbered file with extension Ext in
+    // temp/ and opens it; returns its path. Throws before any row is deleted.
+    QString SavetoTempFile(const QString& Ext, const QList<int>& Rows);
+    // Deletes the listed rows from the last to the first, stopping as soon
+    // as the table has fewer than 2 rows.
+    void GP_RowDelete(const QList<int>& Rows);
+    // Deletes the .txt and .csv files of temp/ and says how many.
+    void mn_DeleteTempFileClick(QObject* Sender);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -177,6 +200,3 @@ private:
 
     bool FClosed = false;
 };
-
-// Half of N rounded to the nearest integer, halves to the even neighbour.
-int HalfRoundedToEven(int n);

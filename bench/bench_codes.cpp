@@ -66,24 +66,6 @@ void printRow(const char* name, const Timing& t)
     std::printf("  %-34s %12.3f %12.3f\n", name, t.median, t.best);
 }
 
-const struct
-{
-    FrontSortKernel kernel;
-    const char* name;
-} kernels[] = {
-    {FrontSortKernel::Portable, "portable"},
-    {FrontSortKernel::Avx2, "avx2"},
-    {FrontSortKernel::Avx512, "avx512"},
-};
-
-const char* nameOf(FrontSortKernel kernel)
-{
-    for (const auto& k : kernels)
-        if (k.kernel == kernel)
-            return k.name;
-    return "?";
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -111,11 +93,7 @@ int main(int argc, char** argv)
 
     std::printf("TCodes, full record of %d entries, median of %d runs in ms\n", TCodes::Capacity,
                 runs);
-    std::printf("SortByFront runs the %s kernel\n\n", nameOf(BestFrontSortKernel()));
-    std::printf("  %-34s", "SortByFront, by kernel");
-    for (const auto& k : kernels)
-        std::printf(" %12s", k.name);
-    std::printf("\n");
+    std::printf("  %-34s %12s %12s\n", "SortByFront", "median", "best");
     auto codes = std::make_unique<TCodes>();
     for (const auto& c : cases) {
         auto prepare = [&] {
@@ -123,18 +101,7 @@ int main(int argc, char** argv)
             for (int k = 0; k < TCodes::Capacity; ++k)
                 codes->Entries[k] = {c.fronts[k], std::uint16_t(k)};
         };
-        std::printf("  %-34s", c.name);
-        for (const auto& k : kernels) {
-            if (!FrontSortKernelAvailable(k.kernel)) {
-                std::printf(" %12s", "-");
-                continue;
-            }
-            const Timing t = timeRuns(runs, prepare, [&] {
-                SortPairsByFront(codes->Entries.data(), codes->Count, k.kernel);
-            });
-            std::printf(" %12.3f", t.median);
-        }
-        std::printf("\n");
+        printRow(c.name, timeRuns(runs, prepare, [&] { codes->SortByFront(); }));
         std::fflush(stdout);
     }
 

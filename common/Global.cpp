@@ -163,3 +163,42 @@ QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file)
         throw InOutError(name, file.errorString());
     }
 }
+
+void WriteAndClose(QFile& file, const QByteArray& bytes)
+{
+    const QString name = file.fileName();
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.close();
+            throw InOutError(name, reason.isEmpty() ? QStringLiteral("写入失败") : reason);
+        }
+        written += n;
+    }
+    // Buffered bytes reach the disk here; a full disk may only show now.
+    const bool flushed = file.flush();
+    const QString reason = file.errorString();
+    file.close();
+    if (!flushed)
+        throw InOutError(name, reason.isEmpty() ? QStringLiteral("写入失败") : reason);
+    if (file.error() != QFileDevice::NoError)
+        throw InOutError(name, file.errorString());
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw InOutError::fileNotFound(path);
+    if (info.isDir())
+        throw InOutError(path, QStringLiteral("是文件夹，不是文件"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw InOutError(path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw InOutError(path, file.errorString());
+    return bytes;
+}

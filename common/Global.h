@@ -85,3 +85,11 @@ QString MakeUniqueFileName(const QString& base, const QString& ext);
 // left open for writing; the name is returned. Any other failure throws
 // InOutError naming the file.
 QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file);
+
+// Writes Bytes to the open File and closes it, also when a write fails; a
+// failure throws InOutError naming the file, and what was written stays.
+void WriteAndClose(QFile& file, const QByteArray& bytes);
+
+// The whole content of a file; a file that is missing, a folder or cannot be
+// read throws InOutError naming it.
+QByteArray ReadWholeFile(const QString& path);

@@ -4,19 +4,10 @@
 #include "Encoding.h"
 #include "Errors.h"
 #include "Global.h"
+#include "Rounding.h"
 #include "SchemeType.h"
 
 namespace {
-
-// Halves go to the even neighbour, as the classic Round does.
-int roundHalfEven(int numerator)
-{
-    const int half = numerator / 2; // truncates towards zero
-    if (numerator % 2 == 0)
-        return half;
-    const int other = numerator > 0 ? half + 1 : half - 1;
-    return half % 2 == 0 ? half : other;
-}
 
 template <typename Grid, typename T>
 void setDataColumn(Grid* grid, QList<T> cells)
@@ -166,8 +157,8 @@ void TGridPanel::SetColumnEncoding(int Column, int Encoding)
 
 void TGridPanel::Resize()
 {
-    const int W = std::max(0, roundHalfEven(width() - RowScrollBar->width() -
-                                            FrontAnsiGrid->ColWidth(0)));
+    const int W = std::max(
+        0, HalfRoundedToEven(width() - RowScrollBar->width() - FrontAnsiGrid->ColWidth(0)));
     FrontAnsiGrid->SetColWidth(1, W);
     FrontAnsiGrid->SetWidth(FrontAnsiGrid->ColWidth(0) + W);
     FrontWideGrid->SetColWidth(1, W);

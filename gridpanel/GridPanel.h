@@ -6,6 +6,8 @@
 #include "ScrollBar.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 // The two-column mapping table: the live copy of the scheme being edited.
 // Each column has a byte-string grid (the double-byte encodings) and a
@@ -23,6 +25,15 @@ public:
     static constexpr int SelectPauseMs = 10;
 
     explicit TGridPanel(QWidget* AOwner = nullptr);
+
+    // The text of rows to append, one entry per row in each of the four grids'
+    // lists (all four of the same length).
+    struct TRowsText
+    {
+        QList<QByteArray> FrontAnsi, BackAnsi;
+        QList<QString> FrontWide, BackWide;
+        qsizetype size() const { return FrontAnsi.size(); }
+    };
 
     int SchemeType() const { return FSchemeType; }
     int CurrentRow() const { return FCurrentRow; }
@@ -87,6 +98,33 @@ public:
     int DeleteEmptyRows();
     void SwapColumns();
 
+    // Appends the rows and fills them in one pass, leaving exactly what
+    // appending, selecting and filling them one by one leaves: each row but
+    // the last cut back to one character in the visible grids as a row that
+    // is left is, the row left first cut the same way, the last row current
+    // and whole, and the main window notified as the last selection notifies
+    // it (before that row's cells are filled). Nothing changes for no rows.
+    void AppendRows(const TRowsText& Rows);
+
+    // Row changes that the program makes in bulk skip the pause of the
+    // select-cell handling; those the user makes keep it. Off for the life of
+    // one guard.
+    class TSelectPauseOff
+    {
+    public:
+        explicit TSelectPauseOff(TGridPanel& Table) : FTable(Table), FWas(Table.FSelectPause)
+        {
+            Table.FSelectPause = false;
+        }
+        ~TSelectPauseOff() { FTable.FSelectPause = FWas; }
+        TSelectPauseOff(const TSelectPauseOff&) = delete;
+        TSelectPauseOff& operator=(const TSelectPauseOff&) = delete;
+
+    private:
+        TGridPanel& FTable;
+        bool FWas;
+    };
+
     // When on, a mouse button released over a grid deletes the current row.
     bool QuickDelete() const { return FQuickDelete; }
     void SetQuickDelete(bool On) { FQuickDelete = On; }
@@ -123,5 +161,6 @@ private:
     int FLastSelectedRow = 0;
     int FRowCount = 0;
     int FGridMode = 0;
+    bool FSelectPause = true;
     bool FQuickDelete = false;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -46,13 +47,40 @@ QString bareExt(const QString& ext)
     return ext.startsWith(u'.') ? ext.mid(1) : ext;
 }
 
+bool isPattern(const QString& name)
+{
+    return name.contains(u'*') || name.contains(u'?');
+}
+
+// As in the classic dialogs, a pattern in the name box ("*.dtt") shows the
+// files that match it; typed and confirmed, it becomes the filter and the
+// dialog stays open.
+class TPatternFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = nameBox ? nameBox->text().trimmed() : QString();
+        if (isPattern(typed) && !typed.contains(u'/')) {
+            setNameFilter(typed);
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 std::optional<QString> runFileDialog(const TFileDialogSettings& settings,
                                      QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(dialogParent());
+    TPatternFileDialog dialog(dialogParent());
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
-                                                       : QFileDialog::ExistingFile);
+    // Any name typed comes back, also to Open: a name that does not exist is
+    // for the command to judge (Open ignores it, the import reports it).
+    dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = QtNameFilters(settings.Filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
@@ -61,7 +89,8 @@ std::optional<QString> runFileDialog(const TFileDialogSettings& settings,
         dialog.setDefaultSuffix(ext);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.OverwritePrompt);
 
-    // The proposed name may bring its own folder, and may be a mere pattern.
+    // The proposed name may bring its own folder, and may be a pattern, which
+    // the name box then shows.
     const QString proposed = QDir::fromNativeSeparators(settings.FileName);
     const qsizetype slash = proposed.lastIndexOf(u'/');
     const QString folder =
@@ -69,7 +98,7 @@ std::optional<QString> runFileDialog(const TFileDialogSettings& settings,
     const QString name = proposed.mid(slash + 1);
     if (!folder.isEmpty())
         dialog.setDirectory(folder);
-    if (!name.isEmpty() && !name.contains(u'*') && !name.contains(u'?'))
+    if (!name.isEmpty())
         dialog.selectFile(name);
 
     if (dialog.exec() != QDialog::Accepted)

@@ -16,8 +16,10 @@ enum class TAnswer { Yes, No, Closed };
 // What one file dialog is given. Filter is the classic text of
 // description|pattern pairs ("Dtt|*.dtt", "Text|*.txt;*.csv|All|*.*").
 // FileName is the proposed name; it may carry a folder and may be a pattern
-// ("/x/user/*.dtt"), in which case that folder is shown and nothing is
-// preselected. InitialDir is used when FileName names no folder.
+// ("/x/user/*.dtt"), in which case that folder is shown, the pattern stands
+// in the name box and nothing is preselected. InitialDir is used when
+// FileName names no folder. Both dialogs return any name typed, one that
+// does not exist included.
 struct TFileDialogSettings
 {
     QString Filter;

@@ -1,334 +1,296 @@
 #include "FrontSort.h"
 
 #include <algorithm>
-#include <climits>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TELVORA_X86_KERNELS 1
-#include <immintrin.h>
-#define TELVORA_TARGET(isa) __attribute__((target(isa)))
-#endif
-
-// What one pass of the exchange sort does. Pass i keeps the entry at i as the
-// carried one and walks the rest: an entry whose front is below the carried
-// front is exchanged with it, so it becomes the carried entry and the old one
-// takes its place. The entries met that way are the successive strict minima
-// of the rest (each the first one below the one before); each of them moves
-// into the place of the next, and the last, the first of the smallest fronts,
-// lands at i. Equal fronts are never exchanged, and that is what decides the
-// order of equal fronts in the end: any faster way has to carry exactly the
-// entries that the exchanges carry.
+// Why the order can be had without the exchanges.
 //
-// Seen per position, a pass is a running minimum that carries a payload: the
-// new entry at j is the carried one if j's front is below it, else j's own,
-// and the carried one after j is the first minimum up to j. Over a vector of
-// positions that is a prefix scan, done in log2(lanes) steps, so a pass costs
-// a few instructions per 8 (AVX2) or 32 (AVX-512) positions instead of a
-// compare and often an exchange per position. On random fronts about half of the positions of a
-// pass are exchanged (the carried entries pile up in descending runs), so the
-// work is in the dense scan; the branch-free scan wins over following the
-// chain of minima or moving runs with memmove.
+// Pass i of the exchange sort carries the entry at i along the rest of the
+// record and exchanges it with every entry below the carried one, so the
+// entries carried are the successive strict minima of the rest; each of them
+// moves into the place of the next, and the last lands at i. Fix one front
+// value v and look only at where the entries below v ("smaller") and those
+// equal to v lie from position i on; larger fronts do not matter. Of the v
+// entries, only the first can be carried, and it is exactly when no smaller
+// entry comes before it. Then it moves into the place of the first smaller
+// entry after it, which leaves the pattern (it is carried on), or it lands at
+// i if there is none. So each pass turns a run of v entries followed by a
+// smaller entry into the same run with its first entry moved to its end and
+// the smaller entry gone, drops a smaller entry that no v entry comes before,
+// or hands the first v entry to position i once no smaller entry is left.
 //
-// Two facts let whole passes be skipped or cut short:
-// - The fronts left for pass i are all fronts but the i smallest, so pass i
-//   is over once the carried front is the i-th smallest front: nothing later
-//   can be below it. A pass whose first entry already has it does nothing.
-// - Once no front is repeated among those left, the order of what remains is
-//   fixed by the fronts alone, and any sort gives it.
+// That is a queue: scan the record in order; a v entry joins the back of the
+// queue; a smaller entry met while the queue is not empty moves the queue's
+// front entry to its back. Every pass either keeps the queue that such a scan
+// of the rest of the record ends with or hands that queue's front entry to
+// position i, so the queue at the end of the scan of the whole record is the
+// order of the v entries in the sorted record.
+//
+// Only the number of smaller entries after each v entry, up to the next one,
+// matters: with k entries in the queue, c of them rotate it by c mod k. The
+// numbers come from a merge sort by front that counts, for each entry, the
+// entries before it with a front not above its own; the queue is then built
+// from the rotations, by moving runs of the queue when there are few of them
+// and otherwise over a tree of free places.
 
 namespace {
 
-using Word = std::int32_t;
+// An entry while it is sorted: its front, its position in the record, and
+// the count of entries before it with a front not above its own, gathered
+// while merging. Entries order as their front, then their position; the count
+// never decides, as no two entries have the same front and position.
+using Item = std::uint64_t;
+constexpr int PositionShift = 24;
+constexpr int FrontShift = 48;
+constexpr std::uint32_t MaxEntries = std::uint32_t(1) << 24;
 
-// An entry as one word: its front in the high half, biased by 0x8000 so that
-// signed compares order fronts as unsigned ones, and its index in the low
-// half. A word is below the front half of another exactly when its front is
-// below the other's front, whatever the indexes.
-constexpr Word FrontHalf = Word(0xFFFF0000u);
-// After the last entry: never below any front, so never carried or moved.
-constexpr Word Padding = INT_MAX;
-
-Word PackEntry(std::uint16_t front, int index)
+std::uint16_t FrontOf(Item item)
 {
-    return Word(std::uint32_t(front ^ 0x8000u) << 16 | std::uint32_t(index));
+    return std::uint16_t(item >> FrontShift);
 }
 
-int IndexOf(Word word)
+std::uint32_t PositionOf(Item item)
 {
-    return int(std::uint32_t(word) & 0xFFFFu);
+    return std::uint32_t(item >> PositionShift) & (MaxEntries - 1);
 }
 
-// A pass from position `from` to `end` with `carry` as the carried entry;
-// stops once the carried front is `smallest`, the smallest front left.
-// Returns the entry carried at the end, which belongs at the pass's start.
-using PassFunction = Word (*)(Word* words, int from, int end, Word carry, Word smallest);
-
-Word PortablePass(Word* words, int from, int end, Word carry, Word smallest)
+std::uint32_t CountOf(Item item)
 {
-    for (int j = from; j < end; ++j) {
-        const Word x = words[j];
-        if (x < (carry & FrontHalf)) {
-            words[j] = carry;
-            carry = x;
-            if ((carry & FrontHalf) == smallest)
-                break;
+    return std::uint32_t(item) & (MaxEntries - 1);
+}
+
+// Merges the sorted runs [a, middle) and [middle, end), which lie in this
+// order in the record, into out; each entry of the second run counts the
+// entries of the first that come before it.
+void MergeCounting(const Item* a, const Item* middle, const Item* end, Item* out)
+{
+    const Item* const first = a;
+    const Item* b = middle;
+    // Branches rather than selects: on sorted, reversed or few-valued input
+    // they are predicted, and whole stretches go by at one compare each.
+    while (a < middle && b < end) {
+        if (*b < *a)
+            *out++ = *b++ + Item(a - first);
+        else
+            *out++ = *a++;
+    }
+    out = std::copy(a, middle, out);
+    const auto taken = Item(a - first);
+    while (b < end)
+        *out++ = *b++ + taken;
+}
+
+// Sorts the items, counting as it goes: runs of Run items by insertion, then
+// merged in pairs. Returns the buffer that holds the result.
+Item* SortCounting(Item* items, Item* scratch, std::uint32_t n)
+{
+    constexpr std::uint32_t Run = 8;
+    for (std::uint32_t start = 0; start < n; start += Run) {
+        Item* run = items + start;
+        const std::uint32_t length = std::min(Run, n - start);
+        for (std::uint32_t i = 1; i < length; ++i) {
+            const Item x = run[i];
+            std::uint32_t j = i;
+            for (; j > 0 && x < run[j - 1]; --j)
+                run[j] = run[j - 1];
+            run[j] = x + j; // the j entries before it in the run are not above it
         }
     }
-    return carry;
-}
-
-#ifdef TELVORA_X86_KERNELS
-
-// The kernels below work on whole vectors from the first vector boundary
-// after `from` on; `end` is a multiple of 32 (the words are padded).
-//
-// The AVX2 kernel scans the words themselves, 8 positions a vector: a word
-// takes the carried one's place only if it is below the carried front half,
-// which keeps the first of equal fronts carried, as the exchanges do.
-
-// Of two entries, the one that is carried after both: the later one (b) only
-// if its front is strictly below the earlier one's (a).
-TELVORA_TARGET("avx2") inline __m256i Carried8(__m256i a, __m256i b)
-{
-    const __m256i below = _mm256_cmpgt_epi32(_mm256_and_si256(a, _mm256_set1_epi32(FrontHalf)), b);
-    return _mm256_blendv_epi8(a, b, below);
-}
-
-TELVORA_TARGET("avx2") Word Avx2Pass(Word* words, int from, int end, Word carry, Word smallest)
-{
-    constexpr int Lanes = 8;
-    const int head = std::min(end, (from + Lanes - 1) / Lanes * Lanes);
-    for (int j = from; j < head; ++j) {
-        const Word x = words[j];
-        if (x < (carry & FrontHalf)) {
-            words[j] = carry;
-            carry = x;
-            if ((carry & FrontHalf) == smallest)
-                return carry;
+    for (std::uint32_t width = Run; width < n; width *= 2) {
+        for (std::uint32_t start = 0; start < n; start += 2 * width) {
+            const std::uint32_t middle = std::min(start + width, n);
+            const std::uint32_t end = std::min(start + 2 * width, n);
+            MergeCounting(items + start, items + middle, items + end, scratch + start);
         }
+        std::swap(items, scratch);
     }
-
-    const __m256i frontHalf = _mm256_set1_epi32(FrontHalf);
-    const __m256i padding = _mm256_set1_epi32(Padding);
-    const __m256i upOne = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
-    const __m256i upTwo = _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5);
-    const __m256i lastLane = _mm256_set1_epi32(Lanes - 1);
-    __m256i carried = _mm256_set1_epi32(carry);
-    for (int j = head; j < end; j += Lanes) {
-        auto* at = reinterpret_cast<__m256i*>(words + j);
-        const __m256i x = _mm256_loadu_si256(at);
-        const __m256i below = _mm256_cmpgt_epi32(_mm256_and_si256(carried, frontHalf), x);
-        if (_mm256_testz_si256(below, below))
-            continue; // nothing below the carried front: the pass leaves these alone
-        // The first minimum of each prefix of the vector, in three steps.
-        __m256i scan = x;
-        scan = Carried8(_mm256_blend_epi32(_mm256_permutevar8x32_epi32(scan, upOne), padding, 0x01),
-                        scan);
-        scan = Carried8(_mm256_blend_epi32(_mm256_permutevar8x32_epi32(scan, upTwo), padding, 0x03),
-                        scan);
-        scan = Carried8(
-            _mm256_blend_epi32(_mm256_permute2x128_si256(scan, scan, 0x08), padding, 0x0F), scan);
-        const __m256i after = Carried8(carried, scan);
-        const __m256i before =
-            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(after, upOne), carried, 0x01);
-        const __m256i exchanged = _mm256_cmpgt_epi32(_mm256_and_si256(before, frontHalf), x);
-        _mm256_storeu_si256(at, _mm256_blendv_epi8(x, before, exchanged));
-        carried = _mm256_permutevar8x32_epi32(after, lastLane);
-        if ((_mm256_cvtsi256_si32(carried) & FrontHalf) == smallest)
-            break;
-    }
-    return _mm256_cvtsi256_si32(carried);
+    return items;
 }
 
-// The AVX-512 kernel keeps fronts and indexes apart, 32 positions of 16 bits
-// a vector. The running minimum of the fronts alone is then a plain minimum
-// scan; a position below the carried front before it takes that front, which
-// is the larger of the two, so the new fronts are a plain maximum. The
-// exchanged positions are the strict minima, and each takes the index of the
-// one before it: their indexes are packed together (compress), moved up one
-// with the carried index coming in first, and put back (expand).
-
-// The lanes of v moved up by Up 32-bit lanes, the lanes freed taken from the
-// top of fill. (Masked forms here and below: the plain ones make GCC 12 warn
-// about its own placeholder vector.)
-template <int Up> TELVORA_TARGET("avx512f") inline __m512i LanesUp(__m512i v, __m512i fill)
+// Memory for one sort, kept by the thread between sorts up to the size that
+// a full scheme needs (and a little more), so that a Save or a Sort does not
+// map fresh pages each time; larger sorts give theirs back.
+struct Arena
 {
-    return _mm512_mask_alignr_epi32(v, 0xFFFF, v, fill, 16 - Up);
-}
+    std::vector<Item> items;
+    std::vector<std::uint32_t> words;
 
-#define TELVORA_AVX512 "avx512f,avx512bw,avx512vbmi2"
+    static constexpr std::size_t KeptItems = std::size_t(1) << 17; // 1 MiB
+    static constexpr std::size_t KeptWords = std::size_t(1) << 18; // 1 MiB
 
-struct SplitEntries
-{
-    std::int16_t* fronts; // biased, as in the words' front half
-    std::uint16_t* indexes;
+    template <class T> static T* Fit(std::vector<T>& v, std::size_t size)
+    {
+        if (v.size() < size)
+            v.resize(size);
+        return v.data();
+    }
+
+    void release()
+    {
+        if (items.capacity() > KeptItems)
+            std::vector<Item>().swap(items);
+        if (words.capacity() > KeptWords)
+            std::vector<std::uint32_t>().swap(words);
+    }
 };
 
-TELVORA_TARGET(TELVORA_AVX512)
-std::int16_t Avx512Pass(SplitEntries e, int from, int end, std::int16_t carry,
-                        std::uint16_t& carriedIndex, std::int16_t smallest)
+// One group: the m entries of one front value, sorted by position, and g
+// entries with a smaller front in the record.
+struct Group
 {
-    constexpr int Lanes = 32;
-    const int head = std::min(end, (from + Lanes - 1) / Lanes * Lanes);
-    for (int j = from; j < head; ++j) {
-        if (e.fronts[j] < carry) {
-            std::swap(carry, e.fronts[j]);
-            std::swap(carriedIndex, e.indexes[j]);
-            if (carry == smallest)
-                return carry;
+    Item* items;
+    std::uint32_t m;
+    std::uint32_t g;
+
+    // The smaller entries after the k-th entry, up to the next (or the end).
+    // Entry k has CountOf - k smaller entries before it: its count includes
+    // the k entries of the group before it.
+    std::uint32_t gap(std::uint32_t k) const
+    {
+        const std::uint32_t atNext = k + 1 < m ? CountOf(items[k + 1]) - (k + 1) : g;
+        return atNext - (CountOf(items[k]) - k);
+    }
+
+    // The items in their new order, given by their positions.
+    template <class Positions> void write(Positions positionAt) const
+    {
+        const Item front = items[0] & ~((Item(1) << FrontShift) - 1);
+        for (std::uint32_t i = 0; i < m; ++i)
+            items[i] = front | Item(positionAt(i)) << PositionShift;
+    }
+};
+
+// What it costs to run the queue of a group by moving its entries: rotating
+// a queue of k by r moves r entries from its front to its back, or k - r from
+// its back to its front.
+std::uint64_t MovesFor(const Group& group)
+{
+    std::uint64_t moves = 0;
+    for (std::uint32_t k = 1; k <= group.m; ++k) {
+        const std::uint32_t r = group.gap(k - 1) % k;
+        moves += std::min(r, k - r);
+    }
+    return moves;
+}
+
+// Few or short rotations (sorted input with rows appended, fronts in
+// descending runs, few front values): run the queue itself, on positions, in
+// a buffer of 2m with room on either side, so that moving entries to the back
+// or to the front never overlaps the queue. It is recentred when it reaches
+// an end, which takes at least m / 2 appends or moves.
+void RunQueue(const Group& group, std::vector<std::uint32_t>& words)
+{
+    const std::uint32_t m = group.m;
+    std::uint32_t* const buffer = Arena::Fit(words, 2 * std::size_t(m));
+    std::size_t head = m / 2;
+    auto recentre = [&](std::uint32_t k) {
+        const std::size_t to = (2 * std::size_t(m) - k) / 2;
+        std::memmove(buffer + to, buffer + head, k * sizeof(std::uint32_t));
+        head = to;
+    };
+    for (std::uint32_t k = 1; k <= m; ++k) {
+        if (head + k > 2 * std::size_t(m))
+            recentre(k - 1);
+        buffer[head + k - 1] = PositionOf(group.items[k - 1]);
+        const std::uint32_t r = group.gap(k - 1) % k;
+        if (r == 0)
+            continue;
+        if (r <= k - r) {
+            if (head + k + r > 2 * std::size_t(m))
+                recentre(k);
+            std::copy(buffer + head, buffer + head + r, buffer + head + k);
+            head += r;
+        } else {
+            const std::uint32_t back = k - r;
+            if (head < back)
+                recentre(k);
+            std::copy(buffer + head + k - back, buffer + head + k, buffer + head - back);
+            head -= back;
         }
     }
-
-    alignas(64) static constexpr std::uint16_t upOneLane[Lanes] = {
-        32, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-        15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
-    const __m512i upOne = _mm512_load_si512(upOneLane); // lane 0 from the second source
-    const __m512i padding = _mm512_set1_epi16(INT16_MAX);
-    const __m512i lastLane = _mm512_set1_epi16(Lanes - 1);
-    __m512i carried = _mm512_set1_epi16(carry);
-    __m512i carriedIndexes = _mm512_set1_epi16(std::int16_t(carriedIndex));
-    for (int j = head; j < end; j += Lanes) {
-        const __m512i x = _mm512_loadu_si512(e.fronts + j);
-        if (_mm512_cmpgt_epi16_mask(carried, x) == 0)
-            continue; // nothing below the carried front: the pass leaves these alone
-        __m512i scan = _mm512_min_epi16(x, _mm512_permutex2var_epi16(x, upOne, padding));
-        scan = _mm512_min_epi16(scan, LanesUp<1>(scan, padding));
-        scan = _mm512_min_epi16(scan, LanesUp<2>(scan, padding));
-        scan = _mm512_min_epi16(scan, LanesUp<4>(scan, padding));
-        scan = _mm512_min_epi16(scan, LanesUp<8>(scan, padding));
-        const __m512i after = _mm512_min_epi16(carried, scan);
-        const __m512i before = _mm512_permutex2var_epi16(after, upOne, carried);
-        const __mmask32 exchanged = _mm512_cmpgt_epi16_mask(before, x);
-        _mm512_storeu_si512(e.fronts + j, _mm512_max_epi16(x, before));
-
-        const __m512i indexes = _mm512_loadu_si512(e.indexes + j);
-        const __m512i met = _mm512_maskz_compress_epi16(exchanged, indexes);
-        const __m512i moved = _mm512_permutex2var_epi16(met, upOne, carriedIndexes);
-        _mm512_storeu_si512(e.indexes + j, _mm512_mask_expand_epi16(indexes, exchanged, moved));
-        const int count = __builtin_popcount(exchanged);
-        carriedIndexes = _mm512_mask_permutexvar_epi16(
-            met, 0xFFFFFFFF, _mm512_set1_epi16(std::int16_t(count - 1)), met);
-        carried = _mm512_mask_permutexvar_epi16(after, 0xFFFFFFFF, lastLane, after);
-        if (std::int16_t(_mm512_cvtsi512_si32(carried)) == smallest)
-            break;
-    }
-    carriedIndex = std::uint16_t(_mm512_cvtsi512_si32(carriedIndexes));
-    return std::int16_t(_mm512_cvtsi512_si32(carried));
+    group.write([&](std::uint32_t i) { return buffer[head + i]; });
 }
 
-#endif
-
-// Runs passes 0 to passes - 1 over the words; `smallest` holds the front half
-// of the i-th smallest front for each pass i.
-using PassesFunction = void (*)(Word* words, int end, const Word* smallest, int passes);
-
-template <PassFunction Pass> void RunPasses(Word* words, int end, const Word* smallest, int passes)
+// Many long rotations: the queue as a list and the offset of its front. The
+// k-th entry goes in just before the front, then the rotation moves the
+// front. Resolved from the last insertion to the first: the last entry keeps
+// the place it was inserted at, and each one before it takes the free place
+// of its rank among those still free. The tree of free places is padded to a
+// power of two, so that its descent needs no bound checks.
+void PlaceByTree(const Group& group, std::vector<std::uint32_t>& words)
 {
-    for (int i = 0; i < passes; ++i) {
-        const Word carry = words[i];
-        if ((carry & FrontHalf) != smallest[i])
-            words[i] = Pass(words, i + 1, end, carry, smallest[i]);
+    const std::uint32_t m = group.m;
+    const std::uint32_t size = std::bit_ceil(m);
+    std::uint32_t* const insertedAt = Arena::Fit(words, 2 * std::size_t(m) + size + 1);
+    std::uint32_t* const placed = insertedAt + m;
+    std::uint32_t* const tree = placed + m; // 1-based Fenwick tree
+    std::uint32_t front = 0;
+    for (std::uint32_t k = 1; k <= m; ++k) {
+        insertedAt[k - 1] = front;
+        front = (front + 1 + group.gap(k - 1) % k) % k;
     }
-}
-
-#ifdef TELVORA_X86_KERNELS
-void RunAvx512Passes(Word* words, int end, const Word* smallest, int passes)
-{
-    struct alignas(64) Line // one vector, on a cache line of its own
-    {
-        std::int16_t v[32];
-    };
-    std::vector<Line> fronts(end / 32), indexes(end / 32);
-    const SplitEntries e{fronts.front().v, reinterpret_cast<std::uint16_t*>(indexes.front().v)};
-    for (int k = 0; k < end; ++k) {
-        e.fronts[k] = std::int16_t(words[k] >> 16);
-        e.indexes[k] = std::uint16_t(IndexOf(words[k]));
+    for (std::uint32_t i = 1; i <= size; ++i)
+        tree[i] = i & (0 - i);
+    for (std::uint32_t k = m; k >= 1; --k) {
+        std::uint32_t rank = insertedAt[k - 1] + 1;
+        std::uint32_t place = 0; // the places before it, found down the tree
+        for (std::uint32_t step = size / 2; step > 0; step >>= 1) {
+            const std::uint32_t free = tree[place + step];
+            const bool right = free < rank;
+            place = right ? place + step : place;
+            rank = right ? rank - free : rank;
+        }
+        for (std::uint32_t i = place + 1; i <= size; i += i & (0 - i))
+            --tree[i];
+        placed[(place + m - front) % m] = PositionOf(group.items[k - 1]);
     }
-    for (int i = 0; i < passes; ++i) {
-        const auto least = std::int16_t(smallest[i] >> 16);
-        if (e.fronts[i] != least)
-            e.fronts[i] = Avx512Pass(e, i + 1, end, e.fronts[i], e.indexes[i], least);
-    }
-    for (int k = 0; k < end; ++k)
-        words[k] = Word(std::uint32_t(std::uint16_t(e.fronts[k])) << 16 | e.indexes[k]);
-}
-#endif
-
-PassesFunction PassesOf(FrontSortKernel kernel)
-{
-#ifdef TELVORA_X86_KERNELS
-    if (kernel == FrontSortKernel::Avx512 && FrontSortKernelAvailable(kernel))
-        return RunAvx512Passes;
-    if (kernel == FrontSortKernel::Avx2 && FrontSortKernelAvailable(kernel))
-        return RunPasses<Avx2Pass>;
-#endif
-    (void)kernel;
-    return RunPasses<PortablePass>;
+    group.write([&](std::uint32_t i) { return placed[i]; });
 }
 
 } // namespace
 
-bool FrontSortKernelAvailable(FrontSortKernel kernel)
+void SortPairsByFront(TCodePair* entries, int count)
 {
-    switch (kernel) {
-    case FrontSortKernel::Portable:
-        return true;
-#ifdef TELVORA_X86_KERNELS
-    case FrontSortKernel::Avx2:
-        return __builtin_cpu_supports("avx2");
-    case FrontSortKernel::Avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi2");
-#endif
-    default:
-        return false;
-    }
-}
-
-FrontSortKernel BestFrontSortKernel()
-{
-    for (auto kernel : {FrontSortKernel::Avx512, FrontSortKernel::Avx2})
-        if (FrontSortKernelAvailable(kernel))
-            return kernel;
-    return FrontSortKernel::Portable;
-}
-
-void SortPairsByFront(TCodePair* entries, int count, FrontSortKernel kernel)
-{
-    const int n = std::min(count, TCodes::Capacity);
-    if (n <= 1)
+    if (count <= 1)
         return;
-    const PassesFunction runPasses = PassesOf(kernel);
+    const auto n = std::uint32_t(count);
+    if (n > MaxEntries)
+        throw std::length_error("SortPairsByFront: too many entries");
+    if (std::is_sorted(entries, entries + n,
+                       [](const TCodePair& a, const TCodePair& b) { return a.Front < b.Front; }))
+        return; // no exchange would be made
 
-    // Padded to whole vectors and aligned to a cache line, so that no vector
-    // load straddles two lines.
-    const int end = (n + 31) / 32 * 32;
-    std::vector<Word> storage(end + 16, Padding);
-    Word* words = storage.data();
-    while (reinterpret_cast<std::uintptr_t>(words) % 64 != 0)
-        ++words;
-    for (int k = 0; k < n; ++k)
-        words[k] = PackEntry(entries[k].Front, k);
+    thread_local Arena arena;
+    Item* const buffers = Arena::Fit(arena.items, 2 * std::size_t(n));
+    for (std::uint32_t p = 0; p < n; ++p)
+        buffers[p] = Item(entries[p].Front) << FrontShift | Item(p) << PositionShift;
+    Item* const sorted = SortCounting(buffers, buffers + n, n);
 
-    // smallest[i]: the front half of the i-th smallest front, the smallest
-    // that pass i can meet. Passes from the last repeated front on need not
-    // be run.
-    std::vector<Word> smallest(words, words + n);
-    std::sort(smallest.begin(), smallest.end());
-    int repeatsUpTo = 0;
-    for (int k = 0; k < n; ++k) {
-        smallest[k] &= FrontHalf;
-        if (k > 0 && smallest[k] == smallest[k - 1])
-            repeatsUpTo = k;
+    for (std::uint32_t g = 0; g < n;) {
+        std::uint32_t end = g + 1;
+        while (end < n && FrontOf(sorted[end]) == FrontOf(sorted[g]))
+            ++end;
+        const Group group{sorted + g, end - g, g};
+        // With no smaller entry after its first entry, a group's queue is
+        // never rotated and it keeps its order.
+        if (group.m > 1 && CountOf(sorted[g]) < g) {
+            const std::uint32_t m = group.m;
+            if (MovesFor(group) <= 16 * std::uint64_t(m) * std::bit_width(m))
+                RunQueue(group, arena.words);
+            else
+                PlaceByTree(group, arena.words);
+        }
+        g = end;
     }
 
-    runPasses(words, end, smallest.data(), repeatsUpTo);
-    // Distinct fronts from here on: the whole word orders as the front does.
-    std::sort(words + repeatsUpTo, words + n);
-
-    const std::vector<TCodePair> before(entries, entries + n);
-    for (int k = 0; k < n; ++k)
-        entries[k] = before[IndexOf(words[k])];
+    // The merge buffer not holding the result is free for a copy of the entries.
+    auto* const before = reinterpret_cast<TCodePair*>(sorted == buffers ? buffers + n : buffers);
+    std::copy(entries, entries + n, before);
+    for (std::uint32_t k = 0; k < n; ++k)
+        entries[k] = before[PositionOf(sorted[k])];
+    arena.release();
 }

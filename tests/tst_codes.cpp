@@ -1,6 +1,6 @@
 #include "Codes.h"
 #include "Errors.h"
-#include "FrontSort.h"
+#include "ReferenceSort.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,22 +12,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// The exchange sort as it is defined, step by step: the oracle for the order
-// of equal fronts that SortByFront must reproduce.
-void referenceSort(std::vector<TCodePair>& e)
-{
-    const size_t n = e.size();
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 1; j < n; ++j)
-            if (e[j].Front < e[i].Front)
-                std::swap(e[i], e[j]);
-}
 
 std::unique_ptr<TCodes> makeCodes(int type, const std::vector<TCodePair>& rows)
 {
@@ -36,53 +24,6 @@ std::unique_ptr<TCodes> makeCodes(int type, const std::vector<TCodePair>& rows)
     codes->Count = int(rows.size());
     std::copy(rows.begin(), rows.end(), codes->Entries.begin());
     return codes;
-}
-
-// Fronts that lead the fast sort through its special paths: the sign of the
-// bias, descending runs, plateaus, passes cut short, the distinct tail, and
-// sizes around the vector widths.
-std::vector<std::uint16_t> frontsOf(const QString& pattern, int n)
-{
-    QRandomGenerator rng(qHash(pattern));
-    std::vector<std::uint16_t> f(n);
-    auto random = [&](quint32 bound) {
-        for (auto& v : f)
-            v = std::uint16_t(rng.bounded(bound));
-    };
-    if (pattern == u"full range") {
-        random(0x10000);
-    } else if (pattern == u"extremes") {
-        const std::uint16_t values[] = {0x0000, 0x0001, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
-        for (auto& v : f)
-            v = values[rng.bounded(6u)];
-    } else if (pattern == u"descending with repeats") {
-        random(0x10000);
-        std::sort(f.begin(), f.end(), std::greater<>());
-    } else if (pattern == u"long descending run, then repeats") {
-        for (int k = 0; k < n; ++k)
-            f[k] = k < n * 3 / 4 ? std::uint16_t(0xF000 - k) : std::uint16_t(rng.bounded(0xF000u));
-    } else if (pattern == u"plateaus") {
-        for (int k = 0; k < n;) {
-            const int length = 1 + int(rng.bounded(40u));
-            const auto v = std::uint16_t(rng.bounded(50u) * 1000);
-            for (int end = std::min(n, k + length); k < end; ++k)
-                f[k] = v;
-        }
-    } else if (pattern == u"ascending with repeats") {
-        random(300);
-        std::sort(f.begin(), f.end());
-    } else if (pattern == u"distinct descending, largest front twice") {
-        for (int k = 0; k < n; ++k)
-            f[k] = std::uint16_t(3 * (n - k));
-        f[n / 2] = f[0];
-    } else if (pattern == u"distinct descending, smallest front twice") {
-        for (int k = 0; k < n; ++k)
-            f[k] = std::uint16_t(3 * (n - k));
-        f[n / 3] = f[n - 1];
-    } else {
-        random(5);
-    }
-    return f;
 }
 
 QByteArray readAll(const QString& path)
@@ -121,8 +62,6 @@ private slots:
     void sortOrder_data();
     void sortOrder();
     void sortMatchesExchangeSortOnRandomData();
-    void sortKernelsMatchExchangeSort_data();
-    void sortKernelsMatchExchangeSort();
     void sortLeavesEntriesBeyondCount();
     void savedBytes();
     void roundTrip();
@@ -204,81 +143,12 @@ void TestCodes::sortMatchesExchangeSortOnRandomData()
             rows[k] = {std::uint16_t(0x2000 + f), std::uint16_t(k)};
         }
         auto c = makeCodes(11, rows);
-        referenceSort(rows);
+        testkit::ReferenceSortByFront(rows.data(), rows.size());
         c->SortByFront();
         for (int k = 0; k < n; ++k)
             QVERIFY2(c->Entries[k] == rows[k],
                      qPrintable(QStringLiteral("round %1, n %2, entry %3").arg(round).arg(n).arg(k)));
     }
-}
-
-void TestCodes::sortKernelsMatchExchangeSort_data()
-{
-    QTest::addColumn<QString>("pattern");
-    QTest::addColumn<int>("n");
-    QTest::addColumn<FrontSortKernel>("kernel");
-    const struct
-    {
-        const char* pattern;
-        int n;
-    } patterns[] = {
-        {"full range", TCodes::Capacity},
-        {"few distinct", TCodes::Capacity},
-        {"extremes", 700},
-        {"descending with repeats", 3000},
-        {"long descending run, then repeats", 2000},
-        {"plateaus", 2000},
-        {"ascending with repeats", 1000},
-        {"distinct descending, largest front twice", 1500},
-        {"distinct descending, smallest front twice", 1500},
-    };
-    const struct
-    {
-        FrontSortKernel kernel;
-        const char* name;
-    } kernels[] = {{FrontSortKernel::Portable, "portable"},
-                   {FrontSortKernel::Avx2, "avx2"},
-                   {FrontSortKernel::Avx512, "avx512"}};
-    for (const auto& k : kernels) {
-        for (const auto& p : patterns)
-            QTest::addRow("%s, %s, %d", k.name, p.pattern, p.n)
-                << QString::fromLatin1(p.pattern) << p.n << k.kernel;
-        // Every size around the vector widths, where a pass starts and ends
-        // between vector boundaries.
-        for (int n = 2; n <= 70; ++n)
-            QTest::addRow("%s, extremes, %d", k.name, n) << u"extremes"_qs << n << k.kernel;
-    }
-}
-
-void TestCodes::sortKernelsMatchExchangeSort()
-{
-    QFETCH(QString, pattern);
-    QFETCH(int, n);
-    QFETCH(FrontSortKernel, kernel);
-    if (!FrontSortKernelAvailable(kernel))
-        QSKIP("this processor does not run that kernel");
-
-    // The exchange sort of the largest inputs is slow; each is shared by the kernels.
-    static std::map<std::pair<QString, int>, std::vector<TCodePair>> expected;
-    const std::vector<std::uint16_t> fronts = frontsOf(pattern, n);
-    std::vector<TCodePair> rows(n);
-    for (int k = 0; k < n; ++k)
-        rows[k] = {fronts[k], std::uint16_t(k)};
-    auto& sorted = expected[{pattern, n}];
-    if (sorted.empty()) {
-        sorted = rows;
-        referenceSort(sorted);
-    }
-
-    SortPairsByFront(rows.data(), n, kernel);
-    for (int k = 0; k < n; ++k)
-        QVERIFY2(rows[k] == sorted[k],
-                 qPrintable(QStringLiteral("entry %1: front %2 back %3, expected front %4 back %5")
-                                .arg(k)
-                                .arg(rows[k].Front, 4, 16, QChar(u'0'))
-                                .arg(rows[k].Back)
-                                .arg(sorted[k].Front, 4, 16, QChar(u'0'))
-                                .arg(sorted[k].Back)));
 }
 
 void TestCodes::sortLeavesEntriesBeyondCount()

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,6 +57,8 @@ private slots:
     void qtQuestion();
     void qtBoxesShowTextAsPlainText();
     void qtSaveDialogSettings();
+    void qtOpenDialogSettings_data();
+    void qtOpenDialogSettings();
 };
 
 void TestDialogs::qtNameFilters_data()
@@ -300,6 +303,101 @@ void TestDialogs::qtSaveDialogSettings()
 
     whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     QCOMPARE(TQtDialogs().Open(settings), std::nullopt);
+}
+
+void TestDialogs::qtOpenDialogSettings_data()
+{
+    QTest::addColumn<QString>("typed");  // empty: the proposed pattern is confirmed
+    QTest::addColumn<QString>("chosen"); // empty: the dialog stays open
+    QTest::addColumn<QStringList>("filtersAfter");
+    const QStringList dtt{u"Dtt (*.dtt)"_s};
+    QTest::newRow("an existing file") << u"a.dtt"_s << u"a.dtt"_s << dtt;
+    // The command decides what a missing name means; the dialog returns it.
+    QTest::newRow("a name that does not exist") << u"nowhere.dtt"_s << u"nowhere.dtt"_s << dtt;
+    QTest::newRow("the proposed pattern") << QString() << QString() << QStringList{u"*.dtt"_s};
+    QTest::newRow("another pattern") << u"*.csv"_s << QString() << QStringList{u"*.csv"_s};
+}
+
+void TestDialogs::qtOpenDialogSettings()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, filtersAfter);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile existing(dir.filePath(u"a.dtt"_s));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QString folder = QDir::toNativeSeparators(dir.path() + u'/');
+    TFileDialogSettings settings;
+    settings.Filter = u"Dtt|*.dtt"_s;
+    settings.FileName = folder + u"*.dtt";
+
+    QString shownDir, nameShown;
+    QStringList filters, filtersLeft, warned;
+    bool opens = false;
+    bool listed = false;
+    bool stayedOpen = false;
+    whenModal<QFileDialog>([&](QFileDialog* dialog) {
+        shownDir = dialog->directory().absolutePath();
+        filters = dialog->nameFilters();
+        opens = dialog->acceptMode() == QFileDialog::AcceptOpen;
+        auto* nameEdit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        if (!nameEdit) {
+            dialog->reject();
+            return;
+        }
+        nameShown = nameEdit->text();
+        // As a person would, type only once the folder's files are listed:
+        // the dialog takes in the finished listing after its rows, and would
+        // then reset what was typed before.
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        listed = files && QTest::qWaitFor([&] {
+                     return files->rowCount(files->index(dialog->directory().absolutePath())) > 0;
+                 });
+        if (!listed) {
+            dialog->reject();
+            return;
+        }
+        QTest::qWait(100);
+        if (!typed.isEmpty()) {
+            nameEdit->clear();
+            QTest::keyClicks(nameEdit, typed);
+        }
+        // A warning of the dialog's own would answer the name instead of the
+        // command: note it and close it (the timer goes with the dialog).
+        auto* warnings = new QTimer(dialog);
+        QObject::connect(warnings, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                warned << box->text();
+                box->reject();
+            }
+        });
+        warnings->start(10);
+        static_cast<QDialog*>(dialog)->accept(); // runs the dialog's own checks
+        if (dialog->isVisible()) {
+            stayedOpen = true;
+            filtersLeft = dialog->nameFilters();
+            dialog->reject();
+        }
+    });
+    const std::optional<QString> result = TQtDialogs().Open(settings);
+
+    QVERIFY(opens);
+    QVERIFY(listed);
+    QCOMPARE(warned, QStringList());
+    QCOMPARE(shownDir, QDir(dir.path()).absolutePath());
+    QCOMPARE(nameShown, u"*.dtt"_s);
+    QCOMPARE(filters, QStringList{u"Dtt (*.dtt)"_s});
+    if (chosen.isEmpty()) {
+        QVERIFY(stayedOpen);
+        QCOMPARE(filtersLeft, filtersAfter);
+        QCOMPARE(result, std::nullopt);
+    } else {
+        QVERIFY(!stayedOpen);
+        QCOMPARE(result, std::optional<QString>(folder + chosen));
+    }
 }
 
 QTEST_MAIN(TestDialogs)

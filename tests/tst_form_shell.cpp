@@ -174,12 +174,20 @@ void TestFormShell::layoutFollowsWindowSize()
     const QWidget* heading = designed<QWidget>(form, u"Panel_GPHead");
     const QWidget* gridArea = designed<QWidget>(form, u"GridArea");
     const QWidget* holder = designed<QWidget>(form, u"Panel7");
-    for (const QSize size : {QSize(634, 440), QSize(901, 600)}) {
-        form.resize(size);
-        QTRY_COMPARE(form.size(), size);
+    // The headings' strip and the front heading, whose width is half of the
+    // strip less 92, a half going to the even neighbour (581 / 2 -> 290).
+    struct Expected
+    {
+        QSize window;
+        int head, front;
+    };
+    for (const Expected& e : {Expected{{634, 440}, 406, 157}, Expected{{901, 600}, 673, 290}}) {
+        form.resize(e.window);
+        QTRY_COMPARE(form.size(), e.window);
         const int head = heading->width();
+        QCOMPARE(head, e.head);
         QCOMPARE(designed<QWidget>(form, u"Panel2")->width(), 224);
-        QCOMPARE(designed<QWidget>(form, u"PanelA")->width(), HalfRoundedToEven(head - 92));
+        QCOMPARE(designed<QWidget>(form, u"PanelA")->width(), e.front);
         QCOMPARE(designed<QWidget>(form, u"PanelB")->geometry().right(), head - 1);
         // The mapping table fills the area right of the bar, below the headings.
         const QRect area = gridArea->geometry();

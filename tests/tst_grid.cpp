@@ -1,12 +1,10 @@
-// The grid layer: string grids with the classic select-cell order, in-place
-// editing, key and mouse events, byte cells shown through their code page;
-// the scroll bar; the panel that places its children by alignment.
+// The string grids: the classic select-cell order, in-place editing, key and
+// mouse events, byte cells shown through their code page, columns and cells,
+// and what the header and number column draw.
 
 #include "CodePage.h"
 #include "Grid.h"
 #include "GridView.h"
-#include "Panel.h"
-#include "ScrollBar.h"
 #include "GuiKit.h"
 
 #include <QAbstractItemView>
@@ -136,16 +134,7 @@ private slots:
     void headerTextFitsItsSection();
     void numberColumnDrawsFiveDigitsWhole();
 
-    void scrollBarClamps_data();
-    void scrollBarClamps();
-    void scrollBarChangeOnlyOnRealChange();
-    void scrollBarUserMovesRaiseChange();
-    void scrollBarHintAsToolTip();
-    void scrollBarRefusesInvertedRange();
 
-    void panelPlacesChildrenByAlign();
-    void panelHiddenChildrenTakeNoRoom();
-    void panelResizeRunsBeforePlacing();
 };
 
 // --- current row -----------------------------------------------------------
@@ -918,209 +907,6 @@ void TestGrid::numberColumnDrawsFiveDigitsWhole()
     // A short number keeps its place after the style's margin.
     const int margin = t.grid->style()->pixelMetric(QStyle::PM_HeaderMargin);
     QVERIFY(inkedColumns(cell(1), bare).indexOf(true) >= margin);
-}
-
-// --- scroll bar --------------------------------------------------------------
-
-void TestGrid::scrollBarClamps_data()
-{
-    QTest::addColumn<int>("position");
-    QTest::addColumn<int>("expected"); // range 1 to 100
-    QTest::newRow("inside") << 40 << 40;
-    QTest::newRow("below") << 0 << 1;
-    QTest::newRow("above") << 101 << 100;
-    QTest::newRow("far below") << -5000 << 1;
-}
-
-void TestGrid::scrollBarClamps()
-{
-    QFETCH(int, position);
-    QFETCH(int, expected);
-    TScrollBar bar;
-    bar.SetMin(1);
-    bar.SetMax(100);
-    bar.SetPosition(position);
-    QCOMPARE(bar.Position(), expected);
-}
-
-void TestGrid::scrollBarChangeOnlyOnRealChange()
-{
-    TScrollBar bar;
-    bar.SetMin(1);
-    bar.SetMax(100);
-    bar.SetPosition(50);
-    QList<int> changes;
-    bar.OnChange = [&](TScrollBar* sender) { changes << sender->Position(); };
-
-    bar.SetPosition(50);
-    bar.SetMax(80);
-    QCOMPARE(changes, QList<int>{});
-    bar.SetPosition(60);
-    QCOMPARE(changes, QList<int>{60});
-    bar.SetPosition(500); // clamped to 80
-    bar.SetPosition(80);
-    QCOMPARE(changes, (QList<int>{60, 80}));
-    bar.SetMax(30); // the position follows the maximum, once
-    QCOMPARE(bar.Position(), 30);
-    QCOMPARE(changes, (QList<int>{60, 80, 30}));
-}
-
-void TestGrid::scrollBarUserMovesRaiseChange()
-{
-    GuiKit::Host host(QSize(20, 300));
-    TScrollBar* bar = host.put(new TScrollBar(Qt::Vertical));
-    bar->SetMin(1);
-    bar->SetMax(100);
-    host.showAndWait();
-    GuiKit::Counter changes;
-    bar->OnChange = changes.handler();
-
-    GuiKit::dragScrollBar(bar, 40);
-    QCOMPARE(bar->Position(), 40);
-    QCOMPARE(changes.count, 1);
-    GuiKit::stepScrollBar(bar, 2); // one step per click
-    QCOMPARE(bar->Position(), 42);
-    QCOMPARE(changes.count, 3);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(10, 290)); // in the track
-    QCOMPARE(bar->Position(), 43);
-    GuiKit::dragScrollBar(bar, 43);
-    QCOMPARE(changes.count, 4);
-}
-
-void TestGrid::scrollBarHintAsToolTip()
-{
-    TScrollBar bar;
-    bar.SetHint(W(u"5:100"));
-    QCOMPARE(bar.toolTip(), S());
-    bar.SetShowHint(true);
-    QCOMPARE(bar.toolTip(), W(u"5:100"));
-    bar.SetHint(W(u"6:100"));
-    QCOMPARE(bar.Hint(), W(u"6:100"));
-    QCOMPARE(bar.toolTip(), W(u"6:100"));
-    bar.SetShowHint(false);
-    QCOMPARE(bar.toolTip(), S());
-}
-
-void TestGrid::scrollBarRefusesInvertedRange()
-{
-    TScrollBar bar;
-    bar.SetMin(1);
-    bar.SetMax(100);
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, bar.SetMax(0));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, bar.SetMin(101));
-    QCOMPARE(bar.Min(), 1);
-    QCOMPARE(bar.Max(), 100);
-}
-
-// --- panel -------------------------------------------------------------------
-
-namespace {
-
-QWidget* child(QWidget* parent, TAlign align, QSize size)
-{
-    auto* w = new QWidget(parent);
-    w->resize(size);
-    SetAlign(w, align);
-    return w;
-}
-
-} // namespace
-
-void TestGrid::panelPlacesChildrenByAlign()
-{
-    GuiKit::Host host(QSize(400, 300));
-    TPanel* panel = host.put(new TPanel);
-    QWidget* top = child(panel, TAlign::Top, {10, 30});
-    QWidget* left = child(panel, TAlign::Left, {50, 10});
-    QWidget* right = child(panel, TAlign::Right, {16, 10});
-    QWidget* client = child(panel, TAlign::Client, {10, 10});
-    QWidget* left2 = child(panel, TAlign::Left, {20, 10});
-    QWidget* bottom = child(panel, TAlign::Bottom, {10, 40});
-    QWidget* free = child(panel, TAlign::None, {33, 33});
-    free->move(5, 5);
-    host.showAndWait();
-
-    QCOMPARE(top->geometry(), QRect(0, 0, 400, 30));
-    QCOMPARE(bottom->geometry(), QRect(0, 260, 400, 40));
-    QCOMPARE(left->geometry(), QRect(0, 30, 50, 230));
-    QCOMPARE(left2->geometry(), QRect(50, 30, 20, 230));
-    QCOMPARE(right->geometry(), QRect(384, 30, 16, 230));
-    QCOMPARE(client->geometry(), QRect(70, 30, 314, 230));
-    QCOMPARE(free->geometry(), QRect(5, 5, 33, 33));
-
-    // A child that takes another width or another alignment is placed again.
-    left->resize(80, left->height());
-    QCOMPARE(client->geometry(), QRect(100, 30, 284, 230));
-    SetAlign(left2, TAlign::Right);
-    QCOMPARE(left2->geometry(), QRect(364, 30, 20, 230));
-    QCOMPARE(client->geometry(), QRect(80, 30, 284, 230));
-    host.resize(500, 300);
-    QTRY_COMPARE(client->geometry(), QRect(80, 30, 384, 230));
-
-    // The border takes its line from the room.
-    panel->SetBorderStyle(TPanel::TBorderStyle::Single);
-    QCOMPARE(top->geometry(), QRect(1, 1, 498, 30));
-}
-
-void TestGrid::panelHiddenChildrenTakeNoRoom()
-{
-    GuiKit::Host host(QSize(400, 300));
-    TPanel* panel = host.put(new TPanel);
-    QWidget* hiddenLeft = child(panel, TAlign::Left, {50, 10});
-    hiddenLeft->hide();
-    QWidget* left = child(panel, TAlign::Left, {60, 10});
-    QWidget* client = child(panel, TAlign::Client, {10, 10});
-    host.showAndWait();
-    QCOMPARE(left->geometry(), QRect(0, 0, 60, 300));
-    QCOMPARE(client->geometry(), QRect(60, 0, 340, 300));
-
-    hiddenLeft->show();
-    QCOMPARE(hiddenLeft->geometry(), QRect(0, 0, 50, 300));
-    QCOMPARE(left->geometry(), QRect(50, 0, 60, 300));
-    QCOMPARE(client->geometry(), QRect(110, 0, 290, 300));
-    left->hide();
-    QCOMPARE(client->geometry(), QRect(50, 0, 350, 300));
-    delete hiddenLeft;
-    QCOMPARE(client->geometry(), QRect(0, 0, 400, 300));
-    // Added to a shown panel, a child takes room once it is shown.
-    QWidget* late = child(panel, TAlign::Left, {30, 10});
-    QCOMPARE(client->geometry(), QRect(0, 0, 400, 300));
-    late->show();
-    QCOMPARE(client->geometry(), QRect(30, 0, 370, 300));
-}
-
-namespace {
-
-// Gives its left child a quarter of its width, as a subclass may in Resize().
-class QuarterPanel : public TPanel
-{
-public:
-    QWidget* left = child(this, TAlign::Left, {10, 10});
-    QWidget* client = child(this, TAlign::Client, {10, 10});
-    QList<int> clientLeftInResize;
-
-protected:
-    void Resize() override
-    {
-        clientLeftInResize << client->x();
-        left->resize(width() / 4, left->height());
-    }
-};
-
-} // namespace
-
-void TestGrid::panelResizeRunsBeforePlacing()
-{
-    GuiKit::Host host(QSize(400, 300));
-    auto* panel = host.put(new QuarterPanel);
-    host.showAndWait();
-    QCOMPARE(panel->left->width(), 100);
-    QCOMPARE(panel->client->geometry(), QRect(100, 0, 300, 300));
-
-    host.resize(800, 300);
-    QTRY_COMPARE(panel->client->geometry(), QRect(200, 0, 600, 300));
-    // Each Resize() saw the placing of the size before.
-    QCOMPARE(panel->clientLeftInResize.last(), 100);
 }
 
 QTEST_MAIN(TestGrid)

@@ -1,0 +1,122 @@
+// The two extraction buttons (suspect rows moved out into a numbered CSV file
+// in temp/) and the clearing of the temporary files.
+
+#include "Form1.h"
+#include "ui_Form1.h"
+
+#include "Global.h"
+#include "GridPanel.h"
+#include "TableScans.h"
+#include "TableText.h"
+
+#include <QFile>
+
+namespace {
+
+// Row numbers and the row list are 16 bits, the list holds at most this many.
+constexpr int MaxListedRows = 22001;
+constexpr int MaxTableRows = 65535;
+
+// The refusals come before anything is written or deleted.
+bool TableTooLarge(const TGridPanel& table)
+{
+    if (table.RowCount() <= MaxTableRows)
+        return false;
+    ShowMessage(u"表格有" + QString::number(table.RowCount()) + u"行，超过" +
+                QString::number(MaxTableRows) + u"行，无法提取到临时文件.");
+    return true;
+}
+
+bool ListTooLong(const QList<int>& rows)
+{
+    if (rows.size() <= MaxListedRows)
+        return false;
+    ShowMessage(u"找到" + QString::number(rows.size()) + u"行，超过" +
+                QString::number(MaxListedRows) + u"行，无法提取到临时文件.");
+    return true;
+}
+
+} // namespace
+
+void TForm1::ConnectExtraction()
+{
+    ConnectCommand(ui->SB_FindSameToFile, &TForm1::SB_FindSameToFileClick);
+    ConnectCommand(ui->SB_FindUselessToFile, &TForm1::SB_FindUselessToFileClick);
+    ConnectCommand(ui->mn_DeleteTempFile, &TForm1::mn_DeleteTempFileClick);
+}
+
+void TForm1::SB_FindSameToFileClick(QObject*)
+{
+    if (GridPanel->RowCount() == 1 || TableTooLarge(*GridPanel))
+        return;
+    const QList<int> rows = ListEqualNeighbours(*GridPanel);
+    if (rows.isEmpty()) {
+        ShowMessage(QStringLiteral("找不到前列相同的相邻行."));
+        return;
+    }
+    if (ListTooLong(rows))
+        return;
+    SavetoTempFile(QStringLiteral("csv"), rows);
+    GP_RowDelete(rows);
+}
+
+void TForm1::SB_FindUselessToFileClick(QObject*)
+{
+    if (GridPanel->RowCount() == 1 || TableTooLarge(*GridPanel))
+        return;
+    const QList<int> rows = ListEqualFrontBack(*GridPanel);
+    if (rows.isEmpty()) {
+        ShowMessage(QStringLiteral("找不到前后列相同的行."));
+        return;
+    }
+    if (ListTooLong(rows))
+        return;
+    SavetoTempFile(QStringLiteral("csv"), rows);
+    GP_RowDelete(rows);
+}
+
+QString TForm1::SavetoTempFile(const QString& Ext, const QList<int>& Rows)
+{
+    const QByteArray text = ExtractionText(*GridPanel, Rows);
+    QFile file;
+    const QString path = CreateUniqueFile(TempDir() + u"tmp", Ext, file);
+    WriteAndClose(file, text);
+    OpenDocument(path);
+    return path;
+}
+
+void TForm1::GP_RowDelete(const QList<int>& Rows)
+{
+    // The program deletes these rows, not the user: no pause on each move.
+    TGridPanel::TSelectPauseOff bulk(*GridPanel);
+    for (auto r = Rows.crbegin(); r != Rows.crend(); ++r) {
+        GridPanel->DeleteRow(*r);
+        if (GridPanel->RowCount() < 2)
+            break;
+    }
+}
+
+void TForm1::mn_DeleteTempFileClick(QObject*)
+{
+    int deleted = 0;
+    int failed = 0;
+    const QString folder = TempDir();
+    for (const QString& mask : {QStringLiteral("*.txt"), QStringLiteral("*.csv")}) {
+        for (const QString& path : ListFiles(folder, mask)) {
+            QFile file(path);
+            if (!file.exists())
+                continue;
+            if (file.remove())
+                ++deleted;
+            else
+                ++failed;
+        }
+    }
+    if (deleted + failed == 0)
+        ShowMessage(QStringLiteral("没有发现临时文件"));
+    else if (failed == 0)
+        ShowMessage(u"已删除临时文件" + QString::number(deleted) + u"个");
+    else
+        ShowMessage(u"已删除临时文件" + QString::number(deleted) + u"个," +
+                    QString::number(failed) + u"个文件未能删除.");
+}

@@ -1,0 +1,67 @@
+// Data export and import of the File menu: the table as text lines.
+
+#include "Form1.h"
+#include "ui_Form1.h"
+
+#include "CodePage.h"
+#include "Errors.h"
+#include "Global.h"
+#include "GridPanel.h"
+#include "TableText.h"
+
+#include <QFile>
+
+namespace {
+
+// Text files (tag 1) or CSV files (any other tag): the dialog's filter,
+// default extension and preset name in the current scheme's folder.
+void SetTextFileDialog(TFileDialog& dialog, int tag, const QString& folder)
+{
+    const bool text = tag == 1;
+    dialog.Settings.Filter = text ? QStringLiteral("文本文件|*.txt") : QStringLiteral("CSV文件|*.csv");
+    dialog.Settings.DefaultExt = text ? QStringLiteral("txt") : QStringLiteral("csv");
+    dialog.Settings.FileName = folder + (text ? u"*.txt" : u"*.csv");
+}
+
+int TagOf(QObject* Sender)
+{
+    return Sender ? Sender->property("tag").toInt() : 0;
+}
+
+} // namespace
+
+void TForm1::ConnectTextFiles()
+{
+    ConnectCommand(ui->mn_SaveTxt, &TForm1::mn_SaveTxtClick);
+    ConnectCommand(ui->mn_SaveCsv, &TForm1::mn_SaveTxtClick);
+    ConnectCommand(ui->mn_OpenTxt, &TForm1::mn_OpenTxtClick);
+    ConnectCommand(ui->mn_OpenCsv, &TForm1::mn_OpenTxtClick);
+}
+
+void TForm1::mn_SaveTxtClick(QObject* Sender)
+{
+    SetTextFileDialog(SaveDialog, TagOf(Sender), FileDir);
+    const std::optional<QString> path = SaveDialog.Execute();
+    if (!path)
+        return;
+
+    const QByteArray text = ExportText(*GridPanel);
+    QFile file(*path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw InOutError(*path, file.errorString());
+    WriteAndClose(file, text);
+    OpenDocument(*path);
+}
+
+void TForm1::mn_OpenTxtClick(QObject* Sender)
+{
+    SetTextFileDialog(OpenDialog, TagOf(Sender), FileDir);
+    const std::optional<QString> path = OpenDialog.Execute();
+    if (!path)
+        return;
+
+    // All of the file is read and split before the table changes.
+    const TGridPanel::TRowsText rows =
+        ImportRows(ReadWholeFile(*path), CodePage::systemAnsiCodePage());
+    GridPanel->AppendRows(rows);
+}

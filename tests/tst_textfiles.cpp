@@ -1,0 +1,392 @@
+// Data export and import as the File menu runs them, with scripted dialogs and
+// a shell that records what it is asked to open.
+
+#include "CodePage.h"
+#include "Global.h"
+#include "GridPanel.h"
+#include "ScrollBar.h"
+#include "Shell.h"
+#include "TelvoraEvent.h"
+#include "Window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using B = QByteArray;
+using TKind = TScriptedDialogs::TKind;
+
+namespace {
+
+B gbk(const QString& text)
+{
+    return CodePage::fromUnicode(CodePage::GBK, text);
+}
+
+B fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : B("<unreadable>");
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const B& bytes)
+{
+    const QString path = QDir::toNativeSeparators(dir.filePath(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+// Cells of the visible grid of a column: a Unicode grid takes the text, a
+// byte-string grid the text in GBK. The hidden grid gets a marker that must
+// never reach a file.
+void setVisible(TGridPanel& t, int column, int row, const QString& text)
+{
+    const bool wide = column == 1 ? t.FrontIsWide() : t.BackIsWide();
+    TStringGrid* ansi = column == 1 ? t.FrontAnsiGrid : t.BackAnsiGrid;
+    TTntStringGrid* wideGrid = column == 1 ? t.FrontWideGrid : t.BackWideGrid;
+    if (wide) {
+        wideGrid->SetCells(1, row, text);
+        ansi->SetCells(1, row, B("hidden"));
+    } else {
+        ansi->SetCells(1, row, gbk(text));
+        wideGrid->SetCells(1, row, u"hidden"_s);
+    }
+}
+
+// Everything the user could see change, one line per part.
+QStringList stateOf(const TWindow& w)
+{
+    const TGridPanel& t = w.table;
+    auto hex = [](const QList<B>& cells) {
+        QStringList h;
+        for (const B& c : cells)
+            h << QString::fromLatin1(c.toHex());
+        return h.join(u',');
+    };
+    auto n = [](int v) { return QString::number(v); };
+    return {u"caption "_s + w.form.windowTitle(),
+            u"file "_s + w.form.FileDir + w.form.FileName,
+            u"rows "_s + n(t.RowCount()) + u" current "_s + n(t.CurrentRow()) + u" left "_s +
+                n(t.LastSelectedRow()),
+            u"mode "_s + n(t.GridMode()) + u" type "_s + n(t.SchemeType()),
+            u"grid rows "_s + n(t.FrontAnsiGrid->Row()) + u',' + n(t.FrontWideGrid->Row()) +
+                u',' + n(t.BackAnsiGrid->Row()) + u',' + n(t.BackWideGrid->Row()),
+            u"scroll bar "_s + n(t.RowScrollBar->Position()) + u'/' + n(t.RowScrollBar->Max()) +
+                u' ' + t.RowScrollBar->Hint(),
+            u"hex boxes "_s + w.currentRowText() + u' ' +
+                w.child<QWidget>(u"Panel_1")->findChild<QLineEdit*>()->text() + u' ' +
+                w.child<QWidget>(u"Panel_2")->findChild<QLineEdit*>()->text(),
+            u"front ansi "_s + hex(t.FrontAnsiGrid->Cols(1)),
+            u"back ansi "_s + hex(t.BackAnsiGrid->Cols(1)),
+            u"front wide "_s + t.FrontWideGrid->Cols(1).join(u','),
+            u"back wide "_s + t.BackWideGrid->Cols(1).join(u',')};
+}
+
+// Import as the classic procedure does it, for comparison: per line, a row
+// appended (and so selected) through the table's own operation, then the four
+// cells written. The pause is off: it changes nothing but the time.
+void importRowByRow(TGridPanel& t, const QList<B>& lines)
+{
+    TGridPanel::TSelectPauseOff fast(t);
+    for (const B& line : lines) {
+        t.AppendRow();
+        const int r = t.RowCount();
+        const qsizetype comma = line.indexOf(',');
+        const B front = comma < 0 ? B() : line.left(comma);
+        const B back = comma < 0 ? line : line.mid(comma + 1);
+        t.FrontAnsiGrid->SetCells(1, r, front);
+        t.FrontWideGrid->SetCells(1, r, CodePage::toUnicode(CodePage::GBK, front));
+        t.BackAnsiGrid->SetCells(1, r, back);
+        t.BackWideGrid->SetCells(1, r, CodePage::toUnicode(CodePage::GBK, back));
+    }
+}
+
+} // namespace
+
+class TestTextFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("TELVORA_ACP", "936"); }
+
+    void dialogSettings_data();
+    void dialogSettings();
+    void exportLines_data();
+    void exportLines();
+    void exportFailureOpensNothing();
+    void importAppends_data();
+    void importAppends();
+    void importUnreadableChangesNothing_data();
+    void importUnreadableChangesNothing();
+    void bulkImportEndsAsRowByRow_data();
+    void bulkImportEndsAsRowByRow();
+    void exportThenImport();
+
+private:
+    GridChangeEventScope FEvent;
+    TRecordingShell FShell;
+    TShellOverride FUseShell{FShell};
+};
+
+void TestTextFiles::dialogSettings_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<TKind>("kind");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("export text") << u"mn_SaveTxt"_s << TKind::Save << u"文本文件|*.txt"_s << u"txt"_s;
+    QTest::newRow("export CSV") << u"mn_SaveCsv"_s << TKind::Save << u"CSV文件|*.csv"_s << u"csv"_s;
+    QTest::newRow("import text") << u"mn_OpenTxt"_s << TKind::Open << u"文本文件|*.txt"_s << u"txt"_s;
+    QTest::newRow("import CSV") << u"mn_OpenCsv"_s << TKind::Open << u"CSV文件|*.csv"_s << u"csv"_s;
+}
+
+void TestTextFiles::dialogSettings()
+{
+    QFETCH(QString, item);
+    QFETCH(TKind, kind);
+    QFETCH(QString, filter);
+    QFETCH(QString, ext);
+    TWindow w;
+    w.form.FileDir = QDir::toNativeSeparators(u"/方案/"_s);
+    const QStringList before = stateOf(w);
+    FShell.OpenedDocuments.clear();
+
+    w.dialogs.Cancel();
+    w.click(item);
+
+    QCOMPARE(w.dialogs.Shown.size(), 1);
+    const auto& shown = w.dialogs.Shown[0];
+    QCOMPARE(shown.Kind, kind);
+    QCOMPARE(shown.Settings.Filter, filter);
+    QCOMPARE(shown.Settings.DefaultExt, ext);
+    QCOMPARE(shown.Settings.FileName, w.form.FileDir + u"*." + ext);
+    if (kind == TKind::Save)
+        QVERIFY(shown.Settings.OverwritePrompt);
+    // Cancelled: nothing written, opened or changed.
+    QCOMPARE(stateOf(w), before);
+    QCOMPARE(FShell.OpenedDocuments, QStringList());
+}
+
+void TestTextFiles::exportLines_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("fronts");
+    QTest::addColumn<QStringList>("backs");
+    QTest::addColumn<B>("bytes");
+    QTest::newRow("byte strings") << 1 << QStringList{u"我们"_s, u" a "_s, QString()}
+                                  << QStringList{u"A,B"_s, QString(), u"中"_s}
+                                  << B("\xCE\xD2\xC3\xC7,A,B\r\na, \r\n ,\xD6\xD0\r\n");
+    QTest::newRow("Unicode") << 0 << QStringList{u"中"_s, u"一"_s, QString()}
+                             << QStringList{u"中文"_s, u"A"_s, u" "_s}
+                             << B("\x4E\x2D,\x4E\x2D\r\n\x4E,A\r\n , \r\n");
+    QTest::newRow("front Unicode") << 2 << QStringList{u"中"_s} << QStringList{u"我"_s}
+                                   << B("\x4E\x2D,\xCE\xD2\r\n");
+    QTest::newRow("back Unicode") << 3 << QStringList{u"我"_s} << QStringList{u"一"_s}
+                                  << B("\xCE\xD2,\x4E\r\n");
+}
+
+void TestTextFiles::exportLines()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, fronts);
+    QFETCH(QStringList, backs);
+    QFETCH(B, bytes);
+    QTemporaryDir dir;
+    TWindow w;
+    w.table.SetGridMode(mode);
+    w.table.SetRowCount(int(fronts.size()));
+    for (int r = 1; r <= fronts.size(); ++r) {
+        setVisible(w.table, 1, r, fronts[r - 1]);
+        setVisible(w.table, 2, r, backs[r - 1]);
+    }
+    const QString path = writeFile(dir, u"导出.csv"_s, B("an older, longer file\r\n").repeated(9));
+    const QStringList before = stateOf(w);
+    FShell.OpenedDocuments.clear();
+
+    w.dialogs.ChoosePath(path);
+    w.click(u"mn_SaveCsv");
+
+    QCOMPARE(w.dialogs.ShownOf(TKind::Error).size(), 0);
+    QCOMPARE(fileBytes(path), bytes);
+    QCOMPARE(FShell.OpenedDocuments, QStringList{path});
+    QCOMPARE(stateOf(w), before);
+}
+
+void TestTextFiles::exportFailureOpensNothing()
+{
+    QTemporaryDir dir;
+    TWindow w;
+    FShell.OpenedDocuments.clear();
+    const QString missingFolder = QDir::toNativeSeparators(dir.filePath(u"无/a.txt"_s));
+    QVERIFY(QDir(dir.path()).mkdir(u"folder.txt"_s));
+    const QString aFolder = QDir::toNativeSeparators(dir.filePath(u"folder.txt"_s));
+    for (const QString& path : {missingFolder, aFolder}) {
+        w.dialogs.Shown.clear();
+        w.dialogs.ChoosePath(path);
+        w.click(u"mn_SaveTxt");
+        const auto errors = w.dialogs.ShownOf(TKind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].Text.contains(path), qPrintable(errors[0].Text));
+    }
+    QVERIFY(!QFile::exists(missingFolder));
+    QCOMPARE(FShell.OpenedDocuments, QStringList());
+}
+
+void TestTextFiles::importAppends_data()
+{
+    QTest::addColumn<B>("text");
+    QTest::addColumn<QList<B>>("fronts");
+    QTest::addColumn<QList<B>>("backs");
+    using L = QList<B>;
+    QTest::newRow("CR LF") << B("\xCE\xD2,\xCB\xFB\r\na,b\r\n") << L{"\xCE\xD2", "a"}
+                           << L{"\xCB\xFB", "b"};
+    QTest::newRow("CR") << B("a,b\rc,d\r") << L{"a", "c"} << L{"b", "d"};
+    QTest::newRow("LF, last line without an end") << B("a,b\nc,d") << L{"a", "c"} << L{"b", "d"};
+    QTest::newRow("empty lines") << B("\r\n\nx,y\r\n\r\n") << L{"", "", "x", ""} << L{"", "", "y", ""};
+    QTest::newRow("no comma, several commas") << B("abc\r\na,b,c,\r\n") << L{"", "a"}
+                                              << L{"abc", "b,c,"};
+    QTest::newRow("one space") << B(" , \r\n") << L{" "} << L{" "};
+    QTest::newRow("empty file") << B() << L{} << L{};
+}
+
+void TestTextFiles::importAppends()
+{
+    QFETCH(B, text);
+    QFETCH(QList<B>, fronts);
+    QFETCH(QList<B>, backs);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, u"导入.txt"_s, text);
+    TWindow w;
+    const QStringList before = stateOf(w);
+
+    w.dialogs.ChoosePath(path);
+    w.click(u"mn_OpenTxt");
+
+    QCOMPARE(w.dialogs.ShownOf(TKind::Error).size(), 0);
+    const TGridPanel& t = w.table;
+    const int n = int(fronts.size());
+    QCOMPARE(t.RowCount(), 100 + n);
+    // The new scheme's rows stay; encodings, type, file and caption too.
+    QCOMPARE(stateOf(w).mid(0, 2), before.mid(0, 2));
+    QCOMPARE(stateOf(w)[3], before[3]);
+    QCOMPARE(t.FrontAnsiGrid->Cols(1).mid(1, 100), QList<B>(100));
+    QCOMPARE(t.CurrentRow(), n == 0 ? 1 : 100 + n);
+    for (int k = 0; k < n; ++k) {
+        const int r = 101 + k;
+        // Rows left are cut in the visible grids (here the byte-string ones);
+        // the hidden grids keep the whole text.
+        const qsizetype keep = r == t.RowCount() ? 1000 : 2;
+        QCOMPARE(t.FrontAnsiGrid->Cells(1, r), fronts[k].left(keep));
+        QCOMPARE(t.BackAnsiGrid->Cells(1, r), backs[k].left(keep));
+        QCOMPARE(t.FrontWideGrid->Cells(1, r), CodePage::toUnicode(CodePage::GBK, fronts[k]));
+        QCOMPARE(t.BackWideGrid->Cells(1, r), CodePage::toUnicode(CodePage::GBK, backs[k]));
+    }
+}
+
+void TestTextFiles::importUnreadableChangesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << u"不存在.txt"_s;
+    QTest::newRow("a folder") << u"folder.txt"_s;
+}
+
+void TestTextFiles::importUnreadableChangesNothing()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"folder.txt"_s));
+    const QString path = QDir::toNativeSeparators(dir.filePath(name));
+    TWindow w;
+    const QStringList before = stateOf(w);
+
+    w.dialogs.ChoosePath(path);
+    w.click(u"mn_OpenCsv");
+
+    const auto errors = w.dialogs.ShownOf(TKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].Text.contains(path), qPrintable(errors[0].Text));
+    QCOMPARE(stateOf(w), before);
+}
+
+void TestTextFiles::bulkImportEndsAsRowByRow_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode = 0; mode <= 3; ++mode)
+        QTest::addRow("mode %d", mode) << mode;
+}
+
+void TestTextFiles::bulkImportEndsAsRowByRow()
+{
+    QFETCH(int, mode);
+    // Lines of every shape: several characters, one, none, no comma, one
+    // space, single-byte letters mixed with double-byte characters.
+    const QList<B> shapes{gbk(u"我们,他们的"_s), B("a,b"), B(","), B("abc"), B(" , "),
+                          gbk(u"x中,文y"_s), B(""), gbk(u"一,"_s)};
+    QList<B> lines;
+    for (int i = 0; i < 300; ++i)
+        lines << shapes[i % shapes.size()] + (i % 5 == 0 ? B("z") : B());
+    static const char* const ends[] = {"\r\n", "\n", "\r"};
+    B text;
+    for (int i = 0; i < lines.size(); ++i)
+        text += lines[i] + ends[i % 3];
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, u"行.txt"_s, text);
+
+    // The table before: row 5 current with long cells in all four grids, so
+    // the cut of the row left shows.
+    const auto prepare = [mode](TWindow& w) {
+        w.table.SetGridMode(mode);
+        w.table.SelectRow(5);
+        w.table.FrontAnsiGrid->SetCells(1, 5, gbk(u"长长的"_s));
+        w.table.BackAnsiGrid->SetCells(1, 5, B("abc"));
+        w.table.FrontWideGrid->SetCells(1, 5, u"长长的"_s);
+        w.table.BackWideGrid->SetCells(1, 5, u"abc"_s);
+    };
+
+    QStringList bulk;
+    {
+        TWindow w;
+        prepare(w);
+        w.dialogs.ChoosePath(path);
+        w.click(u"mn_OpenTxt");
+        QCOMPARE(w.dialogs.ShownOf(TKind::Error).size(), 0);
+        bulk = stateOf(w);
+    }
+    QStringList reference;
+    {
+        TWindow w;
+        prepare(w);
+        importRowByRow(w.table, lines);
+        reference = stateOf(w);
+    }
+    QCOMPARE(bulk.size(), reference.size());
+    for (int i = 0; i < bulk.size(); ++i)
+        QCOMPARE(bulk[i], reference[i]);
+}
+
+void TestTextFiles::exportThenImport()
+{
+    // Empty cells come back as cells of one space.
+    QTemporaryDir dir;
+    const QString path = QDir::toNativeSeparators(dir.filePath(u"往返.txt"_s));
+    TWindow w;
+    w.table.SetRowCount(2);
+    w.table.FrontAnsiGrid->SetCells(1, 1, gbk(u"我"_s));
+    w.dialogs.ChoosePath(path);
+    w.click(u"mn_SaveTxt");
+    w.dialogs.ChoosePath(path);
+    w.click(u"mn_OpenTxt");
+    QCOMPARE(w.table.RowCount(), 4);
+    QCOMPARE(w.table.GetCellCode(1, 3), gbk(u"我"_s));
+    QCOMPARE(w.table.GetCellCode(2, 3), B(" "));
+    QCOMPARE(w.table.GetCellCode(1, 4), B(" "));
+    QCOMPARE(w.table.GetCellCode(2, 4), B(" "));
+}
+
+QTEST_MAIN(TestTextFiles)
+#include "tst_textfiles.moc"
