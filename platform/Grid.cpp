@@ -1,6 +1,7 @@
 #include "Grid.h"
 
 #include "CodePage.h"
+#include "Errors.h"
 #include "GridModel.h"
 #include "GridView.h"
 
@@ -9,8 +10,6 @@
 #include <QHeaderView>
 #include <QResizeEvent>
 
-#include <stdexcept>
-#include <string>
 
 namespace {
 
@@ -38,11 +37,6 @@ QString cjkFallback(int charset)
     default:
         return QStringLiteral("Noto Sans CJK SC");
     }
-}
-
-std::string number(int value)
-{
-    return std::to_string(value);
 }
 
 // Row 0 first; LF or CR LF ends a line; missing lines are empty, extra ones
@@ -115,8 +109,8 @@ int TCustomGrid::RowCount() const
 void TCustomGrid::SetRowCount(int count)
 {
     if (count < 2)
-        throw std::invalid_argument("a grid needs at least 2 rows (the header and one more), not " +
-                                    number(count));
+        throw RangeError(
+            QStringLiteral("表格至少要有 2 行（表头和一行数据），不能是 %1 行").arg(count));
     if (count == RowCount())
         return;
     if (m_row >= count) {
@@ -140,8 +134,8 @@ int TCustomGrid::ColCount() const
 void TCustomGrid::SetColCount(int count)
 {
     if (count < 2)
-        throw std::invalid_argument(
-            "a grid needs at least 2 columns (the fixed one and one more), not " + number(count));
+        throw RangeError(
+            QStringLiteral("表格至少要有 2 列（固定列和一列数据），不能是 %1 列").arg(count));
     if (count == ColCount())
         return;
     m_model->setGridColCount(count);
@@ -156,8 +150,9 @@ int TCustomGrid::Row() const
 void TCustomGrid::SetRow(int row)
 {
     if (row < 1 || row >= RowCount())
-        throw std::out_of_range("row " + number(row) + " is not a data row of the grid (1 to " +
-                                number(RowCount() - 1) + ")");
+        throw RangeError(QStringLiteral("第 %1 行不是表格的数据行（1 到 %2）")
+                             .arg(row)
+                             .arg(RowCount() - 1));
     if (row == m_row)
         return;
     bool canSelect = true;
@@ -193,7 +188,7 @@ void TCustomGrid::SetColWidth(int col, int width)
 {
     m_model->checkCol(col);
     if (width < 0)
-        throw std::invalid_argument("column width " + number(width) + " is negative");
+        throw RangeError(QStringLiteral("列宽 %1 不能为负").arg(width));
     m_colWidths[col] = width;
     if (col == 0) {
         m_view->rowHeader()->setDepth(width);
@@ -213,7 +208,7 @@ int TCustomGrid::DefaultRowHeight() const
 void TCustomGrid::SetDefaultRowHeight(int height)
 {
     if (height < 1)
-        throw std::invalid_argument("row height " + number(height) + " is below 1 pixel");
+        throw RangeError(QStringLiteral("行高 %1 小于 1 像素").arg(height));
     if (height == m_rowHeight)
         return;
     m_rowHeight = height;
@@ -246,7 +241,7 @@ int TCustomGrid::FontSize() const
 void TCustomGrid::SetFontSize(int points)
 {
     if (points < 1)
-        throw std::invalid_argument("font size " + number(points) + " is below 1 point");
+        throw RangeError(QStringLiteral("字号 %1 小于 1 磅").arg(points));
     m_fontSize = points;
     applyFont();
 }
@@ -321,7 +316,7 @@ int TCustomGrid::GridLineWidth() const
 void TCustomGrid::SetGridLineWidth(int width)
 {
     if (width < 0)
-        throw std::invalid_argument("grid line width " + number(width) + " is negative");
+        throw RangeError(QStringLiteral("网格线宽 %1 不能为负").arg(width));
     m_gridLineWidth = width;
     m_view->setShowGrid(width > 0);
 }

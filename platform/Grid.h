@@ -21,7 +21,7 @@ class GridView;
 //
 // The current row follows the classic event order: setting a different row
 // raises OnSelectCell before the grid moves, setting the row it already has
-// does nothing, and a row outside 1..RowCount-1 throws std::out_of_range.
+// does nothing, and a row outside 1..RowCount-1 throws RangeError.
 // User input takes the same path: a press on a data cell, the arrow keys,
 // Page Up/Down, Home/End and the mouse wheel all set the row through SetRow.
 // A press on the cell that is already current opens it for editing (when
@@ -139,7 +139,7 @@ public:
     QByteArray Cells(int col, int row) const;
     void SetCells(int col, int row, const QByteArray& text);
     // A whole column, row 0 included (RowCount entries). Assigning a list of
-    // another length throws std::invalid_argument.
+    // another length throws RangeError.
     const QList<QByteArray>& Cols(int col) const;
     void SetCols(int col, QList<QByteArray> cells);
     // Edits the column in place (the bulk row operations); the edit must keep

@@ -60,16 +60,13 @@ void GridModelBase::checkCell(int col, int row) const
 {
     checkCol(col);
     if (row < 0 || row >= m_rows)
-        throw std::out_of_range("row " + std::to_string(row) + " is outside the grid's rows 0 to " +
-                                std::to_string(m_rows - 1));
+        throw RangeError(QStringLiteral("第 %1 行超出表格的行 0 到 %2").arg(row).arg(m_rows - 1));
 }
 
 void GridModelBase::checkCol(int col) const
 {
     if (col < 0 || col >= m_cols)
-        throw std::out_of_range("column " + std::to_string(col) +
-                                " is outside the grid's columns 0 to " +
-                                std::to_string(m_cols - 1));
+        throw RangeError(QStringLiteral("第 %1 列超出表格的列 0 到 %2").arg(col).arg(m_cols - 1));
 }
 
 void GridModelBase::cellChanged(int col, int row)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Errors.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 
 #include <functional>
 
 #include <stdexcept>
-#include <string>
 
 // The cells of one grid, held per column (row 0 included) so that a whole
 // column can be handed out and taken back without copying cell by cell.
@@ -94,8 +95,9 @@ public:
     {
         checkCol(col);
         if (cells.size() != m_rows)
-            throw std::invalid_argument("a column of this grid has " + std::to_string(m_rows) +
-                                        " cells, not " + std::to_string(cells.size()));
+            throw RangeError(QStringLiteral("表格的一列有 %1 个单元格，不是 %2 个")
+                                 .arg(m_rows)
+                                 .arg(cells.size()));
         m_cells[col] = std::move(cells);
         colChanged(col);
     }

@@ -1,7 +1,6 @@
 #include "ScrollBar.h"
 
-#include <stdexcept>
-#include <string>
+#include "Errors.h"
 
 TScrollBar::TScrollBar(Qt::Orientation kind, QWidget* parent) : QScrollBar(kind, parent)
 {
@@ -38,16 +37,16 @@ int TScrollBar::Position() const
 void TScrollBar::SetMin(int value)
 {
     if (value > maximum())
-        throw std::out_of_range("scroll bar minimum " + std::to_string(value) +
-                                " is above its maximum " + std::to_string(maximum()));
+        throw RangeError(
+            QStringLiteral("滚动条最小值 %1 大于最大值 %2").arg(value).arg(maximum()));
     setMinimum(value);
 }
 
 void TScrollBar::SetMax(int value)
 {
     if (value < minimum())
-        throw std::out_of_range("scroll bar maximum " + std::to_string(value) +
-                                " is below its minimum " + std::to_string(minimum()));
+        throw RangeError(
+            QStringLiteral("滚动条最大值 %1 小于最小值 %2").arg(value).arg(minimum()));
     setMaximum(value);
 }
 

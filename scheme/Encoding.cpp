@@ -1,6 +1,6 @@
 #include "Encoding.h"
 
-#include <stdexcept>
+#include "Errors.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool IsEncodingId(int id)
 const EncodingInfo& Encoding(int id)
 {
     if (!IsEncodingId(id))
-        throw std::out_of_range("no encoding with the id " + std::to_string(id));
+        throw RangeError(QStringLiteral("没有编号为 %1 的编码").arg(id));
     return row(id - 1);
 }
 

@@ -23,8 +23,8 @@ struct EncodingInfo {
     int codePage;            // 0: none, one UTF-16 unit a cell
 };
 
-// The row of the encodings table for Id 1 to 5; throws std::out_of_range
-// for any other value.
+// The row of the encodings table for Id 1 to 5; throws RangeError for any
+// other value.
 const EncodingInfo& Encoding(int id);
 
 bool IsEncodingId(int id);

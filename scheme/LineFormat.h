@@ -68,5 +68,5 @@ TImportedCell ImportField(const QByteArray& field, int ansiCodePage);
 // from an imported field, as the table's GetCellCode would after the import:
 // the bytes as they are for the double-byte encodings, the first UTF-16 unit of
 // the decoded text as two bytes for Unicode (empty for an empty field). An
-// encoding outside 1 to 5 throws std::out_of_range.
+// encoding outside 1 to 5 throws RangeError.
 QByteArray ImportedCode(const QByteArray& field, int encoding, int ansiCodePage);

@@ -1,5 +1,6 @@
 #include "Code.h"
 #include "Encoding.h"
+#include "Errors.h"
 #include "Global.h"
 #include "SchemeType.h"
 
@@ -243,8 +244,8 @@ void TestCode::encodingsTable()
         if (id < 5)
             QCOMPARE(EncodingOfName(e.columnHeader), id);
     }
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, Encoding(0));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, Encoding(6));
+    QVERIFY_THROWS_EXCEPTION(RangeError, Encoding(0));
+    QVERIFY_THROWS_EXCEPTION(RangeError, Encoding(6));
 }
 
 void TestCode::schemeTypeForGridMode_data()

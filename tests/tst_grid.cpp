@@ -3,6 +3,7 @@
 // and what the header and number column draw.
 
 #include "CodePage.h"
+#include "Errors.h"
 #include "Grid.h"
 #include "GridView.h"
 #include "GuiKit.h"
@@ -189,7 +190,7 @@ void TestGrid::setRowOutsideDataRowsThrows()
     grid.SetRow(4);
     Selections s;
     s.attach(&grid);
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.SetRow(row));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.SetRow(row));
     QCOMPARE(s.seen.size(), 0);
     QCOMPARE(grid.Row(), 4);
 }
@@ -270,8 +271,8 @@ void TestGrid::countsBelowTwoThrow()
     TStringGrid grid;
     grid.SetColCount(2);
     grid.SetRowCount(3);
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, grid.SetRowCount(1));
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, grid.SetColCount(1));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.SetRowCount(1));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.SetColCount(1));
     QCOMPARE(grid.RowCount(), 3);
     QCOMPARE(grid.ColCount(), 2);
 }
@@ -727,9 +728,9 @@ void TestGrid::colsOfWrongLengthThrow()
     grid.SetColCount(2);
     grid.SetRowCount(4);
     grid.SetCells(1, 1, W(u"kept"));
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, grid.SetCols(1, QList<S>(3)));
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, grid.SetCols(1, QList<S>(5)));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.SetCols(2, QList<S>(4)));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.SetCols(1, QList<S>(3)));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.SetCols(1, QList<S>(5)));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.SetCols(2, QList<S>(4)));
     QCOMPARE(grid.Cells(1, 1), W(u"kept"));
 }
 
@@ -773,10 +774,10 @@ void TestGrid::cellsOutsideGridThrow()
     TStringGrid grid;
     grid.SetColCount(2);
     grid.SetRowCount(3);
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.Cells(1, 3));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.Cells(2, 1));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.SetCells(-1, 1, B("x")));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.SetCells(1, -1, B("x")));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.Cells(1, 3));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.Cells(2, 1));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.SetCells(-1, 1, B("x")));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.SetCells(1, -1, B("x")));
 }
 
 void TestGrid::widthsAndHeights()

@@ -3,6 +3,7 @@
 
 #include "Code.h"
 #include "CodePage.h"
+#include "Errors.h"
 #include "Global.h"
 #include "LineFormat.h"
 
@@ -144,7 +145,7 @@ void TestLineFormat::importedCell()
     for (int encoding = 1; encoding <= 4; ++encoding)
         QCOMPARE(ImportedCode(field, encoding, acp), field);
     QCOMPARE(ImportedCode(field, 5, acp), unicodeCode);
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, ImportedCode(field, 6, acp));
+    QVERIFY_THROWS_EXCEPTION(RangeError, ImportedCode(field, 6, acp));
 }
 
 void TestLineFormat::exportThenImportGivesSpaces()

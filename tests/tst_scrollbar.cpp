@@ -1,6 +1,7 @@
 // The scroll bar: a clamped position, a change event only on a real change
 // (the user's drags and clicks included), and the hint as its tool tip.
 
+#include "Errors.h"
 #include "GuiKit.h"
 #include "ScrollBar.h"
 
@@ -104,8 +105,8 @@ void TestScrollBar::refusesInvertedRange()
     TScrollBar bar;
     bar.SetMin(1);
     bar.SetMax(100);
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, bar.SetMax(0));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, bar.SetMin(101));
+    QVERIFY_THROWS_EXCEPTION(RangeError, bar.SetMax(0));
+    QVERIFY_THROWS_EXCEPTION(RangeError, bar.SetMin(101));
     QCOMPARE(bar.Min(), 1);
     QCOMPARE(bar.Max(), 100);
 }
