@@ -21,6 +21,8 @@ void TForm1::mn_NewDxtClick(QObject*)
         return;
     NewFile();
     SetQuickDeleteMode(false);
+    // Row 1 may have been current already; the boxes show what it holds now.
+    ShowCurrentCodes();
 }
 
 void TForm1::mn_OpenDxtClick(QObject*)
@@ -52,6 +54,7 @@ void TForm1::OpenSchemeFile(const QString& Path)
     // they were, so the marks follow the table, not the file.
     Update_mn_List1(GridPanel->SchemeType());
     Update_mn_List2(GridPanel->SchemeType());
+    ShowCurrentCodes();
 }
 
 void TForm1::mn_SaveDxtClick(QObject*)

@@ -40,9 +40,13 @@ void TForm1::ConnectTableCommands()
     ConnectCommand(ui->SB_FindUseless, &TForm1::SB_FindUselessClick);
 }
 
+// Inserting or deleting at the current row keeps that row current, so no
+// row change refreshes the hex boxes: the commands do, or the boxes would show
+// (and 确认修改 write back) the codes of the row that moved.
 void TForm1::mn_GridInsertClick(QObject*)
 {
     GridPanel->InsertRow(0);
+    ShowCurrentCodes();
 }
 
 void TForm1::mn_GridNewClick(QObject*)
@@ -67,6 +71,7 @@ void TForm1::mn_GridDeleteClick(QObject*)
     if (AskYesNo(QStringLiteral("确认删除当前行?")) != TAnswer::Yes)
         return;
     GridPanel->DeleteRow(0);
+    ShowCurrentCodes();
 }
 
 void TForm1::mn_GridDeleteFastClick(QObject*)

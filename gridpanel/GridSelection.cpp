@@ -137,9 +137,14 @@ void TGridPanel::ScrollBarChange(TScrollBar* /*Sender*/)
     VisibleGrid(1)->SetRow(RowScrollBar->Position());
 }
 
-void TGridPanel::GridMouseUp(TCustomGrid* /*Sender*/, Qt::MouseButton /*Button*/,
+void TGridPanel::GridMouseUp(TCustomGrid* Sender, Qt::MouseButton /*Button*/,
                              Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/)
 {
-    if (FQuickDelete)
-        DeleteRow(FCurrentRow);
+    if (!FQuickDelete)
+        return;
+    DeleteRow(FCurrentRow);
+    // The row stays current while another row takes its place (or it is
+    // emptied), which selects nothing: what is shown of it must follow.
+    if (GridChangeEvent)
+        GridChangeEvent->Fire(Sender);
 }

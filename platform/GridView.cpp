@@ -5,256 +5,16 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPaintDevice>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
 #include <QWheelEvent>
 
-template <typename F> void GridView::guarded(F&& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        m_grid->reportInputError(e);
-    }
-}
-
-GridDelegate::GridDelegate(TCustomGrid* grid, QObject* parent)
-    : QStyledItemDelegate(parent), m_grid(grid)
-{
-}
-
-QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                    const QModelIndex&) const
-{
-    auto* editor = new QLineEdit(parent);
-    editor->setFrame(false);
-    // The cell follows every keystroke; the view hands it to setModelData.
-    connect(editor, &QLineEdit::textEdited, this,
-            [this, editor] { emit const_cast<GridDelegate*>(this)->commitData(editor); });
-    m_editor = editor;
-    return editor;
-}
-
-void GridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
-{
-    if (editor == m_editor)
-        m_editor = nullptr;
-    QStyledItemDelegate::destroyEditor(editor, index);
-}
-
-void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
-{
-    // Also called whenever the cell changes under an open editor: the editor
-    // then shows the cell, keeping its caret, but is left alone when it already
-    // shows it (a rewrite would reset the caret and the undo history).
-    auto* line = static_cast<QLineEdit*>(editor);
-    const QString text = index.data(Qt::EditRole).toString();
-    if (line->text() == text)
-        return;
-    const int caret = line->cursorPosition();
-    line->setText(text);
-    line->setCursorPosition(std::min<int>(caret, text.size()));
-}
-
-void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                const QModelIndex& index) const
-{
-    // Only text the user changed is written: a byte cell that does not decode
-    // cleanly (a lone lead byte, say) would otherwise lose bytes merely by
-    // being opened and closed.
-    const QString text = static_cast<QLineEdit*>(editor)->text();
-    if (model->data(index, Qt::EditRole).toString() != text)
-        model->setData(index, text, Qt::EditRole);
-}
-
-bool GridDelegate::eventFilter(QObject* watched, QEvent* event)
-{
-    auto* editor = qobject_cast<QLineEdit*>(watched);
-    auto* view = qobject_cast<GridView*>(parent());
-    if (!editor || !view)
-        return QStyledItemDelegate::eventFilter(watched, event);
-
-    if (event->type() == QEvent::KeyRelease) {
-        // Handled here, so that the release does not travel on to the view.
-        view->raiseKeyUp(static_cast<QKeyEvent*>(event));
-        return true;
-    }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        // The editor keeps the release for its own caret and selection, so
-        // the view never sees it. A handler may remove the edited row; the
-        // editor then goes only later, after this event.
-        view->raiseMouseUp(editor, static_cast<QMouseEvent*>(event));
-        return false;
-    }
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            // The cell already holds the text; closing only hides the editor
-            // (no move to another cell, which only the grid decides).
-            emit closeEditor(editor, NoHint);
-            return true;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-            view->guarded([&] { view->navigate(key->key()); });
-            return true;
-        default:
-            break;
-        }
-    }
-    return QStyledItemDelegate::eventFilter(watched, event);
-}
-
-GridHeader::GridHeader(Qt::Orientation orientation, QWidget* parent)
-    : QHeaderView(orientation, parent)
-{
-    setSectionResizeMode(Fixed);
-    setSectionsClickable(false);
-    setSectionsMovable(false);
-    setHighlightSections(false);
-    setMinimumSectionSize(0);
-    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    if (orientation == Qt::Horizontal)
-        setStretchLastSection(false);
-}
-
-void GridHeader::setDepth(int depth)
-{
-    m_depth = depth;
-    if (orientation() == Qt::Vertical)
-        setFixedWidth(depth);
-    else
-        setFixedHeight(depth);
-    updateGeometry();
-}
-
-QSize GridHeader::sizeHint() const
-{
-    return sectionSizeFromContents(0);
-}
-
-QSize GridHeader::sectionSizeFromContents(int) const
-{
-    // Every section is as deep as the header and as long as the default.
-    if (orientation() == Qt::Vertical)
-        return QSize(m_depth, defaultSectionSize());
-    return QSize(defaultSectionSize(), m_depth);
-}
-
-namespace {
-
-// Narrower than this the digits would touch the section's edge lines.
-constexpr int tightMargin = 2;
-// Condensed further, or smaller than this, the digits stop being legible.
-constexpr int narrowestStretch = QFont::Condensed;
-constexpr int smallestPixelSize = 6;
-
-int advanceOf(const QString& text, const QFont& font, const QPaintDevice* device)
-{
-    return QFontMetrics(font, device).horizontalAdvance(text);
-}
-
-int pixelSizeOf(const QFont& font, const QPaintDevice* device)
-{
-    if (font.pixelSize() > 0)
-        return font.pixelSize();
-    const int dpi = device ? device->logicalDpiY() : 96;
-    return std::max(1, qRound(font.pointSizeF() * dpi / 72.0));
-}
-
-} // namespace
-
-HeaderTextFit fitHeaderText(const QString& text, const QFont& font, int width, int margin,
-                            const QPaintDevice* device)
-{
-    const int advance = advanceOf(text, font, device);
-    if (advance <= width - 2 * margin)
-        return {font, margin, true};
-    const int tight = std::min(margin, tightMargin);
-    const int room = width - 2 * tight;
-    if (advance <= room)
-        return {font, std::max(tight, (width - advance) / 2), true};
-    if (room <= 0)
-        return {font, tight, false};
-
-    // Advances do not scale exactly with the stretch (hinting rounds each
-    // glyph), so the estimate is only where the search starts.
-    QFont condensed = font;
-    const int estimate = std::clamp(100 * room / std::max(1, advance), narrowestStretch, 99);
-    for (int stretch = estimate; stretch >= narrowestStretch; --stretch) {
-        condensed.setStretch(stretch);
-        if (advanceOf(text, condensed, device) <= room)
-            return {condensed, tight, true};
-    }
-    // Fonts that cannot be condensed measure the same at any stretch: smaller
-    // then, keeping the narrowest stretch for those that can.
-    QFont smaller = condensed;
-    const int pixels = pixelSizeOf(font, device);
-    const int floor = std::min(pixels, std::max(smallestPixelSize, pixels / 2));
-    for (int size = pixels - 1; size >= floor; --size) {
-        smaller.setPixelSize(size);
-        if (advanceOf(text, smaller, device) <= room)
-            return {smaller, tight, true};
-    }
-    return {smaller, tight, false};
-}
-
-void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
-{
-    if (orientation() != Qt::Vertical || !rect.isValid() || !model()) {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        return;
-    }
-    const QString text = model()->headerData(logicalIndex, Qt::Vertical).toString();
-    QStyleOptionHeaderV2 option;
-    initStyleOption(&option);
-    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
-    const HeaderTextFit fit = fitHeaderText(text, painter->font(), rect.width(), margin, this);
-    if (fit.margin == margin && fit.font == painter->font()) {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        return;
-    }
-
-    // The section as Qt draws it, without its text; then the text in the
-    // fitted font, between the fitted margins and the style's own top and
-    // bottom ones.
-    initStyleOptionForIndex(&option, logicalIndex);
-    option.rect = rect;
-    option.text.clear();
-    // The style leaves the painter clipped to what it found, which is an
-    // empty region (everything clipped) when nothing was clipped before.
-    painter->save();
-    style()->drawControl(QStyle::CE_Header, &option, painter, this);
-    painter->restore();
-
-    QStyleOptionHeaderV2 label = option;
-    const QRect styled = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
-    label.rect = QRect(rect.left() + fit.margin, styled.top(), rect.width() - 2 * fit.margin,
-                       styled.height());
-    label.text = text;
-    label.fontMetrics = QFontMetrics(fit.font, this);
-    label.textElideMode = fit.fits ? Qt::ElideNone : Qt::ElideRight;
-    painter->save();
-    painter->setClipRect(rect, Qt::IntersectClip);
-    painter->setFont(fit.font);
-    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
-    painter->restore();
-}
+#include <algorithm>
 
 GridView::GridView(TCustomGrid* grid) : QTableView(grid), m_grid(grid)
 {
@@ -283,6 +43,16 @@ GridView::GridView(TCustomGrid* grid) : QTableView(grid), m_grid(grid)
     m_corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
     if (m_corner)
         m_corner->installEventFilter(this);
+}
+
+QLineEdit* GridView::editor() const
+{
+    return m_delegate->editor();
+}
+
+void GridView::reportInputError(const std::exception& error)
+{
+    m_grid->reportInputError(error);
 }
 
 bool GridView::openEditor()

@@ -1,79 +1,15 @@
 #pragma once
 
-#include <QFont>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QPointer>
-#include <QStyledItemDelegate>
+#include "GridDelegate.h"
+#include "GridHeader.h"
+
 #include <QTableView>
 
+#include <exception>
+
 class QAbstractButton;
-class QPaintDevice;
+class QLineEdit;
 class TCustomGrid;
-
-// How a number-column text is drawn in a section `width` pixels wide, when
-// `margin` is the style's margin on either side. A text that fits is left as
-// it is; else the margins narrow (to 2 pixels), then the font is condensed
-// (to 75 %), then made smaller (to half its size, 6 pixels at least): the
-// first that fits wins. `fits` is false only when even that fails (a column
-// far too narrow), and the paint then elides the text. Measured for `device`.
-struct HeaderTextFit
-{
-    QFont font;
-    int margin = 0;
-    bool fits = true;
-};
-HeaderTextFit fitHeaderText(const QString& text, const QFont& font, int width, int margin,
-                            const QPaintDevice* device);
-
-// The in-place editor: a line edit that writes its cell on every keystroke,
-// so the cell always holds what the editor shows.
-class GridDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    GridDelegate(TCustomGrid* grid, QObject* parent);
-
-    QLineEdit* editor() const { return m_editor; }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model,
-                      const QModelIndex& index) const override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    TCustomGrid* m_grid;
-    mutable QPointer<QLineEdit> m_editor;
-};
-
-// A fixed row or column of a grid. Its depth (the width of the number
-// column, the height of the header row) is set by the grid, never measured:
-// Qt would otherwise measure the text of up to 200 sections every time the
-// view lays itself out again, which is after every change of the rows.
-class GridHeader : public QHeaderView
-{
-    Q_OBJECT
-public:
-    GridHeader(Qt::Orientation orientation, QWidget* parent);
-
-    void setDepth(int depth);
-
-    QSize sizeHint() const override;
-
-protected:
-    QSize sectionSizeFromContents(int logicalIndex) const override;
-    // The number column fits its texts rather than eliding them: five-digit
-    // row numbers are wider than the classic column with the fallback fonts.
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
-
-private:
-    int m_depth = 0;
-};
 
 // The table view of a grid. It never moves its current index by itself: user
 // input becomes a target row that goes through the grid's SetRow, and only
@@ -84,7 +20,7 @@ class GridView : public QTableView
 public:
     explicit GridView(TCustomGrid* grid);
 
-    QLineEdit* editor() const { return m_delegate->editor(); }
+    QLineEdit* editor() const;
     // Opens the editor on the current cell; false when editing is off.
     bool openEditor();
     void closeOpenEditor();
@@ -102,7 +38,16 @@ public:
     // Every button released over the grid, on any of its parts or in its
     // editor, is the grid's mouse-up; the point is in the grid's coordinates.
     void raiseMouseUp(QWidget* over, QMouseEvent* event);
-    template <typename F> void guarded(F&& action);
+    // Runs a reaction to user input; what it throws goes to the grid's
+    // input error handler instead of through Qt's event loop.
+    template <typename F> void guarded(F&& action)
+    {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            reportInputError(e);
+        }
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -119,6 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void reportInputError(const std::exception& error);
     void stepRow(int delta);
     int pageRows() const;
     void paintCorner();

@@ -1,10 +1,14 @@
 #include "CodePage.h"
+#include "Codes.h"
 #include "GuiKit.h"
 #include "HexEdit.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using TKind = TScriptedDialogs::TKind;
@@ -47,6 +51,8 @@ private slots:
     void showCurrentCodes_data();
     void showCurrentCodes();
     void typingInACellShowsItsCode();
+    void boxesFollowCommands_data();
+    void boxesFollowCommands();
     void apply_data();
     void apply();
     void noNotificationAfterClose();
@@ -194,6 +200,88 @@ void TestHexEditing::typingInACellShowsItsCode()
     GuiKit::typeText(grid, u"b"_s);
     QCOMPARE(w.form.FrontHexEdit->text(), u"61 62"_s);
     QCOMPARE(w.currentRowText(), u"3"_s);
+}
+
+void TestHexEditing::boxesFollowCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("frontHex");
+    QTest::addColumn<QString>("backHex");
+    QTest::addColumn<int>("currentAfter");
+
+    // Rows 1 and 4 hold 中 and A, row 5 啊 and B; the opened file's row 1 一
+    // and C.
+    QTest::newRow("New, row 1 current")
+        << u"mn_NewDxt"_s << 50 << 1 << u"00 00"_s << u"00 00"_s << 1;
+    QTest::newRow("Open, row 1 current")
+        << u"mn_OpenDxt"_s << 50 << 1 << u"D2 BB"_s << u"00 43"_s << 1;
+    QTest::newRow("insert at the current row")
+        << u"mn_GridInsert"_s << 50 << 4 << u"00 20"_s << u"00 20"_s << 4;
+    QTest::newRow("delete the current row")
+        << u"mn_GridDelete"_s << 50 << 4 << u"B0 A1"_s << u"00 42"_s << 4;
+    QTest::newRow("delete the current row of 300: emptied")
+        << u"SB_RowDelete"_s << 300 << 4 << u"00 00"_s << u"00 00"_s << 4;
+    QTest::newRow("quick delete by a click on the current row")
+        << u"quick delete"_s << 50 << 4 << u"B0 A1"_s << u"00 42"_s << 4;
+}
+
+void TestHexEditing::boxesFollowCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(int, rows);
+    QFETCH(int, current);
+    QFETCH(QString, frontHex);
+    QFETCH(QString, backHex);
+    QFETCH(int, currentAfter);
+
+    QTemporaryDir dir;
+    const QString scheme = QDir::toNativeSeparators(dir.filePath(u"一.dtt"_s));
+    {
+        auto codes = std::make_unique<TCodes>();
+        codes->SchemeType = 11;
+        codes->Count = 2;
+        codes->Entries[0] = {0xD2BB, 0x2043};
+        codes->Entries[1] = {0xB0A1, 0x2042};
+        codes->SaveToFile(scheme);
+    }
+
+    Window w;
+    w.table.SetRowCount(rows);
+    for (int row : {1, 4}) {
+        w.putCell(1, row, u"中"_s);
+        w.putCell(2, row, u"A"_s);
+    }
+    w.putCell(1, 5, u"啊"_s);
+    w.putCell(2, 5, u"B"_s);
+    w.table.SelectRow(current == 1 ? 2 : 1);
+    w.table.SelectRow(current);
+    QCOMPARE(w.form.FrontHexEdit->text(), u"D6 D0"_s);
+    QCOMPARE(w.form.BackHexEdit->text(), u"00 41"_s);
+
+    if (command == u"quick delete") {
+        w.form.SetQuickDeleteMode(true);
+        GuiKit::clickCell(w.table.VisibleGrid(1), 1, current);
+    } else {
+        if (command == u"mn_OpenDxt")
+            w.dialogs.ChoosePath(scheme);
+        else if (command != u"mn_GridInsert")
+            w.dialogs.Answer(TAnswer::Yes);
+        w.click(command);
+    }
+    QCOMPARE(w.dialogs.Pending(), 0);
+    QCOMPARE(w.table.CurrentRow(), currentAfter);
+    QCOMPARE(w.currentRowText(), QString::number(currentAfter));
+    QCOMPARE(w.form.FrontHexEdit->text(), frontHex);
+    QCOMPARE(w.form.BackHexEdit->text(), backHex);
+    // 确认修改 now writes back what the row holds (a blank cell may come
+    // back empty: the boxes' codes are trimmed).
+    const B front = w.table.GetCellCode(1, currentAfter).trimmed();
+    const B back = w.table.GetCellCode(2, currentAfter).trimmed();
+    w.click(u"Button_HexDo");
+    QCOMPARE(w.table.GetCellCode(1, currentAfter).trimmed(), front);
+    QCOMPARE(w.table.GetCellCode(2, currentAfter).trimmed(), back);
 }
 
 void TestHexEditing::apply_data()
