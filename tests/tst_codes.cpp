@@ -267,8 +267,8 @@ void TestCodes::failedLoadKeepsRecord()
     QCOMPARE(c->SchemeType, 15);
     QCOMPARE(c->Count, 1);
     QCOMPARE(c->Entries[0], (TCodePair{0xB0A1, 0x0041}));
-    // A folder is no scheme file either.
-    QVERIFY(messageOf([&] { c->LoadFromFile(m_dir.path()); }).startsWith(m_dir.path()));
+    // A folder is no scheme file either: no file exists under its name.
+    QCOMPARE(messageOf([&] { c->LoadFromFile(m_dir.path()); }), m_dir.path() + u"不存在");
     QCOMPARE(c->Entries[0], (TCodePair{0xB0A1, 0x0041}));
 }
 
