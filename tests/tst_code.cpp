@@ -2,6 +2,7 @@
 #include "Encoding.h"
 #include "Errors.h"
 #include "Global.h"
+#include "GridMode.h"
 #include "SchemeType.h"
 
 #include <QTest>
@@ -34,6 +35,7 @@ private slots:
     void schemeTypeForGridMode();
     void schemeTypeDigits();
     void schemeTypeValid();
+    void gridModeOfEverySchemeType();
 };
 
 void TestCode::wideCharToCode_data()
@@ -292,6 +294,29 @@ void TestCode::schemeTypeValid()
     QVERIFY(SchemeTypes::IsValid(11) && SchemeTypes::IsValid(55) && SchemeTypes::IsValid(35));
     QVERIFY(!SchemeTypes::IsValid(16) && !SchemeTypes::IsValid(56) && !SchemeTypes::IsValid(0) &&
             !SchemeTypes::IsValid(20));
+}
+
+void TestCode::gridModeOfEverySchemeType()
+{
+    // The mode and encodings a type is shown with give the type back, and
+    // a column is Unicode exactly where the type's digit is 5. A Unicode
+    // column's byte-string header keeps whatever it had, GBK here.
+    const auto headerId = [](int encoding) { return encoding < 0 ? 1 : encoding + 1; };
+    for (int type = -1; type <= 100; ++type) {
+        const GridModes::ForType shown = GridModes::ForSchemeType(type);
+        if (!SchemeTypes::IsValid(type)) {
+            QCOMPARE(shown.mode, -1);
+            continue;
+        }
+        QVERIFY(GridModes::IsValid(shown.mode));
+        QCOMPARE(GridModes::FrontIsWide(shown.mode), type / 10 == 5);
+        QCOMPARE(GridModes::BackIsWide(shown.mode), type % 10 == 5);
+        QCOMPARE(shown.frontEncoding, type / 10 == 5 ? -1 : type / 10 - 1);
+        QCOMPARE(shown.backEncoding, type % 10 == 5 ? -1 : type % 10 - 1);
+        QCOMPARE(SchemeTypes::ForGridMode(shown.mode, headerId(shown.frontEncoding),
+                                          headerId(shown.backEncoding)),
+                 type);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCode)
