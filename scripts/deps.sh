@@ -1,9 +1,15 @@
 # Installs the Debian packages that building, running and testing Telvora
 # need, when they are missing. Sourced by run.sh and test.sh.
+#
+# Real package names only, as dpkg-query lists them installed: a name that
+# another package merely provides is never seen installed, so every run would
+# try to install it again (and fail without sudo). The test deps_installed
+# checks that nothing of this list is missing once the scripts have run.
 
 TELVORA_PACKAGES=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins
+  qt6-translations-l10n
   libicu-dev libgl-dev
   fonts-noto-cjk
   xvfb xauth
