@@ -42,10 +42,7 @@ void TForm1::OpenSchemeFile(const QString& Path)
     Codes->LoadFromFile(Path);
     // The table must not be touched by a record it cannot show: a count
     // outside what the editor writes would leave it half rebuilt.
-    if (Codes->Count < 1 || Codes->Count > TCodes::Capacity)
-        throw RangeError(
-            QStringLiteral("%1: the scheme's count %2 is outside 1 to %3")
-                .arg(Path, QString::number(Codes->Count), QString::number(TCodes::Capacity)));
+    Codes->RequireValidCount(Path);
     Codes->ToGridPanel(*GridPanel);
 
     SetQuickDeleteMode(false);

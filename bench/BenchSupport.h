@@ -1,15 +1,55 @@
 #pragma once
 
-// Timing helpers shared by the benchmarks.
+// Start-up and timing helpers shared by the benchmarks.
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <vector>
 
 namespace bench {
+
+// The start of every benchmark: App (QCoreApplication, or QApplication for
+// those that show widgets) on the offscreen platform unless QT_QPA_PLATFORM
+// names another (a real display, to watch), and the number of runs from the
+// first argument.
+template <class App> class Start
+{
+public:
+    Start(int& argc, char** argv, int defaultRuns)
+        : m_platform(), m_app(argc, argv), m_runs(runsFrom(argc, argv, defaultRuns))
+    {
+    }
+
+    App& app() { return m_app; }
+    // How many times each figure is measured; its median is printed.
+    int runs() const { return m_runs; }
+
+private:
+    struct Platform
+    {
+        Platform()
+        {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    };
+
+    // After App has taken its own arguments out of argv.
+    static int runsFrom(int argc, char** argv, int fallback)
+    {
+        return argc > 1 ? std::max(1, std::atoi(argv[1])) : fallback;
+    }
+
+    Platform m_platform;
+    App m_app;
+    int m_runs;
+};
 
 inline double median(std::vector<double> v)
 {

@@ -1,109 +1,189 @@
-// How long sorting a full scheme record by front code takes for the inputs
-// that matter (random, reversed, few distinct fronts, already sorted), and how
-// long writing and reading back its file takes. Prints median figures; asserts
-// nothing. Usage: bench_codes [runs]
+// How long sorting a scheme record by front code takes, against the plain
+// exchange sort whose order it keeps and against std::stable_sort, on every
+// kind of input at 100, 1000 and 22001 entries (and against std::stable_sort
+// alone at 1,000,000, to show the growth); then what writing and reading back
+// a full scheme's file takes, and a Save's sort beside it. Prints median
+// figures and their ratios; asserts nothing. Usage: bench_codes [runs]
 
+#include "BenchSupport.h"
 #include "Codes.h"
 #include "FrontSort.h"
+#include "ReferenceSort.h"
 
-#include <QByteArray>
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
-using Fronts = std::vector<std::uint16_t>;
+using namespace bench;
+using Record = std::vector<TCodePair>;
 
-struct Timing
+enum class Shape { Random, Sorted, Reversed, ReversedWithRepeats, SortedThenAppended, AllEqual };
+
+struct Input
 {
-    double median = 0;
-    double best = 0;
+    Shape shape;
+    int values; // how many front values the fronts are drawn from
+    std::string name;
 };
 
-// prepare() runs before every timed call and is not counted, so each run
-// sorts the same unsorted record.
-Timing timeRuns(int runs, const std::function<void()>& prepare, const std::function<void()>& f)
+// Fronts from `values` consecutive codes straddling 0x8000, so that half of
+// them have the high bit set.
+std::uint16_t frontAt(int values, int k)
 {
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const auto stop = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    return std::uint16_t(std::clamp(0x8000 - values / 2, 0, 0x10000 - values) + k);
+}
+
+Record makeRecord(const Input& in, int n, QRandomGenerator& rng)
+{
+    std::vector<std::uint16_t> f(n);
+    auto draw = [&] { return frontAt(in.values, int(rng.bounded(quint32(in.values)))); };
+    switch (in.shape) {
+    case Shape::Random:
+        std::generate(f.begin(), f.end(), draw);
+        break;
+    case Shape::Sorted:
+        std::generate(f.begin(), f.end(), draw);
+        std::sort(f.begin(), f.end());
+        break;
+    case Shape::Reversed: // descending, each front once where the values allow
+        for (int k = 0; k < n; ++k)
+            f[k] = frontAt(in.values, int(qint64(n - 1 - k) * in.values / n));
+        break;
+    case Shape::ReversedWithRepeats: // random fronts in descending order
+        std::generate(f.begin(), f.end(), draw);
+        std::sort(f.begin(), f.end(), std::greater<>());
+        break;
+    case Shape::SortedThenAppended: // a Save after a few rows were added
+        std::generate(f.begin(), f.end(), draw);
+        std::sort(f.begin(), f.end() - std::min(n, 5));
+        break;
+    case Shape::AllEqual:
+        std::fill(f.begin(), f.end(), frontAt(1, 0));
+        break;
     }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front()};
+    Record r(n);
+    for (int k = 0; k < n; ++k)
+        r[k] = {f[k], std::uint16_t(k)};
+    return r;
 }
 
-Fronts randomFronts(QRandomGenerator& rng, quint32 distinct)
+std::vector<Input> inputs()
 {
-    Fronts f(TCodes::Capacity);
-    for (auto& v : f)
-        v = std::uint16_t(rng.bounded(distinct));
-    return f;
+    const struct
+    {
+        Shape shape;
+        const char* name;
+    } shapes[] = {
+        {Shape::Random, "random"},
+        {Shape::Sorted, "sorted"},
+        {Shape::Reversed, "reversed"},
+        {Shape::ReversedWithRepeats, "reversed, repeats"},
+        {Shape::SortedThenAppended, "sorted + 5 rows"},
+    };
+    std::vector<Input> list;
+    for (const auto& s : shapes)
+        for (const int values : {2, 3, 10, 300, 65536})
+            list.push_back(
+                {s.shape, values, std::string(s.name) + ", " + std::to_string(values) + " fronts"});
+    list.push_back({Shape::AllEqual, 1, "all equal"});
+    return list;
 }
 
-Fronts distinctDescending()
+bool byFront(const TCodePair& a, const TCodePair& b)
 {
-    // Spread over the whole range, so the high bit is set for half of them.
-    Fronts f(TCodes::Capacity);
-    for (int k = 0; k < TCodes::Capacity; ++k)
-        f[k] = std::uint16_t(0xFFFF - 2 * k);
-    return f;
+    return a.Front < b.Front;
 }
 
-void printRow(const char* name, const Timing& t)
+struct Worst
 {
-    std::printf("  %-34s %12.3f %12.3f\n", name, t.median, t.best);
-}
+    double ratio = 0;
+    std::string input;
+
+    void take(double r, const std::string& name)
+    {
+        if (r > ratio) {
+            ratio = r;
+            input = name;
+        }
+    }
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    Start<QCoreApplication> start(argc, argv, 7);
+    const int runs = start.runs();
     QRandomGenerator rng(4711);
+    const std::vector<Input> list = inputs();
 
-    Fronts descendingWithRepeats = randomFronts(rng, 0x10000);
-    std::sort(descendingWithRepeats.begin(), descendingWithRepeats.end(), std::greater<>());
-    Fronts ascending = randomFronts(rng, 0x10000);
-    std::sort(ascending.begin(), ascending.end());
-
-    const struct
-    {
-        const char* name;
-        Fronts fronts;
-    } cases[] = {
-        {"random fronts", randomFronts(rng, 0x10000)},
-        {"reverse order, distinct fronts", distinctDescending()},
-        {"reverse order, random fronts", descendingWithRepeats},
-        {"few distinct fronts (8)", randomFronts(rng, 8)},
-        {"two distinct fronts", randomFronts(rng, 2)},
-        {"already sorted", ascending},
-    };
-
-    std::printf("TCodes, full record of %d entries, median of %d runs in ms\n", TCodes::Capacity,
+    std::printf("Sorting by front: SortPairsByFront (fast) against the plain exchange sort "
+                "(exchange)\nand std::stable_sort (stable) on the same record; median ms of %d "
+                "runs (3 for the\nexchange sort at 22001). Mismatches: entries where fast and "
+                "exchange differ.\n\n",
                 runs);
-    std::printf("  %-34s %12s %12s\n", "SortByFront", "median", "best");
-    auto codes = std::make_unique<TCodes>();
-    for (const auto& c : cases) {
-        auto prepare = [&] {
-            codes->Count = TCodes::Capacity;
-            for (int k = 0; k < TCodes::Capacity; ++k)
-                codes->Entries[k] = {c.fronts[k], std::uint16_t(k)};
-        };
-        printRow(c.name, timeRuns(runs, prepare, [&] { codes->SortByFront(); }));
+    std::printf("  %-32s %7s %9s %10s %9s %10s %11s %5s\n", "input", "entries", "fast", "exchange",
+                "stable", "exch/fast", "fast/stable", "diff");
+    Worst worstFull, worstMillion;
+    long mismatches = 0;
+    Record work;
+    for (const int n : {100, 1000, TCodes::Capacity}) {
+        for (const Input& in : list) {
+            const Record record = makeRecord(in, n, rng);
+            auto reset = [&] { work = record; };
+            const double fast =
+                medianMs(runs, reset, [&] { SortPairsByFront(work.data(), int(work.size())); });
+            const Record sorted = work;
+            const int exchangeRuns = n == TCodes::Capacity ? std::min(runs, 3) : runs;
+            const double exchange = medianMs(exchangeRuns, reset, [&] {
+                testkit::ReferenceSortByFront(work.data(), work.size());
+            });
+            int differ = 0;
+            for (int k = 0; k < n; ++k)
+                differ += !(work[k] == sorted[k]);
+            mismatches += differ;
+            const double stable =
+                medianMs(runs, reset, [&] { std::stable_sort(work.begin(), work.end(), byFront); });
+            std::printf("  %-32s %7d %9.4f %10.4f %9.4f %9.1fx %10.2fx %5d\n", in.name.c_str(), n,
+                        fast, exchange, stable, exchange / fast, fast / stable, differ);
+            if (n == TCodes::Capacity)
+                worstFull.take(fast / stable, in.name);
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    }
+
+    const int million = 1000000;
+    const int millionRuns = std::min(runs, 5);
+    std::printf("  %-32s %7s %9s %10s %9s %10s %11s\n", "input", "entries", "fast", "", "stable",
+                "", "fast/stable");
+    for (const Input& in : list) {
+        const Record record = makeRecord(in, million, rng);
+        auto reset = [&] { work = record; };
+        const double fast =
+            medianMs(millionRuns, reset, [&] { SortPairsByFront(work.data(), int(work.size())); });
+        const double stable = medianMs(
+            millionRuns, reset, [&] { std::stable_sort(work.begin(), work.end(), byFront); });
+        std::printf("  %-32s %7d %9.3f %10s %9.3f %10s %10.2fx\n", in.name.c_str(), million, fast,
+                    "", stable, "", fast / stable);
+        worstMillion.take(fast / stable, in.name);
         std::fflush(stdout);
     }
+
+    std::printf("\nWorst fast/stable at %d entries: %.2fx (%s); goal 3x\n", TCodes::Capacity,
+                worstFull.ratio, worstFull.input.c_str());
+    std::printf("Worst fast/stable at %d entries: %.2fx (%s); goal 5x\n", million,
+                worstMillion.ratio, worstMillion.input.c_str());
+    std::printf("Mismatches between fast and exchange: %ld\n", mismatches);
 
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -111,17 +191,27 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString path = dir.filePath(QStringLiteral("bench.dtt"));
+    auto codes = std::make_unique<TCodes>();
     auto loaded = std::make_unique<TCodes>();
-    std::printf("\n  %-34s %12s %12s\n", "File", "median", "best");
-    printRow("SaveToFile", timeRuns(
-                               runs, [] {}, [&] { codes->SaveToFile(path); }));
-    printRow("LoadFromFile", timeRuns(
-                                 runs, [] {}, [&] { loaded->LoadFromFile(path); }));
-    printRow("SaveToFile + LoadFromFile", timeRuns(
-                                              runs, [] {},
-                                              [&] {
-                                                  codes->SaveToFile(path);
-                                                  loaded->LoadFromFile(path);
-                                              }));
+    const Record full = makeRecord({Shape::Random, 65536, ""}, TCodes::Capacity, rng);
+    auto unsorted = [&] {
+        codes->Count = TCodes::Capacity;
+        std::copy(full.begin(), full.end(), codes->Entries.begin());
+    };
+    unsorted();
+    const double save = medianMs(runs, [&] { codes->SaveToFile(path); });
+    const double load = medianMs(runs, [&] { loaded->LoadFromFile(path); });
+    const double sort = medianMs(runs, unsorted, [&] { codes->SortByFront(); });
+    const double sortAndSave = medianMs(runs, unsorted, [&] {
+        codes->SortByFront();
+        codes->SaveToFile(path);
+    });
+    std::printf("\nFull scheme file (%d entries, random fronts), median ms of %d runs\n",
+                TCodes::Capacity, runs);
+    std::printf("  %-34s %9.3f\n", "SaveToFile", save);
+    std::printf("  %-34s %9.3f\n", "LoadFromFile", load);
+    std::printf("  %-34s %9.3f  (%.2fx SaveToFile)\n", "SortByFront", sort, sort / save);
+    std::printf("  %-34s %9.3f  (%.2fx SaveToFile)\n", "SortByFront + SaveToFile (a Save)",
+                sortAndSave, sortAndSave / save);
     return 0;
 }

@@ -1,8 +1,10 @@
 // How long the table commands of the main window take on a full table of
 // 22001 rows: the Sort button (table to record, sort, record to table) on
-// random fronts, all distinct or with repeats, and the two checks when
+// distinct and on repeated fronts in several orders, beside the same round
+// trip with std::stable_sort in place of the sort, and the two checks when
 // nothing matches, so that they walk the whole table. Run in the main window
 // itself, as the user meets them. Prints its figures; asserts nothing.
+// Usage: bench_commands [runs]
 
 #include "BenchSupport.h"
 #include "Form1.h"
@@ -26,7 +28,7 @@ namespace {
 
 using namespace bench;
 
-constexpr int Runs = 9;
+int Runs = 9; // from the command line
 
 // Messages are counted, never shown: nobody is there to close them.
 class CountingDialogs : public TDialogs
@@ -99,9 +101,8 @@ void print(const char* what, const Figures& f)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Start<QApplication> start(argc, argv, 9);
+    Runs = start.runs();
     CreateGridChangeEvent();
     CountingDialogs dialogs;
     SetDialogs(&dialogs);
@@ -130,34 +131,67 @@ int main(int argc, char** argv)
         for (const int schemeType : {11, 55}) {
             std::printf("scheme type %d (grid mode %d)\n", schemeType, schemeType == 55 ? 0 : 1);
 
-            // The sort starts each run from a freshly shuffled table.
-            const Figures sort = timeIt(
-                [&] {
-                    std::shuffle(fronts.begin(), fronts.end(), rng);
-                    fillScheme(*form.Codes, schemeType, fronts);
+            // Each run starts from a freshly drawn table. Repeated fronts
+            // come from the first codes of the shuffled pool, as a scheme
+            // with many entries for the same character has them.
+            std::vector<std::uint16_t> drawn(fronts.size());
+            auto repeats = [&](quint32 codes) {
+                for (auto& code : drawn)
+                    code = fronts[rng.bounded(codes)];
+            };
+            const struct
+            {
+                const char* name;
+                std::function<void()> draw;
+            } inputs[] = {
+                {"distinct fronts, random order",
+                 [&] {
+                     std::shuffle(fronts.begin(), fronts.end(), rng);
+                     drawn = fronts;
+                 }},
+                {"3000 fronts with repeats", [&] { repeats(3000); }},
+                {"10 fronts with repeats", [&] { repeats(10); }},
+                {"2 fronts", [&] { repeats(2); }},
+                {"3000 fronts, descending",
+                 [&] {
+                     repeats(3000);
+                     std::sort(drawn.begin(), drawn.end(), std::greater<>());
+                 }},
+                {"3000 fronts, sorted + 5 rows",
+                 [&] {
+                     repeats(3000);
+                     std::sort(drawn.begin(), drawn.end() - 5);
+                 }},
+            };
+            for (const auto& in : inputs) {
+                const auto prepare = [&] {
+                    in.draw();
+                    fillScheme(*form.Codes, schemeType, drawn);
                     form.Codes->ToGridPanel(*panel);
                     panel->SelectRow(1);
-                },
-                [&] { form.SB_SortClick(nullptr); });
-            print("  Sort button (record round trip, random)", sort);
-            if (!sortedLast())
-                return 1;
-
-            // Fronts drawn with repeats from 3000 codes, as a scheme with
-            // many entries for the same character has them.
-            std::vector<std::uint16_t> repeated(fronts.size());
-            const Figures sortRepeated = timeIt(
-                [&] {
-                    for (auto& code : repeated)
-                        code = fronts[rng.bounded(3000)];
-                    fillScheme(*form.Codes, schemeType, repeated);
-                    form.Codes->ToGridPanel(*panel);
-                    panel->SelectRow(1);
-                },
-                [&] { form.SB_SortClick(nullptr); });
-            print("  Sort button, fronts with repeats", sortRepeated);
-            if (!sortedLast())
-                return 1;
+                };
+                const Figures sort = timeIt(prepare, [&] { form.SB_SortClick(nullptr); });
+                if (!sortedLast())
+                    return 1;
+                // The baseline: the same round trip, with std::stable_sort.
+                const Figures baseline = timeIt(prepare, [&] {
+                    TCodes& codes = *form.Codes;
+                    codes.FromGridPanel(*panel);
+                    std::stable_sort(
+                        codes.Entries.begin(), codes.Entries.begin() + codes.Count,
+                        [](const TCodePair& a, const TCodePair& b) { return a.Front < b.Front; });
+                    codes.ToGridPanel(*panel);
+                });
+                if (!sortedLast())
+                    return 1;
+                std::printf("  Sort button, %s\n", in.name);
+                print("    the Sort button", sort);
+                print("    round trip with std::stable_sort", baseline);
+                std::printf("    %-42s %8.2fx wall, %5.2fx CPU\n", "ratio",
+                            median(sort.wall) / median(baseline.wall),
+                            median(sort.cpu) / median(baseline.cpu));
+                std::fflush(stdout);
+            }
 
             // Unsorted again, so that no neighbours are equal by chance of
             // the sort; row 1 current, so each check walks every row.

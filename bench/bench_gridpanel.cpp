@@ -38,9 +38,9 @@ long residentKiB()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Start<QApplication> start(argc, argv, 9);
+    QApplication& app = start.app();
+    const int runs = start.runs();
     CreateGridChangeEvent();
 
     auto codes = std::make_unique<TCodes>();
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     const long after = residentKiB();
 
     // The same 88004 cells built into plain arrays: the floor for the fill.
-    const double plainFill = medianMs(9, [&] {
+    const double plainFill = medianMs(runs, [&] {
         std::vector<QByteArray> fa(TCodes::Capacity), ba(TCodes::Capacity);
         std::vector<QString> fw(TCodes::Capacity), bw(TCodes::Capacity);
         for (int k = 0; k < TCodes::Capacity; ++k) {
@@ -76,13 +76,13 @@ int main(int argc, char** argv)
             bw[size_t(k)] = QString(QChar(char16_t(e.Back)));
         }
     });
-    const double toGrid = medianMs(9, [&] {
+    const double toGrid = medianMs(runs, [&] {
         panel.SetRowCount(100); // a different count each run, like opening a file
         codes->ToGridPanel(panel);
     });
     auto back = std::make_unique<TCodes>();
-    const double fromGrid = medianMs(9, [&] { back->FromGridPanel(panel); });
-    const double paint = medianMs(9, [&] {
+    const double fromGrid = medianMs(runs, [&] { back->FromGridPanel(panel); });
+    const double paint = medianMs(runs, [&] {
         panel.update();
         panel.repaint();
     });

@@ -26,7 +26,7 @@ namespace {
 using namespace bench;
 
 constexpr int FullRows = 22001;
-constexpr int Runs = 9;
+int Runs = 9; // from the command line
 
 // The four data columns, header first, as the grids hold them.
 struct Columns
@@ -222,9 +222,9 @@ double measuredPauseMs()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Start<QApplication> start(argc, argv, 9);
+    QApplication& app = start.app();
+    Runs = start.runs();
     CreateGridChangeEvent();
 
     const Columns full = makeColumns(FullRows, false);

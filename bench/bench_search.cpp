@@ -74,9 +74,9 @@ void fill(TGridPanel& table)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Start<QApplication> start(argc, argv, 9);
+    QApplication& app = start.app();
+    const int runs = start.runs();
     CreateGridChangeEvent();
     {
         TSilentDialogs dialogs;
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         QLineEdit* searchBox = form.findChild<QLineEdit*>(QStringLiteral("TntEdit_Search"));
         const auto fromRow1 = [&] { table.SelectRow(1); };
 
-        std::printf("search over %d rows (median of 9 runs, ms)\n", Rows);
+        std::printf("search over %d rows (median of %d runs, ms)\n", Rows, runs);
         std::printf("%-26s %12s %12s %12s\n", "grid mode", "hit last", "no hit", "row change");
         for (const int mode : {1, 0, 2}) {
             table.SetGridMode(mode);
@@ -106,14 +106,14 @@ int main(int argc, char** argv)
                         form.SearchHexEdit->setText(text);
                 };
                 input(tag == 1 ? QStringLiteral("中") : QStringLiteral("4E 00"));
-                const double hit = medianMs(9, fromRow1, search);
+                const double hit = medianMs(runs, fromRow1, search);
                 if (table.CurrentRow() != Rows)
                     std::printf("  (the hit was not found in the last row)\n");
                 input(tag == 1 ? QStringLiteral("A") : QStringLiteral("12 34"));
-                const double miss = medianMs(9, fromRow1, search);
+                const double miss = medianMs(runs, fromRow1, search);
                 // What the hit costs beyond reading the table: the move to
                 // the row itself, pauses included.
-                const double move = medianMs(9, fromRow1, [&] { table.SelectRow(Rows); });
+                const double move = medianMs(runs, fromRow1, [&] { table.SelectRow(Rows); });
                 std::printf(
                     "%-26s %12.2f %12.2f %12.2f\n",
                     (QStringLiteral("%1, %2 search")

@@ -12,13 +12,6 @@
 
 namespace {
 
-QString wideCell(std::uint16_t word)
-{
-    // CodeToWideChar of the two-byte code, trimmed: one unit, or empty when
-    // it is U+0020 or less.
-    return word <= 0x20 ? QString() : QString(QChar(char16_t(word)));
-}
-
 std::uint16_t wordOfAnsi(const QByteArray& cell)
 {
     return CodeWordOf(cell);
@@ -48,10 +41,10 @@ void TCodes::ToGridPanel(TGridPanel& panel) const
     backWide[0] = panel.BackWideGrid->Cells(1, 0);
     for (int r = 1; r <= Count; ++r) {
         const TCodePair& e = Entries[size_t(r - 1)];
-        frontAnsi[r] = TrimCode(CodeOfWord(e.Front));
-        frontWide[r] = wideCell(e.Front);
-        backAnsi[r] = TrimCode(CodeOfWord(e.Back));
-        backWide[r] = wideCell(e.Back);
+        frontAnsi[r] = AnsiCellOfWord(e.Front);
+        frontWide[r] = WideCellOfWord(e.Front);
+        backAnsi[r] = AnsiCellOfWord(e.Back);
+        backWide[r] = WideCellOfWord(e.Back);
     }
     panel.FrontAnsiGrid->SetCols(1, std::move(frontAnsi));
     panel.FrontWideGrid->SetCols(1, std::move(frontWide));

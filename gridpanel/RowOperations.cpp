@@ -4,6 +4,7 @@
 
 #include "GridPanel.h"
 
+#include "Code.h"
 #include "Errors.h"
 #include "GridMode.h"
 
@@ -49,29 +50,11 @@ template <typename Edit> void editAllColumns(TGridPanel* p, Edit edit)
     editDataColumn(p->BackWideGrid, edit);
 }
 
-// Blank as the hex boxes read a cell: a byte-string cell of nothing but
-// bytes 0x20 or lower, a Unicode cell whose first unit is 0x20 or lower.
-bool isBlankCell(const QByteArray& cell)
-{
-    return std::all_of(cell.begin(), cell.end(),
-                       [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
-}
-
-bool isBlankCell(const QString& cell)
-{
-    if (cell.isEmpty())
-        return true;
-    const char16_t unit = cell.front().unicode();
-    // U+2020 is what an empty cell of a Unicode column becomes once the table
-    // has been rebuilt from the scheme record: such rows were empty ones.
-    return unit <= 0x20 || unit == 0x2020;
-}
-
 // Adds one to blanks[r] for every blank cell r of a data column.
 template <typename T> void countBlankCells(const QList<T>& cells, std::vector<char>& blanks)
 {
     for (size_t r = 1; r < blanks.size(); ++r)
-        blanks[r] += isBlankCell(cells[qsizetype(r)]);
+        blanks[r] += IsBlankCell(cells[qsizetype(r)]);
 }
 
 // A row number that names no data row would reach past the ends of the

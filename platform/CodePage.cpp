@@ -129,6 +129,21 @@ QByteArray fromUnicode(int codePage, QStringView text)
     return out;
 }
 
+std::array<bool, 256> leadBytes(int codePage)
+{
+    UConverter* c = converter(codePage);
+    UBool starters[256] = {};
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_getStarters(c, starters, &err);
+    if (U_FAILURE(err))
+        throw std::runtime_error(std::string("cannot read the lead bytes of code page ") +
+                                 std::to_string(codePage) + ": " + u_errorName(err));
+    std::array<bool, 256> lead{};
+    for (int b = 0; b < 256; ++b)
+        lead[size_t(b)] = starters[b];
+    return lead;
+}
+
 int forCharset(int charset)
 {
     switch (charset) {

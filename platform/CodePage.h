@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 // The double-byte code pages of the program (936 GBK, 950 Big5, 949 Korean,
 // 932 Japanese), mapped byte for byte as Windows maps them. A character that a
 // code page cannot represent becomes "?", as Windows' default character does;
@@ -20,6 +22,10 @@ bool isSupported(int codePage);
 // Throws std::invalid_argument for a code page that is not one of the four.
 QString toUnicode(int codePage, const QByteArray& bytes);
 QByteArray fromUnicode(int codePage, QStringView text);
+
+// The bytes that begin a two-byte character of the code page (its lead
+// bytes); every other byte is a character of its own. Throws like toUnicode.
+std::array<bool, 256> leadBytes(int codePage);
 
 // The code page that a Windows font character set stands for
 // (134 -> 936, 136 -> 950, 129 -> 949, 128 -> 932); 0 for any other set.

@@ -1,5 +1,7 @@
 #include "Code.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isBlankByte(char c)
@@ -112,4 +114,35 @@ bool HexTextToCode(QByteArray& text, QByteArray* fullForm)
         *fullForm = full;
     text = TrimCode(full);
     return true;
+}
+
+QByteArray AnsiCellOfWord(CodeWord word)
+{
+    return TrimCode(CodeOfWord(word));
+}
+
+QString WideCellOfWord(CodeWord word)
+{
+    return word <= 0x20 ? QString() : QString(QChar(char16_t(word)));
+}
+
+QByteArray CellCodeOfWord(CodeWord word, bool unicodeColumn)
+{
+    if (!unicodeColumn)
+        return AnsiCellOfWord(word);
+    return word <= 0x20 ? QByteArray() : CodeOfWord(word);
+}
+
+bool IsBlankCell(const QByteArray& cell)
+{
+    return std::all_of(cell.begin(), cell.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+
+bool IsBlankCell(const QString& cell)
+{
+    if (cell.isEmpty())
+        return true;
+    const char16_t unit = cell.front().unicode();
+    return unit <= 0x20 || unit == 0x2020;
 }

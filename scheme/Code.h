@@ -29,6 +29,23 @@ QByteArray PadCode(const QByteArray& code);
 QByteArray TrimCode(const QByteArray& code);
 QString TrimWide(QStringView text);
 
+// The cells a code word becomes when a record fills the table: the trimmed
+// two bytes in a byte-string grid; in a Unicode grid the one unit, or nothing
+// when it is U+0020 or less.
+QByteArray AnsiCellOfWord(CodeWord word);
+QString WideCellOfWord(CodeWord word);
+// The code string that GetCellCode then reads from the column's visible cell:
+// the byte-string cell, or the Unicode cell's unit as two bytes (empty when
+// the cell is).
+QByteArray CellCodeOfWord(CodeWord word, bool unicodeColumn);
+
+// A blank cell, as the removal of blank rows sees it: a byte-string cell of
+// nothing but bytes 0x20 or lower; a Unicode cell that is empty or whose first
+// unit is U+0020 or lower, or U+2020, which an empty cell of a Unicode column
+// becomes once the table is rebuilt from the record.
+bool IsBlankCell(const QByteArray& cell);
+bool IsBlankCell(const QString& cell);
+
 // The five-character hex code text "HH LL" of a code string: "00 00" for the
 // empty code, "00 " and the byte for a one-byte code, the first two bytes
 // otherwise.

@@ -47,12 +47,19 @@ void TCodes::Clear()
     Count = 0;
 }
 
+void TCodes::RequireValidCount(const QString& path) const
+{
+    if (!IsValidCount(Count))
+        throw RangeError(QStringLiteral("%1: 方案的条目数 %2 不在 1 到 %3 之间")
+                             .arg(path, QString::number(Count), QString::number(Capacity)));
+}
+
 void TCodes::SortByFront()
 {
     SortPairsByFront(Entries.data(), Count);
 }
 
-void TCodes::SaveToFile(const QString& path) const
+QByteArray TCodes::ToBytes() const
 {
     QByteArray bytes(FileSize, '\0');
     char* p = bytes.data();
@@ -62,6 +69,23 @@ void TCodes::SaveToFile(const QString& path) const
         putWord(p + 8 + 4 * k, Entries[k].Front);
         putWord(p + 10 + 4 * k, Entries[k].Back);
     }
+    return bytes;
+}
+
+void TCodes::FromBytes(const QByteArray& bytes, const QString& path)
+{
+    if (bytes.size() < FileSize)
+        throw InOutError(path, QStringLiteral("Read beyond end of file"));
+    const char* p = bytes.constData();
+    SchemeType = getInt32(p);
+    Count = getInt32(p + 4);
+    for (int k = 0; k < Capacity; ++k)
+        Entries[k] = TCodePair{getWord(p + 8 + 4 * k), getWord(p + 10 + 4 * k)};
+}
+
+void TCodes::SaveToFile(const QString& path) const
+{
+    const QByteArray bytes = ToBytes();
 
     TAtomicFile::writeWhole(path, bytes);
 }
@@ -82,12 +106,5 @@ void TCodes::LoadFromFile(const QString& path)
     const QByteArray bytes = file.read(FileSize);
     if (file.error() != QFileDevice::NoError)
         throw InOutError(path, file.errorString());
-    if (bytes.size() < FileSize)
-        throw InOutError(path, QStringLiteral("Read beyond end of file"));
-
-    const char* p = bytes.constData();
-    SchemeType = getInt32(p);
-    Count = getInt32(p + 4);
-    for (int k = 0; k < Capacity; ++k)
-        Entries[k] = TCodePair{getWord(p + 8 + 4 * k), getWord(p + 10 + 4 * k)};
+    FromBytes(bytes, path);
 }

@@ -28,6 +28,16 @@ public:
     std::int32_t Count = 0;
     std::array<TCodePair, Capacity> Entries{};
 
+    // The one rule for the Count a scheme file may hold: 1 to Capacity, as
+    // the editor writes it. The table cannot show fewer than one row, and
+    // entries past Capacity do not exist. Open and every command of the
+    // command line apply it to what they read.
+    static constexpr bool IsValidCount(std::int32_t count) { return count >= 1 && count <= Capacity; }
+
+    // Throws RangeError naming Path and the Count when IsValidCount(Count)
+    // does not hold.
+    void RequireValidCount(const QString& path) const;
+
     // All entries zero and Count 0; SchemeType is kept.
     void Clear();
 
@@ -46,6 +56,12 @@ public:
     // "<path>不存在"; a short file "Read beyond end of file". SchemeType and
     // Count are taken as they stand, not validated.
     void LoadFromFile(const QString& path);
+
+    // The record as the file holds it (FileSize bytes), and back. FromBytes
+    // takes the first FileSize bytes; a shorter Bytes throws InOutError
+    // "<path>: Read beyond end of file" and leaves the record as it was.
+    QByteArray ToBytes() const;
+    void FromBytes(const QByteArray& bytes, const QString& path);
 
     // The transfer to and from the mapping table, built with the table
     // (gridpanel/CodesTransfer.cpp): the scheme library knows no widget.

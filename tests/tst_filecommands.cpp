@@ -322,10 +322,10 @@ void TestFileCommands::openRefusesBadFile_data()
     QTest::addColumn<bool>("truncated");
     QTest::addColumn<QString>("reason");
     QTest::newRow("one byte short") << 3 << true << u"Read beyond end of file"_s;
-    QTest::newRow("count 0") << 0 << false << u"the scheme's count 0 is outside 1 to 22001"_s;
-    QTest::newRow("count -1") << -1 << false << u"the scheme's count -1 is outside 1 to 22001"_s;
+    QTest::newRow("count 0") << 0 << false << u"方案的条目数 0 不在 1 到 22001 之间"_s;
+    QTest::newRow("count -1") << -1 << false << u"方案的条目数 -1 不在 1 到 22001 之间"_s;
     QTest::newRow("count 22002") << 22002 << false
-                                 << u"the scheme's count 22002 is outside 1 to 22001"_s;
+                                 << u"方案的条目数 22002 不在 1 到 22001 之间"_s;
 }
 
 void TestFileCommands::openRefusesBadFile()

@@ -21,13 +21,13 @@ using Record = std::vector<TCodePair>;
 enum class Shape {
     Random,
     Sorted,
-    Reversed,           // descending, each front once where the values allow
+    Reversed,            // descending, each front once where the values allow
     ReversedWithRepeats, // two to four descending passes, one after another
-    SortedThenAppended, // ascending, then one to five random rows (a Save after edits)
+    SortedThenAppended,  // ascending, then one to five random rows (a Save after edits)
     AllEqual,
-    Sawtooth,           // short rising and falling runs
-    Plateaus,           // runs of one front, of random length
-    LongRotations,      // the top front, each time followed by up to as many smaller ones
+    Sawtooth,      // short rising and falling runs
+    Plateaus,      // runs of one front, of random length
+    LongRotations, // the top front, each time followed by up to as many smaller ones
 };
 
 // The fronts that a record draws from: `values` consecutive fronts placed at
@@ -263,8 +263,7 @@ void TestFrontSort::fullSchemeMatchesExchangeSort_data()
     QTest::newRow("random, 65536 values") << Shape::Random << 65536 << 0x0000;
     QTest::newRow("reversed with repeats, 300 values")
         << Shape::ReversedWithRepeats << 300 << 0x8000;
-    QTest::newRow("sorted, rows appended, 10 values")
-        << Shape::SortedThenAppended << 10 << 0xFFFF;
+    QTest::newRow("sorted, rows appended, 10 values") << Shape::SortedThenAppended << 10 << 0xFFFF;
 }
 
 void TestFrontSort::fullSchemeMatchesExchangeSort()
@@ -291,7 +290,8 @@ void TestFrontSort::queueOracleMatchesExchangeSort()
         const Alphabet alphabet{valueCounts[r % std::size(valueCounts)], anchors[r % 4]};
         const Record record = makeRecord(shape, alphabet, int(rng.bounded(200u)), rng);
         const QString difference = firstDifference(queueOrder(record), referenceOrder(record));
-        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("record %1: %2").arg(r).arg(difference)));
+        QVERIFY2(difference.isEmpty(),
+                 qPrintable(QStringLiteral("record %1: %2").arg(r).arg(difference)));
     }
 }
 

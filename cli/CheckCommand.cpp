@@ -1,0 +1,193 @@
+// telvora-cli check: every finding in a scheme file, with the editor's own
+// scans over the columns as the editor shows them after opening the file.
+
+#include "CliSupport.h"
+#include "Code.h"
+#include "CodeCheck.h"
+#include "Codes.h"
+#include "Commands.h"
+#include "Encoding.h"
+#include "SchemeType.h"
+#include "TableScan.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Cli {
+namespace {
+
+struct Finding {
+    QString kind;      // a stable key for tools
+    QList<int> rows;   // data rows, 1-based
+    QStringList codes; // hex code texts
+    QString message;   // the Chinese line, without the file name
+};
+
+QString hex(std::uint16_t word)
+{
+    return CodeToHexText(CodeOfWord(word));
+}
+
+QString rowsText(const QList<int>& rows)
+{
+    if (rows.size() > 1 && rows.last() - rows.first() == rows.size() - 1)
+        return QStringLiteral("第 %1-%2 行").arg(rows.first()).arg(rows.last());
+    QStringList parts;
+    for (int r : rows)
+        parts << QString::number(r);
+    return u"第 " + parts.join(u'、') + u" 行";
+}
+
+QString encodingName(int id)
+{
+    return Encoding(id).menuCaption;
+}
+
+QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
+{
+    QList<Finding> found;
+    if (!SchemeTypes::IsValid(c.SchemeType))
+        found.append({QStringLiteral("scheme-type"), {}, {},
+                      QStringLiteral("方案类型 %1 无效（应为 11 到 55，两位各为 1 到 5）").arg(c.SchemeType)});
+    if (fileSize > TCodes::FileSize)
+        found.append({QStringLiteral("file-size"), {}, {},
+                      QStringLiteral("文件有 %1 字节，超过 %2 字节；多出的部分不会被读取")
+                          .arg(fileSize)
+                          .arg(TCodes::FileSize)});
+    if (!TCodes::IsValidCount(c.Count)) {
+        found.append({QStringLiteral("count"), {}, {},
+                      QStringLiteral("条目数 %1 不在 1 到 %2 之间").arg(c.Count).arg(TCodes::Capacity)});
+        return found; // which entries are rows is then unknown
+    }
+
+    // The columns as the editor shows them; a type that is none of the 25
+    // leaves a new table's two GBK columns.
+    const bool typeValid = SchemeTypes::IsValid(c.SchemeType);
+    const int frontId = typeValid ? SchemeTypes::FrontId(c.SchemeType) : int(EncodingGBK);
+    const int backId = typeValid ? SchemeTypes::BackId(c.SchemeType) : int(EncodingGBK);
+    const int n = c.Count;
+    QList<QByteArray> front(n + 1), back(n + 1);
+    for (int r = 1; r <= n; ++r) {
+        front[r] = CellCodeOfWord(c.Entries[size_t(r - 1)].Front, frontId == EncodingUnicode);
+        back[r] = CellCodeOfWord(c.Entries[size_t(r - 1)].Back, backId == EncodingUnicode);
+    }
+    const auto word = [&](int r, bool isFront) {
+        const TCodePair& e = c.Entries[size_t(r - 1)];
+        return isFront ? e.Front : e.Back;
+    };
+
+    // Runs of neighbouring rows with equal fronts, each run one finding.
+    const QList<int> neighbours = EqualNeighbourRows(front, n);
+    for (qsizetype i = 0; i < neighbours.size();) {
+        QList<int> run{neighbours[i]};
+        while (i + 1 < neighbours.size() && neighbours[i + 1] == run.last() + 1 &&
+               SameCode(front[run.last()], front[neighbours[i + 1]]))
+            run << neighbours[++i];
+        ++i;
+        found.append({QStringLiteral("equal-neighbours"), run, {hex(word(run.first(), true))},
+                      rowsText(run) + QStringLiteral("：相邻行的前列相同（%1）").arg(hex(word(run.first(), true)))});
+    }
+
+    for (int r : EqualFrontBackRows(front, back, n))
+        found.append({QStringLiteral("front-equals-back"), {r}, {hex(word(r, true)), hex(word(r, false))},
+                      rowsText({r}) + QStringLiteral("：前列与后列相同（%1 / %2）")
+                                          .arg(hex(word(r, true)), hex(word(r, false)))});
+
+    // Equal fronts apart: only the first such row takes part in a conversion.
+    // Empty fronts match nothing, so they shadow nothing.
+    QHash<QByteArray, QList<int>> rowsOfFront;
+    QList<QByteArray> order;
+    for (int r = 1; r <= n; ++r) {
+        if (front[r].isEmpty())
+            continue;
+        auto& rows = rowsOfFront[front[r]];
+        if (rows.isEmpty())
+            order << front[r];
+        rows << r;
+    }
+    for (const QByteArray& code : order) {
+        const QList<int>& rows = rowsOfFront[code];
+        if (rows.size() < 2 || rows.last() - rows.first() == rows.size() - 1)
+            continue; // one run of neighbours, reported above
+        found.append({QStringLiteral("equal-fronts"), rows, {hex(word(rows.first(), true))},
+                      rowsText(rows) + QStringLiteral("：前列相同但不相邻（%1）；转换时只有第 %2 行起作用")
+                                           .arg(hex(word(rows.first(), true)))
+                                           .arg(rows.first())});
+    }
+
+    for (int r = 1; r <= n; ++r) {
+        for (const bool isFront : {true, false}) {
+            const int id = isFront ? frontId : backId;
+            const QString problem = CodeProblem(word(r, isFront), id);
+            if (problem.isEmpty())
+                continue;
+            found.append({QStringLiteral("invalid-code"), {r}, {hex(word(r, isFront))},
+                          rowsText({r}) + QStringLiteral("：%1代码 %2 不是 %3 的有效字符：%4")
+                                              .arg(isFront ? QStringLiteral("前列") : QStringLiteral("后列"),
+                                                   hex(word(r, isFront)), encodingName(id), problem)});
+        }
+    }
+
+    int firstNonZero = -1, nonZero = 0;
+    for (int k = n; k < TCodes::Capacity; ++k) {
+        if (c.Entries[size_t(k)] == TCodePair{})
+            continue;
+        if (firstNonZero < 0)
+            firstNonZero = k;
+        ++nonZero;
+    }
+    if (nonZero > 0)
+        found.append({QStringLiteral("trailing-bytes"), {}, {},
+                      QStringLiteral("最后一个条目之后有 %1 个非零条目，第一个是第 %2 个条目（偏移 %3）")
+                          .arg(nonZero)
+                          .arg(firstNonZero + 1)
+                          .arg(8 + 4 * firstNonZero)});
+    return found;
+}
+
+} // namespace
+
+int RunCheck(const QStringList& args)
+{
+    const Arguments a = parseArguments(QStringLiteral("check"), args, {QStringLiteral("--json")}, {});
+    if (a.positional.size() != 1)
+        throw UsageError(QStringLiteral("check 需要一个参数：FILE.dtt"));
+    const QString path = a.positional[0];
+    TCodes codes;
+    qint64 size = 0;
+    if (isStdStream(path)) {
+        const QByteArray bytes = readAll(path);
+        size = bytes.size();
+        codes.FromBytes(bytes, inputName(path));
+    } else {
+        codes.LoadFromFile(path);
+        size = QFileInfo(path).size();
+    }
+
+    const QList<Finding> found = findingsOf(codes, size);
+    QByteArray out;
+    for (const Finding& f : found) {
+        if (a.has(QStringLiteral("--json"))) {
+            QJsonArray rows, hexCodes;
+            for (int r : f.rows)
+                rows.append(r);
+            for (const QString& h : f.codes)
+                hexCodes.append(h);
+            const QJsonObject o{{QStringLiteral("file"), inputName(path)},
+                                {QStringLiteral("kind"), f.kind},
+                                {QStringLiteral("rows"), rows},
+                                {QStringLiteral("codes"), hexCodes},
+                                {QStringLiteral("message"), f.message}};
+            out += QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+        } else {
+            out += (inputName(path) + u": " + f.message + u'\n').toUtf8();
+        }
+    }
+    writeOut(out);
+    return found.isEmpty() ? ExitOk : ExitFailure;
+}
+
+} // namespace Cli

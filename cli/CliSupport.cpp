@@ -1,0 +1,156 @@
+#include "CliSupport.h"
+
+#include "Codes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace Cli {
+
+Arguments parseArguments(const QString& command, const QStringList& args,
+                         const QStringList& flagNames, const QStringList& valueNames)
+{
+    Arguments a;
+    bool options = true;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!options || arg == u"-" || !arg.startsWith(u'-')) {
+            a.positional << arg;
+            continue;
+        }
+        if (arg == u"--") {
+            options = false;
+            continue;
+        }
+        QString name = arg;
+        QString value;
+        bool inlineValue = false;
+        if (const qsizetype eq = arg.indexOf(u'='); arg.startsWith(u"--") && eq > 0) {
+            name = arg.left(eq);
+            value = arg.mid(eq + 1);
+            inlineValue = true;
+        }
+        if (flagNames.contains(name) && !inlineValue) {
+            a.flags << name;
+        } else if (valueNames.contains(name)) {
+            if (!inlineValue) {
+                if (i + 1 >= args.size())
+                    throw UsageError(QStringLiteral("%1：选项 %2 需要一个值").arg(command, name));
+                value = args[++i];
+            }
+            if (a.values.contains(name))
+                throw UsageError(QStringLiteral("%1：选项 %2 只能给一次").arg(command, name));
+            a.values.insert(name, value);
+        } else {
+            throw UsageError(QStringLiteral("%1：未知选项 %2").arg(command, arg));
+        }
+    }
+    return a;
+}
+
+namespace {
+
+void put(FILE* stream, const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
+
+void printOut(const QString& text)
+{
+    put(stdout, text.toUtf8());
+}
+
+void printErr(const QString& text)
+{
+    put(stderr, text.toUtf8());
+}
+
+void writeOut(const QByteArray& bytes)
+{
+    put(stdout, bytes);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw InOutError(outputName(QStringLiteral("-")), QStringLiteral("写入失败"));
+}
+
+bool isStdStream(const QString& path)
+{
+    return path == u"-";
+}
+
+QString inputName(const QString& path)
+{
+    return isStdStream(path) ? QStringLiteral("标准输入") : path;
+}
+
+QString outputName(const QString& path)
+{
+    return isStdStream(path) ? QStringLiteral("标准输出") : path;
+}
+
+std::unique_ptr<QIODevice> openInput(const QString& path)
+{
+    auto file = std::make_unique<QFile>();
+    if (isStdStream(path)) {
+        if (!file->open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw InOutError(inputName(path), file->errorString());
+        return file;
+    }
+    if (!QFileInfo::exists(path))
+        throw InOutError::fileNotFound(path);
+    if (QFileInfo(path).isDir())
+        throw InOutError(path, QStringLiteral("这是一个文件夹，不是文件"));
+    file->setFileName(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw InOutError(path, file->errorString());
+    return file;
+}
+
+QByteArray readAll(const QString& path)
+{
+    const std::unique_ptr<QIODevice> in = openInput(path);
+    QByteArray all;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in->read(buffer, sizeof buffer);
+        if (n < 0)
+            throw InOutError(inputName(path), in->errorString());
+        if (n == 0)
+            break;
+        all.append(buffer, n);
+    }
+    return all;
+}
+
+std::unique_ptr<TCodes> loadScheme(const QString& path)
+{
+    auto codes = std::make_unique<TCodes>();
+    if (isStdStream(path)) {
+        codes->FromBytes(readAll(path), inputName(path));
+    } else {
+        if (QFileInfo(path).isDir())
+            throw InOutError(path, QStringLiteral("这是一个文件夹，不是文件"));
+        codes->LoadFromFile(path);
+    }
+    codes->RequireValidCount(inputName(path));
+    return codes;
+}
+
+std::unique_ptr<TAtomicFile> openOutput(const QString& path)
+{
+    if (isStdStream(path))
+        return std::make_unique<TAtomicFile>(TAtomicFile::StandardOutput{});
+    return std::make_unique<TAtomicFile>(path);
+}
+
+void writeWhole(const QString& path, const QByteArray& bytes)
+{
+    const std::unique_ptr<TAtomicFile> out = openOutput(path);
+    out->write(bytes);
+    out->commit();
+}
+
+} // namespace Cli

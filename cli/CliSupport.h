@@ -1,0 +1,74 @@
+#pragma once
+
+// What every command of telvora-cli shares: its arguments, standard input and
+// output as "-", atomic output files, and the exit codes.
+
+#include "AtomicFile.h"
+#include "Errors.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class TCodes;
+
+namespace Cli {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1; // an error, or a finding of check
+constexpr int ExitUsage = 2;
+
+// Wrong usage: the command line itself is at fault (exit 2).
+class UsageError : public TelvoraError
+{
+public:
+    using TelvoraError::TelvoraError;
+};
+
+// The arguments of one command: options that take a value ("-o OUT",
+// "--type=NN"), options that do not ("--json"), and everything else in order.
+// A lone "-" is an argument (standard input or output); "--" ends the options.
+struct Arguments {
+    QStringList positional;
+    QMap<QString, QString> values;
+    QStringList flags;
+
+    bool has(const QString& flag) const { return flags.contains(flag); }
+    QString value(const QString& name, const QString& fallback = {}) const
+    {
+        return values.value(name, fallback);
+    }
+};
+
+Arguments parseArguments(const QString& command, const QStringList& args,
+                         const QStringList& flagNames, const QStringList& valueNames);
+
+// Writes UTF-8 text to standard output or standard error.
+void printOut(const QString& text);
+void printErr(const QString& text);
+void writeOut(const QByteArray& bytes);
+
+bool isStdStream(const QString& path);
+// How a file is named in messages: "-" is "标准输入" or "标准输出".
+QString inputName(const QString& path);
+QString outputName(const QString& path);
+
+// A scheme from a file or from standard input ("-"); the Count rule applied.
+std::unique_ptr<TCodes> loadScheme(const QString& path);
+
+// Opens a file or standard input for reading, unbuffered; throws InOutError.
+std::unique_ptr<QIODevice> openInput(const QString& path);
+QByteArray readAll(const QString& path);
+
+// Where a command writes: the shared atomic writer for a file (it appears
+// whole or not at all), standard output for "-".
+std::unique_ptr<TAtomicFile> openOutput(const QString& path);
+
+void writeWhole(const QString& path, const QByteArray& bytes);
+
+} // namespace Cli

@@ -1,0 +1,134 @@
+// telvora-cli convert: a scheme applied to texts, streamed through the
+// conversion core.
+
+#include "CliSupport.h"
+#include "Codes.h"
+#include "Commands.h"
+#include "TextConverter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <optional>
+
+#include <unistd.h>
+
+namespace Cli {
+namespace {
+
+// Inputs above this size show a progress line when standard error is a
+// terminal.
+constexpr qint64 ProgressThreshold = 64LL * 1024 * 1024;
+
+TUnicodeForm unicodeForm(const QString& option, const QString& value)
+{
+    const QString v = value.toLower();
+    if (v == u"utf-8" || v == u"utf8")
+        return TUnicodeForm::Utf8;
+    if (v == u"utf-16le" || v == u"utf16le")
+        return TUnicodeForm::Utf16LE;
+    if (v == u"utf-16be" || v == u"utf16be")
+        return TUnicodeForm::Utf16BE;
+    throw UsageError(
+        QStringLiteral("convert：%1 的值“%2”无效，应为 utf-8、utf-16le 或 utf-16be").arg(option, value));
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    if (isStdStream(a) || isStdStream(b))
+        return false;
+    const QFileInfo fa(a), fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+void convertOne(const TConversionTable& table, const TConvertOptions& options, const QString& in,
+                const QString& out)
+{
+    if (sameFile(in, out))
+        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
+    const std::unique_ptr<QIODevice> input = openInput(in);
+    const std::unique_ptr<TAtomicFile> output = openOutput(out);
+
+    const qint64 size = isStdStream(in) ? -1 : input->size();
+    const bool showProgress = size > ProgressThreshold && isatty(STDERR_FILENO);
+    int shown = -1;
+    const auto progress = [&](qint64 done) {
+        const int percent = int(done * 100 / size);
+        if (percent == shown)
+            return;
+        shown = percent;
+        printErr(QStringLiteral("\r%1: %2%").arg(in, QString::number(percent)));
+    };
+    ConvertStream(
+        table, *input, inputName(in), [&](const char* data, qsizetype n) { output->write(data, n); },
+        options, showProgress ? std::function<void(qint64)>(progress) : nullptr);
+    if (showProgress)
+        printErr(QStringLiteral("\n"));
+    output->commit();
+}
+
+} // namespace
+
+int RunConvert(const QStringList& args)
+{
+    const QString me = QStringLiteral("convert");
+    const Arguments a =
+        parseArguments(me, args, {QStringLiteral("--transcode")},
+                       {QStringLiteral("-o"), QStringLiteral("--out-dir"),
+                        QStringLiteral("--input-encoding"), QStringLiteral("--output-encoding")});
+    if (a.positional.isEmpty())
+        throw UsageError(QStringLiteral("convert 需要方案文件：SCHEME.dtt [IN...]"));
+    QStringList inputs = a.positional.mid(1);
+    if (inputs.isEmpty())
+        inputs << QStringLiteral("-");
+    const bool toDir = a.values.contains(QStringLiteral("--out-dir"));
+    const bool toFile = a.values.contains(QStringLiteral("-o"));
+    if (toDir && toFile)
+        throw UsageError(QStringLiteral("convert：-o 与 --out-dir 不能同时使用"));
+    if (inputs.size() > 1 && !toDir)
+        throw UsageError(QStringLiteral("convert：多个输入时需要 --out-dir DIR"));
+    if (toDir && inputs.contains(QStringLiteral("-")))
+        throw UsageError(QStringLiteral("convert：标准输入没有文件名，不能与 --out-dir 一起使用"));
+    if (inputs.count(QStringLiteral("-")) > 1)
+        throw UsageError(QStringLiteral("convert：标准输入只能给一次"));
+
+    TConvertOptions options;
+    if (a.values.contains(QStringLiteral("--input-encoding")))
+        options.Input = unicodeForm(QStringLiteral("--input-encoding"),
+                                    a.value(QStringLiteral("--input-encoding")));
+    if (a.values.contains(QStringLiteral("--output-encoding")))
+        options.Output = unicodeForm(QStringLiteral("--output-encoding"),
+                                     a.value(QStringLiteral("--output-encoding")));
+
+    const QString schemePath = a.positional[0];
+    const auto scheme = loadScheme(schemePath);
+    const TConversionTable table(*scheme, inputName(schemePath), a.has(QStringLiteral("--transcode")));
+    if (options.Input != TUnicodeForm::Auto && !table.FrontIsUnicode())
+        throw UsageError(QStringLiteral("convert：方案的前列不是 Unicode，不能使用 --input-encoding"));
+    if (options.Output != TUnicodeForm::Auto && !table.BackIsUnicode())
+        throw UsageError(QStringLiteral("convert：方案的后列不是 Unicode，不能使用 --output-encoding"));
+
+    QString dir;
+    if (toDir) {
+        dir = a.value(QStringLiteral("--out-dir"));
+        if (!QFileInfo(dir).isDir())
+            throw InOutError(dir, QStringLiteral("输出文件夹不存在"));
+    }
+    // One input that fails does not stop the others.
+    int status = ExitOk;
+    for (const QString& in : inputs) {
+        const QString out = toDir    ? QDir(dir).filePath(QFileInfo(in).fileName())
+                            : toFile ? a.value(QStringLiteral("-o"))
+                                     : QStringLiteral("-");
+        try {
+            convertOne(table, options, in, out);
+        } catch (const std::exception& e) {
+            printErr(u"telvora-cli: " + errorMessage(e) + u'\n');
+            status = ExitFailure;
+        }
+    }
+    return status;
+}
+
+} // namespace Cli
