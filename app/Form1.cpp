@@ -78,6 +78,7 @@ void TForm1::ConnectHandlers()
     ConnectHexEditing();
     ConnectSearch();
     ConnectTableCommands();
+    ConnectConverterCommands();
     ConnectTextFiles();
     ConnectExtraction();
 }

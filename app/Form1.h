@@ -3,6 +3,7 @@
 #include "AboutBoxLibrary.h"
 #include "Codes.h"
 #include "Dialogs.h"
+#include "MsgGo.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -94,6 +95,27 @@ public:
     void ConnectTableCommands();   // TableCommands.cpp
     void ConnectTextFiles();       // TextFiles.cpp
     void ConnectExtraction();      // Extraction.cpp
+    void ConnectConverterCommands(); // Converter.cpp
+
+    // ---- The converter, help, scheme folder, about box (Converter.cpp) -----
+    // The converter Ostrel lives beside this program; its main window is the
+    // top-level window of class "TForm1" captioned exactly "Ostrel". Nothing
+    // about it is kept: every command looks for its window afresh.
+
+    // Starts the converter; its window when it is there at once, else 0.
+    // A failed start says "出错！没有找到Ostrel程序！" and gives 0.
+    TWindowHandle RunOstrel();
+    // Explicit (the Tools command): a running converter is reported, one not
+    // running is started. Not explicit (start-up): a running converter is
+    // left alone, for one not running the user is asked first.
+    void CallEditWindow(bool Explicit);
+    // Tells a running converter that this program closes (message 1045),
+    // waiting until it has handled it, but at most ClosingNoticeBound.
+    void WakeEditWindow();
+    void mn_OpenFilePathClick(QObject* Sender);
+    void mn_CallOstrelClick(QObject* Sender);
+    void mn_HelpClick(QObject* Sender);
+    void mn_AboutClick(QObject* Sender);
 
     // ---- Table editing commands and checks (TableCommands.cpp) -------------
     // Menu item and side button of one command share its handler.

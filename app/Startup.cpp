@@ -27,6 +27,8 @@ void TForm1::FormCreate()
     CreateHexEdits();
 
     Codes = std::make_unique<TCodes>();
+
+    CallEditWindow(false);
 }
 
 void TForm1::InitAboutBox()
@@ -40,6 +42,7 @@ void TForm1::FormClose()
 {
     Codes.reset();
     FreeHexEdits();
+    WakeEditWindow();
 }
 
 void TForm1::CreateGridPanel()

@@ -5,6 +5,8 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -46,6 +48,25 @@ int TShellServices::StartProgram(const QString& program, const QStringList& argu
     for (const QString& a : arguments)
         args.push_back(systemText(a));
     return WindowServices::StartProgram(systemText(program), args);
+}
+
+bool TShellServices::HasDefaultProgram(const QString& path)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    Q_UNUSED(path);
+    return true;
+#else
+    const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+           !query.readAllStandardOutput().trimmed().isEmpty();
+#endif
 }
 
 TShellServices& Shell()

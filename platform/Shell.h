@@ -22,6 +22,12 @@ public:
     // a command line that could split or change them. Not waited for. The
     // classic result: 31 or less means the start failed (StartFailed).
     virtual int StartProgram(const QString& program, const QStringList& arguments);
+
+    // Whether the desktop has a program registered for Path's type, so that
+    // OpenDocument would show it. Asks the desktop (on freedesktop systems
+    // xdg-mime, for at most a few seconds); Windows always has one for the
+    // types the program hands over.
+    virtual bool HasDefaultProgram(const QString& path);
 };
 
 // Whether a result of StartProgram means that the start failed.
@@ -49,8 +55,14 @@ public:
         StartedPrograms.append(QStringList{program} + arguments);
         return StartResult;
     }
+    // Registered exactly for the file name suffixes (without dot) listed.
+    bool HasDefaultProgram(const QString& path) override
+    {
+        return RegisteredSuffixes.contains(path.section(u'.', -1), Qt::CaseInsensitive);
+    }
     QStringList OpenedDocuments;
     QList<QStringList> StartedPrograms;
+    QStringList RegisteredSuffixes;
     int StartResult = 33;
 };
 

@@ -16,6 +16,7 @@ TELVORA_PACKAGES=(
   dpkg-dev desktop-file-utils shared-mime-info
   strace e2fsprogs
   clang libclang-rt-14-dev
+  fp-utils
 )
 
 telvora_missing_packages() {

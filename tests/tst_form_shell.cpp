@@ -78,6 +78,7 @@ private slots:
 void TestFormShell::startupState()
 {
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
     QCOMPARE(form.TitlePrefix, u"Telvora:"_s);
     QCOMPARE(form.FileName, u"new.dtt"_s);
@@ -89,7 +90,11 @@ void TestFormShell::startupState()
     QCOMPARE(form.Codes->Count, 0);
     QVERIFY2(form.AboutBox.IsLoaded(), qPrintable(form.AboutBox.Status()));
     QCOMPARE(form.size(), QSize(634, 440));
-    QCOMPARE(dialogs.Shown.size(), 0);
+    // With no converter running, the one thing start-up says is its question.
+    QCOMPARE(dialogs.Shown.size(), 1);
+    QCOMPARE(dialogs.Shown[0].Kind, TScriptedDialogs::TKind::Question);
+    QCOMPARE(dialogs.Shown[0].Text, u"发现Ostrel并没有运行，是否运行它？"_s);
+    QCOMPARE(dialogs.Pending(), 0);
 }
 
 void TestFormShell::setCurrentFile_data()
@@ -110,6 +115,7 @@ void TestFormShell::setCurrentFile()
     QFETCH(QString, name);
     QFETCH(QString, dir);
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
     form.SetCurrentFile(path);
     QCOMPARE(form.FileName, name);
@@ -156,6 +162,7 @@ void TestFormShell::formResize()
     QFETCH(int, headWidth);
     QFETCH(int, frontWidth);
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
     designed<QWidget>(form, u"Panel_GPHead")->resize(headWidth, 16);
     form.FormResize();
@@ -168,6 +175,7 @@ void TestFormShell::formResize()
 void TestFormShell::layoutFollowsWindowSize()
 {
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -234,6 +242,7 @@ void TestFormShell::menuStructure()
     QFETCH(QString, menu);
     QFETCH(QStringList, entries);
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
     const auto* widget = form.findChild<QWidget*>(menu);
     QVERIFY2(widget, qPrintable(menu));
@@ -299,6 +308,7 @@ void TestFormShell::menuItems()
     QFETCH(int, tag);
     QFETCH(bool, checkable);
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
     const QAction* action = nullptr;
     if (const auto* menu = form.findChild<QMenu*>(name))
@@ -318,6 +328,7 @@ void TestFormShell::menuItems()
 void TestFormShell::checkMarksAreSetOnlyByTheProgram()
 {
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
     QAction* gbk = designed<QAction>(form, u"mn_List1GB");
     QAction* quickDelete = designed<QAction>(form, u"mn_GridDeleteFast");
@@ -373,6 +384,7 @@ void TestFormShell::speedButtons()
     QFETCH(QString, hint);
     QFETCH(int, top);
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
     const auto* button = form.findChild<QToolButton*>(name);
     QVERIFY2(button, qPrintable(name));
@@ -428,6 +440,7 @@ void TestFormShell::captions()
     QFETCH(QString, caption);
     QFETCH(int, tag);
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
     const QObject* object = form.findChild<QObject*>(name);
     QVERIFY2(object, qPrintable(name));
@@ -474,7 +487,9 @@ void TestFormShell::dispatcherShowsFailureAndGoesOn()
 void TestFormShell::connectedCommandGetsSenderAndFailsSafely()
 {
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
+    dialogs.Shown.clear();
     QList<QObject*> senders;
     auto failing = [&](QObject* sender) {
         senders << sender;
@@ -498,6 +513,7 @@ void TestFormShell::connectedCommandGetsSenderAndFailsSafely()
 void TestFormShell::exitClosesWindowOnce()
 {
     TScriptedDialogs dialogs;
+    AnswerConverterQuestion(dialogs);
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -507,7 +523,7 @@ void TestFormShell::exitClosesWindowOnce()
     form.Codes = std::make_unique<TCodes>();
     form.close();
     QVERIFY(form.Codes); // closing runs only once
-    QCOMPARE(dialogs.Shown.size(), 0);
+    QCOMPARE(dialogs.Shown.size(), 1); // the converter question of start-up
 }
 
 QTEST_MAIN(TestFormShell)

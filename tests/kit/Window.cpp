@@ -1,9 +1,24 @@
 #include "Window.h"
 
+#include "PeerKit.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QTest>
+
+void AnswerConverterQuestion(TScriptedDialogs& dialogs)
+{
+    static const auto runtime = PeerKit::isolateRuntimeFolder();
+    dialogs.Answer(TAnswer::No);
+}
+
+TWindow::TWindow()
+{
+    if (dialogs.Pending() != 0 || dialogs.Shown.size() != 1)
+        throw std::runtime_error("start-up did not ask about the converter, or asked more");
+    dialogs.Shown.clear();
+}
 
 void TWindow::showAndWait()
 {

@@ -21,14 +21,27 @@ template <typename T = QObject> T* designed(const TForm1& form, QStringView name
     throw std::runtime_error("the main window has no " + name.toString().toStdString());
 }
 
+// Start-up asks whether to start the converter when none is running. Queues
+// the answer No for that question, and gives the test process a runtime
+// folder of its own first (once), so that no converter of the desktop is
+// found or told anything when the window closes.
+void AnswerConverterQuestion(TScriptedDialogs& dialogs);
+
 // The main window as start-up leaves it, with dialogs that answer from a
 // script, for the suites that drive the window's commands. Components are
 // reached by their designer names, as a user finds them by their captions.
+// The converter question of start-up is answered No and not kept in Shown.
 struct TWindow
 {
     TScriptedDialogs dialogs;
+    struct TStartup
+    {
+        explicit TStartup(TScriptedDialogs& dialogs) { AnswerConverterQuestion(dialogs); }
+    } startup{dialogs};
     TForm1 form;
     TGridPanel& table = *form.GridPanel;
+
+    TWindow();
 
     // Shows the window, activates it and waits until it is exposed.
     void showAndWait();

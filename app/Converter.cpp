@@ -1,0 +1,125 @@
+// The Tools and Help menus: the converter Ostrel (start it, find it, tell it
+// that we close), the scheme folder, the help pages and the about box.
+
+#include "Form1.h"
+#include "ui_Form1.h"
+
+#include "Errors.h"
+#include "Global.h"
+#include "MsgGo.h"
+#include "Shell.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+const QString ConverterClass = QStringLiteral("TForm1");
+const QString ConverterCaption = QStringLiteral("Ostrel");
+// WM_USER + 21, with wParam 0 and lParam 0: this program closes.
+constexpr std::uint16_t ClosingNotice = 1045;
+// A converter that never answers must not keep this program from closing.
+constexpr std::chrono::seconds ClosingNoticeBound{10};
+
+QString converterProgram()
+{
+#ifdef Q_OS_WIN
+    return AppDir() + u"Ostrel.exe";
+#else
+    return AppDir() + u"Ostrel";
+#endif
+}
+
+TWindowHandle findConverter()
+{
+    return FindTopLevelWindow(ConverterClass, ConverterCaption);
+}
+
+} // namespace
+
+void TForm1::ConnectConverterCommands()
+{
+    ConnectCommand(ui->mn_OpenFilePath, &TForm1::mn_OpenFilePathClick);
+    ConnectCommand(ui->mn_CallOstrel, &TForm1::mn_CallOstrelClick);
+    ConnectCommand(ui->mn_Help, &TForm1::mn_HelpClick);
+    ConnectCommand(ui->mn_About, &TForm1::mn_AboutClick);
+}
+
+TWindowHandle TForm1::RunOstrel()
+{
+    const QString notFound = QStringLiteral("出错！没有找到Ostrel程序！");
+    try {
+        // The program and no argument: a folder name with spaces or quotes
+        // reaches the system as it stands.
+        if (StartFailed(RunProgram(converterProgram()))) {
+            ShowMessage(notFound);
+            return 0;
+        }
+    } catch (const std::exception&) {
+        ShowMessage(notFound);
+        return 0;
+    }
+    // Looked up once, at once: a converter still starting is simply not
+    // brought up.
+    return findConverter();
+}
+
+void TForm1::CallEditWindow(bool Explicit)
+{
+    if (findConverter() != 0) {
+        if (Explicit)
+            ShowMessage(QStringLiteral("Ostrel已经在运行."));
+        return;
+    }
+    if (!Explicit && AskYesNo(QStringLiteral("发现Ostrel并没有运行，是否运行它？")) != TAnswer::Yes)
+        return;
+    RestoreWindow(RunOstrel());
+}
+
+void TForm1::WakeEditWindow()
+{
+    const TWindowHandle converter = findConverter();
+    if (converter == 0)
+        return;
+    const auto bound = std::chrono::duration_cast<WindowServices::TBound>(ClosingNoticeBound);
+    if (!SendAtomMessage(converter, ClosingNotice, 0, {}, bound))
+        std::fprintf(stderr, "telvora: 关闭通知没有送到Ostrel（%s），照常关闭\n",
+                     WindowServices::LastError().c_str());
+}
+
+void TForm1::mn_OpenFilePathClick(QObject*)
+{
+#ifdef Q_OS_WIN
+    RunProgram(QStringLiteral("Explorer.exe"), UserDir());
+#else
+    // The desktop's file manager shows a folder handed to it.
+    OpenDocument(UserDir());
+#endif
+}
+
+void TForm1::mn_CallOstrelClick(QObject*)
+{
+    CallEditWindow(true);
+}
+
+void TForm1::mn_HelpClick(QObject*)
+{
+    // The compiled help file where the desktop can show it (Windows); the
+    // same pages as plain HTML where nothing is registered for it.
+    const QString help = AppDir() + u"help" + PathDelim;
+    const QString compiled = help + u"telvora.chm";
+    const QString pages = help + u"index.html";
+    if (QFileInfo(pages).isFile() &&
+        (!QFileInfo(compiled).isFile() || !Shell().HasDefaultProgram(compiled)))
+        OpenDocument(pages);
+    else
+        OpenDocument(compiled);
+}
+
+void TForm1::mn_AboutClick(QObject*)
+{
+    if (!AboutBox.ShowAboutForm())
+        ShowMessage(AboutBox.Status());
+}

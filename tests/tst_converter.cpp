@@ -1,0 +1,340 @@
+// The main window with the converter Ostrel: the window peer, built into this
+// suite's own program folder as "Ostrel", plays the converter as a separate
+// process. Start-up's question, the Tools command, the closing notice, stale
+// and hung converters, and a program folder whose name has a space and
+// quotes. Also the scheme folder, help and about commands.
+
+#include "Form1.h"
+#include "Global.h"
+#include "PeerKit.h"
+#include "ScriptedDialogs.h"
+#include "Shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using PeerKit::Peer;
+using TKind = TScriptedDialogs::TKind;
+
+namespace {
+
+const QString Question = u"发现Ostrel并没有运行，是否运行它？"_s;
+const QString Running = u"Ostrel已经在运行."_s;
+const QString NotFound = u"出错！没有找到Ostrel程序！"_s;
+
+QStringList messagesOf(const TScriptedDialogs& dialogs)
+{
+    QStringList texts;
+    for (const auto& shown : dialogs.ShownOf(TKind::Message))
+        texts << shown.Text;
+    return texts;
+}
+
+void trigger(TForm1& form, const QString& name)
+{
+    auto* action = form.findChild<QAction*>(name);
+    if (!action)
+        throw std::runtime_error("no menu item " + name.toStdString());
+    action->trigger();
+}
+
+// The converter that the window starts is the peer; it writes to the log
+// named in the environment, which the started program inherits.
+struct StartedPeerLog
+{
+    explicit StartedPeerLog(Peer& peer) { qputenv("TELVORA_PEER_LOG", QFile::encodeName(peer.LogPath)); }
+    ~StartedPeerLog() { qunsetenv("TELVORA_PEER_LOG"); }
+};
+
+// The converter's program moved away for one scope.
+struct ConverterMissing
+{
+    QString Program = AppDir() + u"Ostrel";
+    ConverterMissing() { QFile::rename(Program, Program + u".away"); }
+    ~ConverterMissing() { QFile::rename(Program + u".away", Program); }
+};
+
+// Run as a copy of this suite in another folder: start-up answered No, then
+// the Tools command once. Exits 0 when nothing at all was shown after it.
+int runEditorChild(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::No);
+    int shown = 0;
+    {
+        TForm1 form;
+        shown = int(dialogs.Shown.size());
+        trigger(form, u"mn_CallOstrel"_s);
+        shown = int(dialogs.Shown.size()) - shown;
+    }
+    return shown == 0 ? 0 : 1;
+}
+
+} // namespace
+
+class TestConverter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void startupWithConverterRunningAsksNothingAndClosingTellsItOnce();
+    void startupAnsweredNoStartsNothingAndClosingSendsNothing();
+    void startupAnsweredYesStartsTheConverterBesideTheProgram();
+    void toolsCommandWithConverterRunningOnlySaysSo();
+    void toolsCommandWithoutConverterProgram();
+    void windowWithFileNameInCaptionIsNotTheConverter();
+    void staleEndpointOfKilledConverterIsNoConverter();
+    void hungConverterReleasesCloseAfterBound();
+    void programFolderWithSpaceAndQuotesStartsTheRightProgram();
+    void schemeFolderOpensInFileManager();
+    void helpOpensCompiledHelpOrPages_data();
+    void helpOpensCompiledHelpOrPages();
+    void helpPagesAreBuilt();
+    void aboutWithoutLibrarySaysWhy();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    QTemporaryDir m_logs;
+};
+
+void TestConverter::initTestCase()
+{
+    m_runtime = PeerKit::isolateRuntimeFolder();
+    QVERIFY(m_logs.isValid());
+    QVERIFY2(QFileInfo(AppDir() + u"Ostrel").isExecutable(), "the peer is not beside the suite as Ostrel");
+}
+
+void TestConverter::startupWithConverterRunningAsksNothingAndClosingTellsItOnce()
+{
+    Peer converter(m_logs.path(), u"running"_s);
+    QVERIFY(converter.start({}));
+    TScriptedDialogs dialogs;
+    {
+        TForm1 form;
+        QCOMPARE(dialogs.Shown.size(), 0);
+        QCOMPARE(converter.messages().size(), 0);
+        form.show();
+        form.close();
+        QCOMPARE(converter.messages(), QByteArrayList{"message 1045 0 0"});
+    }
+    QCOMPARE(converter.messages(), QByteArrayList{"message 1045 0 0"});
+    QCOMPARE(converter.lines().size(), 2); // open, and the one message
+}
+
+void TestConverter::startupAnsweredNoStartsNothingAndClosingSendsNothing()
+{
+    Peer started(m_logs.path(), u"no"_s);
+    StartedPeerLog log(started);
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::No);
+    {
+        TForm1 form;
+        QCOMPARE(dialogs.Shown.size(), 1);
+        QCOMPARE(dialogs.Shown[0].Kind, TKind::Question);
+        QCOMPARE(dialogs.Shown[0].Text, Question);
+        form.close();
+    }
+    QVERIFY(!started.waitForLine("open", 500));
+    QVERIFY(!QFileInfo::exists(started.LogPath));
+}
+
+void TestConverter::startupAnsweredYesStartsTheConverterBesideTheProgram()
+{
+    Peer started(m_logs.path(), u"yes"_s);
+    StartedPeerLog log(started);
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::Yes);
+    TForm1 form;
+    QVERIFY(started.waitForLine("open "));
+    QCOMPARE(started.lines().first().split(' ').mid(2).join(' '),
+             QFile::encodeName(QDir::cleanPath(AppDir() + u"Ostrel")));
+    QCOMPARE(dialogs.Shown.size(), 1); // the question, and nothing after it
+}
+
+void TestConverter::toolsCommandWithConverterRunningOnlySaysSo()
+{
+    Peer converter(m_logs.path(), u"tools"_s);
+    QVERIFY(converter.start({}));
+    Peer started(m_logs.path(), u"tools-started"_s);
+    StartedPeerLog log(started);
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    trigger(form, u"mn_CallOstrel"_s);
+    QCOMPARE(messagesOf(dialogs), QStringList{Running});
+    QCOMPARE(dialogs.Shown.size(), 1);
+    // Neither restored nor told anything, and no second one started.
+    QCOMPARE(converter.lines().size(), 1);
+    QVERIFY(!started.waitForLine("open", 300));
+}
+
+void TestConverter::toolsCommandWithoutConverterProgram()
+{
+    ConverterMissing missing;
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::Yes); // start-up's question: the start fails too
+    TForm1 form;
+    QCOMPARE(messagesOf(dialogs), QStringList{NotFound});
+    dialogs.Shown.clear();
+    trigger(form, u"mn_CallOstrel"_s);
+    QCOMPARE(messagesOf(dialogs), QStringList{NotFound});
+    QCOMPARE(dialogs.Shown.size(), 1);
+}
+
+void TestConverter::windowWithFileNameInCaptionIsNotTheConverter()
+{
+    Peer other(m_logs.path(), u"caption"_s);
+    QVERIFY(other.start({u"--caption"_s, u"Ostrel - x.txt"_s}));
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::No);
+    {
+        TForm1 form;
+        QCOMPARE(dialogs.ShownOf(TKind::Question).size(), 1);
+    }
+    QCOMPARE(other.messages().size(), 0);
+}
+
+void TestConverter::staleEndpointOfKilledConverterIsNoConverter()
+{
+    Peer converter(m_logs.path(), u"killed"_s);
+    QVERIFY(converter.start({}));
+    converter.kill();
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::No);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        TForm1 form;
+        QCOMPARE(dialogs.ShownOf(TKind::Question).size(), 1);
+        form.close();
+    }
+    QVERIFY2(timer.elapsed() < 5000, "the stale endpoint held the window up");
+}
+
+void TestConverter::hungConverterReleasesCloseAfterBound()
+{
+    Peer converter(m_logs.path(), u"hung"_s);
+    QVERIFY(converter.start({u"--hang"_s}));
+    TScriptedDialogs dialogs;
+    TForm1 form;
+    QElapsedTimer timer;
+    timer.start();
+    form.close();
+    const qint64 waited = timer.elapsed();
+    // The notice reached it, and the window closed after the bound.
+    QCOMPARE(converter.messages(), QByteArrayList{"message 1045 0 0"});
+    QVERIFY2(waited >= 9500 && waited < 60000, qPrintable(QString::number(waited)));
+    QVERIFY(!form.isVisible());
+}
+
+void TestConverter::programFolderWithSpaceAndQuotesStartsTheRightProgram()
+{
+    // A copy of this suite and of the converter in such a folder; beside the
+    // folder, the programs that a command line split at a space or at a
+    // quote would run instead.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"my \"tools\" it's"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString suite = folder + u'/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), suite));
+    QVERIFY(QFile::copy(AppDir() + u"Ostrel", folder + u"/Ostrel"));
+    QVERIFY(QFile::copy(AppDir() + u"Ostrel", dir.filePath(u"my"_s)));
+
+    Peer started(m_logs.path(), u"folder"_s);
+    StartedPeerLog log(started);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(suite, {u"--editor-child"_s});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(started.waitForLine("open "));
+    QCOMPARE(started.lines().first().split(' ').mid(2).join(' '),
+             QFile::encodeName(folder + u"/Ostrel"));
+    QCOMPARE(started.lines().size(), 1);
+}
+
+void TestConverter::schemeFolderOpensInFileManager()
+{
+    TRecordingShell shell;
+    TShellOverride installed(shell);
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::No);
+    TForm1 form;
+    trigger(form, u"mn_OpenFilePath"_s);
+    QCOMPARE(shell.OpenedDocuments, QStringList{UserDir()});
+    QVERIFY(shell.StartedPrograms.isEmpty());
+}
+
+void TestConverter::helpOpensCompiledHelpOrPages_data()
+{
+    QTest::addColumn<QStringList>("registered");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("viewer for .chm") << QStringList{u"chm"_s} << u"telvora.chm"_s;
+    QTest::newRow("nothing for .chm") << QStringList{u"html"_s} << u"index.html"_s;
+}
+
+void TestConverter::helpOpensCompiledHelpOrPages()
+{
+    QFETCH(QStringList, registered);
+    QFETCH(QString, opened);
+    const QString help = AppDir() + u"help" + PathDelim;
+    QVERIFY(QFileInfo(help + u"telvora.chm").isFile());
+    QVERIFY(QFileInfo(help + u"index.html").isFile());
+    TRecordingShell shell;
+    shell.RegisteredSuffixes = registered;
+    TShellOverride installed(shell);
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::No);
+    TForm1 form;
+    trigger(form, u"mn_Help"_s);
+    QCOMPARE(shell.OpenedDocuments, QStringList{help + opened});
+    QCOMPARE(dialogs.Shown.size(), 1);
+}
+
+void TestConverter::helpPagesAreBuilt()
+{
+    const QString help = AppDir() + u"help" + PathDelim;
+    QFile chm(help + u"telvora.chm");
+    QVERIFY(chm.open(QIODevice::ReadOnly));
+    QCOMPARE(chm.read(4), QByteArray("ITSF")); // a compiled HTML help file
+    QVERIFY(chm.size() > 4096);
+    QFile index(help + u"index.html");
+    QVERIFY(index.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(index.readAll());
+    for (const QString& topic : {u"88012"_s, u"GBK"_s, u"Big5"_s, u"Ostrel"_s, u"tmp_"_s})
+        QVERIFY2(page.contains(topic), qPrintable(topic));
+}
+
+void TestConverter::aboutWithoutLibrarySaysWhy()
+{
+    // This suite's folder has no dll/ folder: the library is not there.
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::No);
+    TForm1 form;
+    QVERIFY(!form.AboutBox.IsLoaded());
+    dialogs.Shown.clear();
+    trigger(form, u"mn_About"_s);
+    QCOMPARE(messagesOf(dialogs), QStringList{form.AboutBox.Status()});
+    QVERIFY(form.AboutBox.Status().startsWith(u"关于对话框不可用"_s));
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc > 1 && std::strcmp(argv[1], "--editor-child") == 0)
+        return runEditorChild(argc, argv);
+    QApplication app(argc, argv);
+    TestConverter suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "tst_converter.moc"
