@@ -21,8 +21,10 @@ need() { # need TEST-ARGS... -- MESSAGE
 
 tmp=$(mktemp -d)
 editor_pid=
+peer_pid=
 cleanup() {
   [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
+  [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null || true
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -114,6 +116,20 @@ scheme=$tmp/one.dtt # GBK to GBK, one blank row: the smallest valid scheme
 { printf '\x0b\x00\x00\x00\x01\x00\x00\x00'; head -c 88004 /dev/zero; } >"$scheme"
 "$usr/bin/telvora-cli" dump "$scheme" >/dev/null || fail "telvora-cli cannot read $scheme"
 head -c 100 "$scheme" >"$tmp/short.dtt"
+
+# At start-up the editor asks whether to start Ostrel unless it runs; the
+# test suite's window peer stands in for it, so that no question waits.
+export XDG_RUNTIME_DIR=$tmp/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+peer=$build/bin/telvora-test-peer
+[ -x "$peer" ] || { echo "check-package: $peer is not built" >&2; exit 1; }
+"$peer" --log "$tmp/peer.log" >/dev/null 2>&1 &
+peer_pid=$!
+for _ in $(seq 50); do
+  grep -q '^open' "$tmp/peer.log" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '^open' "$tmp/peer.log" 2>/dev/null || fail "the stand-in for Ostrel did not open its window"
 
 # Runs the editor offscreen for a moment with one scheme name; its stderr is
 # left in $tmp/editor.err. It must still be running: it started, found its

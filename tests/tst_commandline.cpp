@@ -7,6 +7,7 @@
 #include "Global.h"
 #include "GridPanel.h"
 #include "ScriptedDialogs.h"
+#include "Window.h"
 
 #include <QAction>
 #include <QDir>
@@ -59,6 +60,16 @@ QStringList stateOf(const TForm1& form)
         state << QString::fromLatin1(table.GetCellCode(1, row).toHex() + ' ' +
                                      table.GetCellCode(2, row).toHex());
     return state;
+}
+
+// A main window as start-up leaves it, its converter question answered
+// and not kept in what the dialogs have shown.
+std::unique_ptr<TForm1> startedWindow(TScriptedDialogs& dialogs)
+{
+    AnswerConverterQuestion(dialogs);
+    auto form = std::make_unique<TForm1>();
+    dialogs.Shown.clear();
+    return form;
 }
 
 struct TRun
@@ -178,21 +189,21 @@ void TestCommandLine::opensAsOpenDoes()
     const QString path = QDir::toNativeSeparators(writeScheme(dir.filePath(u"big5.dtt"_s), 25));
 
     TScriptedDialogs dialogs;
-    TForm1 byMenu;
+    const auto byMenu = startedWindow(dialogs);
     dialogs.ChoosePath(path);
-    byMenu.findChild<QAction*>(u"mn_OpenDxt"_s)->trigger();
+    byMenu->findChild<QAction*>(u"mn_OpenDxt"_s)->trigger();
 
     // A name relative to the folder the program was started in.
-    TForm1 byName;
+    const auto byName = startedWindow(dialogs);
     const QString started = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    OpenFromCommandLine(byName, u"./big5.dtt"_s);
+    OpenFromCommandLine(*byName, u"./big5.dtt"_s);
     QVERIFY(QDir::setCurrent(started));
 
-    QCOMPARE(dialogs.ShownOf(TKind::Error).size(), 0);
-    QCOMPARE(byName.windowTitle(), u"Telvora:[big5.dtt]"_s);
-    QCOMPARE(byName.FileDir, QDir::toNativeSeparators(dir.path()) + PathDelim);
-    QCOMPARE(stateOf(byName), stateOf(byMenu));
+    QCOMPARE(dialogs.Shown.size(), 0);
+    QCOMPARE(byName->windowTitle(), u"Telvora:[big5.dtt]"_s);
+    QCOMPARE(byName->FileDir, QDir::toNativeSeparators(dir.path()) + PathDelim);
+    QCOMPARE(stateOf(*byName), stateOf(*byMenu));
 }
 
 void TestCommandLine::failedOpenKeepsNewScheme_data()
@@ -220,10 +231,10 @@ void TestCommandLine::failedOpenKeepsNewScheme()
     }
 
     TScriptedDialogs dialogs;
-    TForm1 fresh;
-    TForm1 form;
-    dialogs.Shown.clear();
-    OpenFromCommandLine(form, path);
+    const auto fresh = startedWindow(dialogs);
+    const QStringList newScheme = stateOf(*fresh);
+    const auto form = startedWindow(dialogs);
+    OpenFromCommandLine(*form, path);
 
     const auto errors = dialogs.ShownOf(TKind::Error);
     QCOMPARE(errors.size(), 1);
@@ -232,12 +243,12 @@ void TestCommandLine::failedOpenKeepsNewScheme()
     if (error.isEmpty()) {
         // Open's own message for the same file.
         dialogs.ChoosePath(path);
-        fresh.findChild<QAction*>(u"mn_OpenDxt"_s)->trigger();
+        fresh->findChild<QAction*>(u"mn_OpenDxt"_s)->trigger();
         QCOMPARE(errors[0].Text, dialogs.ShownOf(TKind::Error).last().Text);
     } else {
         QVERIFY2(errors[0].Text.contains(error), qPrintable(errors[0].Text));
     }
-    QCOMPARE(stateOf(form), stateOf(TForm1()));
+    QCOMPARE(stateOf(*form), newScheme);
 }
 
 QTEST_MAIN(TestCommandLine)

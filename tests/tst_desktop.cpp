@@ -2,7 +2,7 @@
 // desktop's launcher and the package's icon theme entries are made from.
 
 #include "Form1.h"
-#include "ScriptedDialogs.h"
+#include "Window.h"
 
 #include <QImage>
 #include <QPainter>
@@ -18,9 +18,8 @@ private slots:
 
 void TestDesktop::windowShowsProgramIcon()
 {
-    TScriptedDialogs dialogs;
-    TForm1 form;
-    const QIcon icon = form.windowIcon();
+    TWindow window;
+    const QIcon icon = window.form.windowIcon();
     QVERIFY(!icon.isNull());
 
     QSvgRenderer drawing(QStringLiteral(TELVORA_DESKTOP_DIR "/telvora.svg"));
