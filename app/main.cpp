@@ -6,6 +6,7 @@
 #include "TelvoraEvent.h"
 
 #include "CodePage.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(TELVORA_VERSION));
     // Ties the windows to telvora.desktop, whose icon the desktop shows.
     QGuiApplication::setDesktopFileName(QStringLiteral("telvora"));
+    InstallQtChineseTranslations();
 
     // Every byte-string path and cell depends on this setting; a wrong one
     // must stop the program before it shows a single character wrongly.

@@ -2,7 +2,9 @@
 // table of 22001 rows, starting at row 1: a hit in the last row (every row
 // read, then the row change with its fixed pauses) and no hit at all (every
 // row read once, over the wrap, then the message). The row change alone is
-// shown beside them. Prints its figures; asserts nothing.
+// shown beside them, and the baseline: a plain scan of both columns' lists
+// for the searched cell, and the no-hit search against it. Prints its
+// figures; asserts nothing. Usage: bench_search [runs]
 
 #include "BenchSupport.h"
 #include "CodePage.h"
@@ -47,10 +49,9 @@ public:
 // the last row holds 中 in front and the code 4E 00 at the back.
 void fill(TGridPanel& table)
 {
-    const int mode = table.GridMode();
     const auto character = [](int r) { return QString(QChar(char16_t(0x5000 + r % 0x3000))); };
     for (const bool front : {true, false}) {
-        const bool wide = front ? (mode == 0 || mode == 2) : (mode == 0 || mode == 3);
+        const bool wide = front ? table.FrontIsWide() : table.BackIsWide();
         const QString last = front ? QStringLiteral("中") : QStringLiteral("一");
         if (wide) {
             TTntStringGrid* grid = front ? table.FrontWideGrid : table.BackWideGrid;
@@ -68,6 +69,20 @@ void fill(TGridPanel& table)
             grid->SetCols(1, std::move(cells));
         }
     }
+}
+
+// The baseline: every cell of both columns compared with the cell that the
+// search looks for, straight over the grids' lists. Returns the matches.
+int plainScan(TGridPanel& table, const QString& text, const QByteArray& bytes)
+{
+    int matches = 0;
+    for (TTntStringGrid* grid : {table.FrontWideGrid, table.BackWideGrid})
+        if (grid->isVisibleTo(&table))
+            matches += int(std::count(grid->Cols(1).begin() + 1, grid->Cols(1).end(), text));
+    for (TStringGrid* grid : {table.FrontAnsiGrid, table.BackAnsiGrid})
+        if (grid->isVisibleTo(&table))
+            matches += int(std::count(grid->Cols(1).begin() + 1, grid->Cols(1).end(), bytes));
+    return matches;
 }
 
 } // namespace
@@ -91,7 +106,8 @@ int main(int argc, char** argv)
         const auto fromRow1 = [&] { table.SelectRow(1); };
 
         std::printf("search over %d rows (median of %d runs, ms)\n", Rows, runs);
-        std::printf("%-26s %12s %12s %12s\n", "grid mode", "hit last", "no hit", "row change");
+        std::printf("%-26s %12s %12s %12s %12s %9s\n", "grid mode", "hit last", "no hit",
+                    "row change", "plain scan", "no hit/");
         for (const int mode : {1, 0, 2}) {
             table.SetGridMode(mode);
             table.SetRowCount(Rows);
@@ -114,14 +130,21 @@ int main(int argc, char** argv)
                 // What the hit costs beyond reading the table: the move to
                 // the row itself, pauses included.
                 const double move = medianMs(runs, fromRow1, [&] { table.SelectRow(Rows); });
+                int matches = 0;
+                const QString never = QStringLiteral("A");
+                const double plain = medianMs(runs, [&] {
+                    matches += plainScan(table, never, CodePage::fromUnicode(CodePage::GBK, never));
+                });
+                if (matches != 0)
+                    std::printf("  (the plain scan found a cell that is not there)\n");
                 std::printf(
-                    "%-26s %12.2f %12.2f %12.2f\n",
+                    "%-26s %12.2f %12.2f %12.2f %12.3f %8.1fx\n",
                     (QStringLiteral("%1, %2 search")
                          .arg(mode)
                          .arg(tag == 1 ? QStringLiteral("character") : QStringLiteral("code")))
                         .toUtf8()
                         .constData(),
-                    hit, miss, move);
+                    hit, miss, move, plain, miss / plain);
             }
         }
         SetDialogs(previous);

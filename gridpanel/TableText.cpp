@@ -1,21 +1,34 @@
 #include "TableText.h"
 
 #include "Errors.h"
-#include "Global.h"
 #include "LineFormat.h"
 
 namespace {
 
-// A cell's code as GetCellCode reads it.
-const QByteArray& codeOf(const QByteArray& cell)
+// A cell's code as GetCellCode reads it, without building a string: a
+// byte-string cell is its bytes, a Unicode cell the two bytes of its first
+// unit, high byte first (none for an empty cell).
+class CodeOf
 {
-    return cell;
-}
+public:
+    explicit CodeOf(const QByteArray& cell) : FView(cell) {}
+    explicit CodeOf(const QString& cell)
+    {
+        if (cell.isEmpty())
+            return;
+        const char16_t unit = cell.front().unicode();
+        FBytes[0] = char(unit >> 8);
+        FBytes[1] = char(unit & 0xFF);
+        FView = QByteArrayView(FBytes, 2);
+    }
+    CodeOf(const CodeOf&) = delete;
+    CodeOf& operator=(const CodeOf&) = delete;
+    operator QByteArrayView() const { return FView; }
 
-QByteArray codeOf(const QString& cell)
-{
-    return WideCharToCode(cell);
-}
+private:
+    char FBytes[2] = {};
+    QByteArrayView FView;
+};
 
 } // namespace
 
@@ -27,7 +40,7 @@ QByteArray ExportText(const TGridPanel& table)
         // Most cells are one character of two bytes.
         out.reserve(qsizetype(rows) * 8);
         for (int r = 1; r <= rows; ++r)
-            AppendExportLine(out, codeOf(front[r]), codeOf(back[r]));
+            AppendExportLine(out, CodeOf(front[r]), CodeOf(back[r]));
         return out;
     });
 }
@@ -39,10 +52,10 @@ QByteArray ExtractionText(const TGridPanel& table, const QList<int>& rows)
         out.reserve(rows.size() * 8);
         for (int r : rows) {
             if (r < 1 || r > table.RowCount())
-                throw RangeError(QStringLiteral("Row %1 is not in the table of %2 rows.")
+                throw RangeError(QStringLiteral("第 %1 行不在表格中（表格共 %2 行）")
                                      .arg(r)
                                      .arg(table.RowCount()));
-            AppendRawLine(out, codeOf(front[r]), codeOf(back[r]));
+            AppendRawLine(out, CodeOf(front[r]), CodeOf(back[r]));
         }
         return out;
     });
@@ -51,6 +64,12 @@ QByteArray ExtractionText(const TGridPanel& table, const QList<int>& rows)
 TGridPanel::TRowsText ImportRows(QByteArrayView text, int ansiCodePage)
 {
     TGridPanel::TRowsText rows;
+    qsizetype lines = 0;
+    ForEachLine(text, [&](QByteArrayView) { ++lines; });
+    rows.FrontAnsi.reserve(lines);
+    rows.FrontWide.reserve(lines);
+    rows.BackAnsi.reserve(lines);
+    rows.BackWide.reserve(lines);
     ForEachLine(text, [&](QByteArrayView line) {
         const TImportedCell front = ImportField(SplitCsvField(line, 1), ansiCodePage);
         const TImportedCell back = ImportField(SplitCsvField(line, 2), ansiCodePage);

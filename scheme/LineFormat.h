@@ -18,11 +18,11 @@ inline constexpr QByteArrayView LineEnd = "\r\n";
 QByteArray CellForExport(const QByteArray& code);
 
 // One export line, its CR LF included, appended to Out.
-void AppendExportLine(QByteArray& out, const QByteArray& frontCode, const QByteArray& backCode);
+void AppendExportLine(QByteArray& out, QByteArrayView frontCode, QByteArrayView backCode);
 
 // One extraction line, its CR LF included, appended to Out: the code strings
 // byte for byte, nothing trimmed, nothing put in for an empty cell.
-void AppendRawLine(QByteArray& out, const QByteArray& frontCode, const QByteArray& backCode);
+void AppendRawLine(QByteArray& out, QByteArrayView frontCode, QByteArrayView backCode);
 
 // Field 1 (before the first comma; empty when there is none) or field 2
 // (after the first comma, further commas included; the whole line when there

@@ -22,7 +22,8 @@ enum class Shape {
     Random,
     Sorted,
     Reversed,            // descending, each front once where the values allow
-    ReversedWithRepeats, // two to four descending passes, one after another
+    ReversedWithRepeats, // random fronts in descending order
+    DescendingPasses,    // two to four descending passes, one after another
     SortedThenAppended,  // ascending, then one to five random rows (a Save after edits)
     AllEqual,
     Sawtooth,      // short rising and falling runs
@@ -68,7 +69,11 @@ Record makeRecord(Shape shape, Alphabet a, int n, QRandomGenerator& rng)
         for (int k = 0; k < n; ++k)
             f[k] = a.at(int((qint64(n - 1 - k) * a.values) / std::max(n, 1)));
         break;
-    case Shape::ReversedWithRepeats: {
+    case Shape::ReversedWithRepeats:
+        std::generate(f.begin(), f.end(), draw);
+        std::sort(f.begin(), f.end(), std::greater<>());
+        break;
+    case Shape::DescendingPasses: {
         const int passes = 2 + int(rng.bounded(3u));
         for (int k = 0; k < n; ++k) {
             const int length = std::max(1, n / passes);
@@ -181,6 +186,7 @@ const struct
     {Shape::Sorted, "sorted"},
     {Shape::Reversed, "reversed"},
     {Shape::ReversedWithRepeats, "reversed with repeats"},
+    {Shape::DescendingPasses, "descending passes"},
     {Shape::SortedThenAppended, "sorted, rows appended"},
     {Shape::AllEqual, "all equal"},
     {Shape::Sawtooth, "sawtooth"},
@@ -263,6 +269,7 @@ void TestFrontSort::fullSchemeMatchesExchangeSort_data()
     QTest::newRow("random, 65536 values") << Shape::Random << 65536 << 0x0000;
     QTest::newRow("reversed with repeats, 300 values")
         << Shape::ReversedWithRepeats << 300 << 0x8000;
+    QTest::newRow("descending passes, 65536 values") << Shape::DescendingPasses << 65536 << 0xFFFF;
     QTest::newRow("sorted, rows appended, 10 values") << Shape::SortedThenAppended << 10 << 0xFFFF;
 }
 
@@ -307,6 +314,7 @@ void TestFrontSort::largeRecordsMatchQueueOracle_data()
     QTest::newRow("random, 2 values") << Shape::Random << 2 << 300000;
     QTest::newRow("random, 10 values") << Shape::Random << 10 << 300000;
     QTest::newRow("reversed with repeats, 3 values") << Shape::ReversedWithRepeats << 3 << 300000;
+    QTest::newRow("descending passes, 3 values") << Shape::DescendingPasses << 3 << 300000;
     QTest::newRow("sorted, rows appended, 3 values") << Shape::SortedThenAppended << 3 << 300000;
     QTest::newRow("plateaus, 10 values") << Shape::Plateaus << 10 << 300000;
     QTest::newRow("long rotations, 2 values") << Shape::LongRotations << 2 << 600000;

@@ -9,6 +9,7 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using B = QByteArray;
 using Lines = QList<QByteArray>;
 
@@ -26,6 +27,8 @@ private slots:
     void importedCell_data();
     void importedCell();
     void exportThenImportGivesSpaces();
+    void decodingMatchesTheConverter_data();
+    void decodingMatchesTheConverter();
 };
 
 void TestLineFormat::exportLine_data()
@@ -162,6 +165,33 @@ void TestLineFormat::exportThenImportGivesSpaces()
     for (int i = 0; i < lines.size(); ++i) {
         QCOMPARE(SplitCsvField(lines[i], 1), expectFront[i]);
         QCOMPARE(SplitCsvField(lines[i], 2), expectBack[i]);
+    }
+}
+
+void TestLineFormat::decodingMatchesTheConverter_data()
+{
+    QTest::addColumn<int>("codePage");
+    for (int cp : {CodePage::GBK, CodePage::Big5, CodePage::Korean, CodePage::Japanese})
+        QTest::addRow("%d", cp) << cp;
+}
+
+void TestLineFormat::decodingMatchesTheConverter()
+{
+    // Imported fields are decoded as the converter decodes them on their
+    // own: every single byte, every pair of bytes, and a few longer fields.
+    QFETCH(int, codePage);
+    QList<B> fields;
+    for (int b = 0; b < 256; ++b)
+        fields << B(1, char(b));
+    for (int w = 0; w < 65536; ++w)
+        fields << B(1, char(w >> 8)) + char(w & 0xFF);
+    fields << B("abc") << B("\x81") << B("a\x81") << B("\xB0\xA1\xB0") << B("\xB0\xA1 z");
+    for (const B& field : fields) {
+        const QString expected = CodePage::toUnicode(codePage, field);
+        if (ImportField(field, codePage).Wide != expected)
+            QFAIL(qPrintable(u"field "_s + QString::fromLatin1(field.toHex()) + u" decodes to "_s +
+                             ImportField(field, codePage).Wide + u", not "_s + expected));
+        QCOMPARE(ImportedCode(field, 5, codePage), WideCharToCode(expected));
     }
 }
 

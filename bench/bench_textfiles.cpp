@@ -1,0 +1,301 @@
+// How long data import, data export and extraction take on a full table of
+// 22001 rows, run through the main window's own menu items and buttons, side
+// by side with the plain path on the same data in the same run: reading and
+// splitting the file into plain arrays, and writing it from them. Prints its
+// figures and the ratios; asserts nothing.
+
+#include "BenchSupport.h"
+#include "Form1.h"
+#include "Global.h"
+#include "GridPanel.h"
+#include "Shell.h"
+#include "TelvoraEvent.h"
+#include "TableText.h"
+#include "CodePage.h"
+
+#include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bench;
+
+constexpr int Rows = 22001;
+constexpr int Runs = 21;
+
+// Every file dialog chooses Path; nothing may fail.
+class FixedDialogs : public TDialogs
+{
+public:
+    QString Path;
+    void Message(const QString&, const QString&) override {}
+    TAnswer Question(const QString&, const QString&) override { return TAnswer::Yes; }
+    void Error(const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+        std::exit(1);
+    }
+    std::optional<QString> Open(const TFileDialogSettings&) override { return Path; }
+    std::optional<QString> Save(const TFileDialogSettings&) override { return Path; }
+};
+
+// 22001 lines of two double-byte GBK characters, the fronts all distinct.
+QByteArray schemeText()
+{
+    QByteArray text;
+    int n = 0;
+    for (int lead = 0x81; lead <= 0xFE && n < Rows; ++lead)
+        for (int trail = 0x40; trail <= 0xFE && n < Rows; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const char front[] = {char(lead), char(trail)};
+            const char back[] = {char(0x81 + 0xFE - lead), char(trail)};
+            text.append(front, 2).append(',').append(back, 2).append("\r\n");
+            ++n;
+        }
+    return text;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+// The plain path: the file read and split into two arrays of byte strings.
+struct PlainTable
+{
+    std::vector<std::string> front, back;
+};
+
+PlainTable readPlain(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        std::exit(1);
+    const QByteArray all = f.readAll();
+    PlainTable t;
+    t.front.reserve(Rows);
+    t.back.reserve(Rows);
+    const char* p = all.constData();
+    const char* const end = p + all.size();
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != '\r' && *q != '\n')
+            ++q;
+        const char* comma = p;
+        while (comma < q && *comma != ',')
+            ++comma;
+        t.front.emplace_back(p, comma < q ? comma : p);
+        t.back.emplace_back(comma < q ? comma + 1 : p, q);
+        p = q < end && *q == '\r' && q + 1 < end && q[1] == '\n' ? q + 2 : q + 1;
+    }
+    return t;
+}
+
+void writePlain(const QString& path, const PlainTable& t, const std::vector<int>* rows = nullptr)
+{
+    std::string out;
+    out.reserve(t.front.size() * 8);
+    const auto line = [&](size_t i) {
+        out += t.front[i];
+        out += ',';
+        out += t.back[i];
+        out += "\r\n";
+    };
+    if (rows)
+        for (int r : *rows)
+            line(size_t(r - 1));
+    else
+        for (size_t i = 0; i < t.front.size(); ++i)
+            line(i);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(out.data(), qint64(out.size())) != qint64(out.size()))
+        std::exit(1);
+}
+
+void trigger(TForm1& form, const char* name)
+{
+    if (auto* action = form.findChild<QAction*>(QString::fromLatin1(name)))
+        action->trigger();
+    else
+        form.findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+}
+
+void printPair(const char* what, double ms, const char* plainWhat, double plainMs)
+{
+    std::printf("%-44s median %8.2f ms\n", what, ms);
+    std::printf("%-44s median %8.2f ms   ratio %.2fx\n", plainWhat, plainMs, ms / plainMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TELVORA_ACP", "936");
+    QApplication app(argc, argv);
+    CreateGridChangeEvent();
+    FixedDialogs dialogs;
+    SetDialogs(&dialogs);
+    TRecordingShell shell;
+    SetShell(&shell);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("in.csv"));
+    const QString output = dir.filePath(QStringLiteral("out.csv"));
+    writeFile(input, schemeText());
+    {
+        TForm1 form;
+        TGridPanel& table = *form.GridPanel;
+        std::printf("Text files and extraction on %d rows, %d runs each, grid mode 1\n", Rows, Runs);
+        std::fflush(stdout);
+
+        // Import into an empty one-row table, so the table ends with 22002.
+        dialogs.Path = input;
+        const auto emptyTable = [&] {
+            table.SetRowCount(1);
+            table.ClearCells();
+            table.SelectRow(1);
+        };
+        const double import = medianMs(Runs, emptyTable, [&] { trigger(form, "mn_OpenCsv"); });
+        if (table.RowCount() != Rows + 1) {
+            std::fprintf(stderr, "import gave %d rows\n", table.RowCount());
+            return 1;
+        }
+        PlainTable plain;
+        const double readSplit = medianMs(Runs, [&] { plain = readPlain(input); });
+        printPair("import (menu item, bulk append)", import, "  plain: read and split into arrays",
+                  readSplit);
+        // The same file split into arrays of the grids' own cell types, one
+        // heap string a cell, the Unicode ones decoded a line at a time.
+        QList<QByteArray> qFront, qBack;
+        QList<QString> qFrontWide, qBackWide;
+        const double readSplitQt = medianMs(Runs, [&] {
+            QFile f(input);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray all = f.readAll();
+            qFront.clear(), qBack.clear(), qFrontWide.clear(), qBackWide.clear();
+            for (const QByteArray& line : all.split('\n')) {
+                if (line.isEmpty())
+                    continue;
+                const qsizetype comma = line.indexOf(',');
+                qFront.append(line.left(comma));
+                qBack.append(line.mid(comma + 1, line.size() - comma - 2));
+                const QString wide = CodePage::toUnicode(CodePage::GBK, line);
+                const qsizetype wideComma = wide.indexOf(u',');
+                qFrontWide.append(wide.left(wideComma));
+                qBackWide.append(wide.mid(wideComma + 1, wide.size() - wideComma - 2));
+            }
+        });
+        std::printf("%-44s median %8.2f ms   ratio %.2fx\n",
+                    "  plain: the same into QByteArray/QString", readSplitQt, import / readSplitQt);
+        // Where the time goes: the file to the four grids' texts, and the
+        // table growing by 22001 rows (what opening a full scheme costs too).
+        TGridPanel::TRowsText text;
+        const double toText = medianMs(Runs, [&] {
+            text = ImportRows(ReadWholeFile(input), CodePage::systemAnsiCodePage());
+        });
+        const double grow = medianMs(Runs, emptyTable, [&] { table.SetRowCount(Rows + 1); });
+        const double append = medianMs(Runs, emptyTable, [&] { table.AppendRows(text); });
+        std::printf("%-44s median %8.2f ms\n", "  of which: file to the grids' texts", toText);
+        std::printf("%-44s median %8.2f ms\n", "  of which: the rows appended and filled", append);
+        std::printf("%-44s median %8.2f ms\n", "    (the table grown by the rows alone)", grow);
+
+        // The row-by-row way, pause included, on a few hundred lines.
+        {
+            const int few = 200;
+            QByteArray lines = schemeText().left(few * 7);
+            writeFile(dir.filePath(QStringLiteral("few.csv")), lines);
+            emptyTable();
+            const double perRow = medianMs(1, [&] {
+                for (int i = 0; i < few; ++i) {
+                    table.AppendRow();
+                    table.FrontAnsiGrid->SetCells(1, table.RowCount(), lines.mid(i * 7, 2));
+                    table.BackAnsiGrid->SetCells(1, table.RowCount(), lines.mid(i * 7 + 3, 2));
+                }
+            });
+            std::printf("%-44s %8.2f ms a row, %.0f s for %d rows\n",
+                        "  (row by row with the select pause)", perRow / few,
+                        perRow / few * Rows / 1000, Rows);
+        }
+
+        // Export of the imported table.
+        emptyTable();
+        dialogs.Path = input;
+        trigger(form, "mn_OpenCsv");
+        dialogs.Path = output;
+        const double exportMs = medianMs(Runs, [&] { trigger(form, "mn_SaveCsv"); });
+        const double plainWrite = medianMs(Runs, [&] { writePlain(output, plain); });
+        printPair("export (menu item)", exportMs, "  plain: write from arrays", plainWrite);
+
+        // Extraction: Listed rows with front equal to back, spread evenly
+        // over a 22001-row table (so each is blanked in place).
+        const QString temp = TempDir();
+        QDir().mkpath(temp);
+        for (const int listed : {1000, 2500, 5000}) {
+            std::vector<int> rows;
+            const auto prepare = [&] {
+                QDir(temp).removeRecursively();
+                QDir().mkpath(temp);
+                emptyTable();
+                table.SetRowCount(Rows);
+                rows.clear();
+                QList<QByteArray> fa(Rows + 1), ba(Rows + 1);
+                for (int r = 1; r <= Rows; ++r) {
+                    fa[r] = plain.front[size_t(r - 1)].c_str();
+                    ba[r] = plain.back[size_t(r - 1)].c_str();
+                }
+                for (int k = 0; k < listed; ++k) {
+                    const int r = 1 + int(qint64(k) * Rows / listed);
+                    ba[r] = fa[r];
+                    rows.push_back(r);
+                }
+                fa[0] = table.FrontAnsiGrid->Cells(1, 0);
+                ba[0] = table.BackAnsiGrid->Cells(1, 0);
+                table.FrontAnsiGrid->SetCols(1, fa);
+                table.BackAnsiGrid->SetCols(1, ba);
+            };
+            const double extract =
+                medianMs(Runs, prepare, [&] { trigger(form, "SB_FindUselessToFile"); });
+            if (!QFile::exists(temp + QStringLiteral("tmp_1.csv")) ||
+                table.GetCellCode(1, rows.front()) != QByteArray()) {
+                std::fprintf(stderr, "extraction did not run\n");
+                return 1;
+            }
+            PlainTable copy;
+            const double plainExtract = medianMs(
+                Runs, [&] { copy = plain; },
+                [&] {
+                    writePlain(output, copy, &rows);
+                    for (auto r = rows.rbegin(); r != rows.rend(); ++r)
+                        copy.front[size_t(*r - 1)].clear(), copy.back[size_t(*r - 1)].clear();
+                });
+            char what[64], plainWhat[64];
+            std::snprintf(what, sizeof what, "extraction of %d rows (button)", listed);
+            std::snprintf(plainWhat, sizeof plainWhat, "  plain: write the lines, blank the rows");
+            printPair(what, extract, plainWhat, plainExtract);
+            std::printf("%-44s %8.4f ms a listed row\n", "", extract / listed);
+        }
+        QDir(temp).removeRecursively();
+        form.close();
+    }
+    SetShell(nullptr);
+    SetDialogs(nullptr);
+    FreeGridChangeEvent();
+    return 0;
+}
