@@ -31,7 +31,7 @@ namespace {
 using namespace bench;
 
 constexpr int Rows = 22001;
-constexpr int Runs = 21;
+int Runs = 21; // or the first argument
 
 // Every file dialog chooses Path; nothing may fail.
 class FixedDialogs : public TDialogs
@@ -150,6 +150,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TELVORA_ACP", "936");
     QApplication app(argc, argv);
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        Runs = std::atoi(argv[1]);
     CreateGridChangeEvent();
     FixedDialogs dialogs;
     SetDialogs(&dialogs);
