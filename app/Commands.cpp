@@ -49,5 +49,5 @@ void TForm1::ConnectCommand(QObject* Source, std::function<void(QObject* Sender)
     else if (auto* button = qobject_cast<QAbstractButton*>(Source))
         connect(button, &QAbstractButton::clicked, this, run);
     else
-        throw std::invalid_argument("ConnectCommand: the source is neither an action nor a button");
+        throw std::invalid_argument("ConnectCommand：来源既不是菜单项也不是按钮");
 }

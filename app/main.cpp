@@ -5,6 +5,7 @@
 #include "TelvoraEvent.h"
 
 #include "CodePage.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(ProgramName);
+    InstallQtChineseTranslations();
 
     // Every byte-string path and cell depends on this setting; a wrong one
     // must stop the program before it shows a single character wrongly.

@@ -49,10 +49,9 @@ public:
 // the last row holds 中 in front and the code 4E 00 at the back.
 void fill(TGridPanel& table)
 {
-    const int mode = table.GridMode();
     const auto character = [](int r) { return QString(QChar(char16_t(0x5000 + r % 0x3000))); };
     for (const bool front : {true, false}) {
-        const bool wide = front ? (mode == 0 || mode == 2) : (mode == 0 || mode == 3);
+        const bool wide = front ? table.FrontIsWide() : table.BackIsWide();
         const QString last = front ? QStringLiteral("中") : QStringLiteral("一");
         if (wide) {
             TTntStringGrid* grid = front ? table.FrontWideGrid : table.BackWideGrid;

@@ -27,8 +27,7 @@ std::uint16_t wordOfWide(const QString& cell)
 void TCodes::ToGridPanel(TGridPanel& panel) const
 {
     if (Count > Capacity)
-        throw RangeError(QStringLiteral("The scheme has %1 entries; a scheme file holds at most "
-                                        "%2.")
+        throw RangeError(QStringLiteral("方案有 %1 个条目，方案文件最多只能容纳 %2 个")
                              .arg(Count)
                              .arg(Capacity));
     panel.SetRowCount(Count); // refuses a count below 1 before anything changes
@@ -65,9 +64,8 @@ void TCodes::FromGridPanel(const TGridPanel& panel)
 {
     const int rows = panel.RowCount();
     if (rows > Capacity)
-        throw RangeError(QStringLiteral("The scheme has %1 rows; a scheme file holds at most %2.")
-                             .arg(rows)
-                             .arg(Capacity));
+        throw RangeError(
+            QStringLiteral("方案有 %1 行，方案文件最多只能容纳 %2 行").arg(rows).arg(Capacity));
     Clear();
     const bool frontWide = panel.FrontIsWide();
     const bool backWide = panel.BackIsWide();

@@ -116,7 +116,7 @@ int TGridPanel::EncodingOfName(const QByteArray& HeaderText)
 void TGridPanel::SetGridMode(int Mode)
 {
     if (!GridModes::IsValid(Mode))
-        throw RangeError(QStringLiteral("grid mode %1 is not one of 0 to 3").arg(Mode));
+        throw RangeError(QStringLiteral("显示模式 %1 不是 0 到 3 之一").arg(Mode));
     FGridMode = Mode;
 
     SetAlign(FrontWideGrid, TAlign::Left);
@@ -184,8 +184,7 @@ void TGridPanel::SetRowCount(int Count)
     if (Count == FRowCount)
         return;
     if (Count < 1)
-        throw RangeError(QStringLiteral("The table cannot have %1 rows; it keeps at least one.")
-                             .arg(Count));
+        throw RangeError(QStringLiteral("表格不能有 %1 行，至少要保留一行").arg(Count));
     const int First = FRowCount == 0 ? 1 : FRowCount;
     FRowCount = Count;
     UpdateHint();

@@ -92,10 +92,10 @@ void TGridPanel::AppendRows(const TRowsText& Rows)
     if (L == 0)
         return;
     if (Rows.BackAnsi.size() != L || Rows.FrontWide.size() != L || Rows.BackWide.size() != L)
-        throw RangeError(QStringLiteral("AppendRows: the four grids' texts differ in length"));
+        throw RangeError(QStringLiteral("AppendRows：四个网格的行数不一致"));
     const int n = FRowCount;
     if (n + L > std::numeric_limits<int>::max() - 1)
-        throw RangeError(QStringLiteral("The table cannot have %1 rows.").arg(n + L));
+        throw RangeError(QStringLiteral("表格不能有 %1 行").arg(n + L));
 
     // The first append leaves the row last selected, while the table still
     // ends at row n + 1 (which is new and empty).

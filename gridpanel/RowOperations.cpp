@@ -59,12 +59,11 @@ template <typename T> void countBlankCells(const QList<T>& cells, std::vector<ch
 
 // A row number that names no data row would reach past the ends of the
 // column lists; refuse it before anything has changed.
-void requireDataRow(int row, int rowCount, const char* operation)
+void requireDataRow(int row, int rowCount, const QString& operation)
 {
     if (row < 1 || row > rowCount)
-        throw RangeError(QStringLiteral("Row index out of range: cannot %1 row %2; the table has "
-                                        "rows 1 to %3.")
-                             .arg(QLatin1StringView(operation))
+        throw RangeError(QStringLiteral("行号超出范围：第 %2 行不在第 1 到 %3 行之内，无法%1")
+                             .arg(operation)
                              .arg(row)
                              .arg(rowCount));
 }
@@ -75,7 +74,7 @@ void TGridPanel::InsertRow(int Row)
 {
     if (Row == 0)
         Row = FCurrentRow;
-    requireDataRow(Row, FRowCount, "insert before");
+    requireDataRow(Row, FRowCount, QStringLiteral("插入"));
     SetRowCount(FRowCount + 1);
     const int last = FRowCount;
     editAllColumns(this, [Row, last](auto& cells) {
@@ -97,7 +96,7 @@ void TGridPanel::DeleteRow(int Row)
 {
     if (Row == 0)
         Row = FCurrentRow;
-    requireDataRow(Row, FRowCount, "delete");
+    requireDataRow(Row, FRowCount, QStringLiteral("删除"));
     if (FRowCount > 200 || FRowCount == 1) {
         // Large tables keep their rows (the row is emptied and removed with
         // the blank rows on saving); the only row is never removed.
@@ -126,15 +125,14 @@ void TGridPanel::MoveRow(bool Up, int Row)
 {
     if (Row == 0)
         Row = FCurrentRow;
-    requireDataRow(Row, FRowCount, "move");
+    requireDataRow(Row, FRowCount, QStringLiteral("移动"));
     const int Target = Up ? Row - 1 : Row + 1;
     if (Up && Row == 1)
         return;
     if (Target > FRowCount)
-        throw RangeError(QStringLiteral("Row index out of range: row %1 cannot move %2; the "
-                                        "table has %3 rows.")
+        throw RangeError(QStringLiteral("行号超出范围：第 %1 行不能%2移，表格只有 %3 行")
                              .arg(Row)
-                             .arg(Up ? QStringLiteral("up") : QStringLiteral("down"))
+                             .arg(Up ? QStringLiteral("上") : QStringLiteral("下"))
                              .arg(FRowCount));
     const int last = FRowCount;
     editAllColumns(this, [Row, Target, last](auto& cells) {

@@ -52,7 +52,7 @@ QByteArray ExtractionText(const TGridPanel& table, const QList<int>& rows)
         out.reserve(rows.size() * 8);
         for (int r : rows) {
             if (r < 1 || r > table.RowCount())
-                throw RangeError(QStringLiteral("Row %1 is not in the table of %2 rows.")
+                throw RangeError(QStringLiteral("第 %1 行不在表格中（表格共 %2 行）")
                                      .arg(r)
                                      .arg(table.RowCount()));
             AppendRawLine(out, CodeOf(front[r]), CodeOf(back[r]));

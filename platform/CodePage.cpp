@@ -68,14 +68,14 @@ UConverter* converter(int codePage)
         slot = 3;
         break;
     default:
-        throw std::invalid_argument("unsupported code page " + std::to_string(codePage));
+        throw std::invalid_argument("不支持代码页 " + std::to_string(codePage));
     }
     if (!cache[slot]) {
         UErrorCode err = U_ZERO_ERROR;
         Converter c(ucnv_open(icuName(codePage), &err));
         if (U_FAILURE(err) || !c)
-            throw std::runtime_error(std::string("cannot open the converter for code page ") +
-                                     std::to_string(codePage) + ": " + u_errorName(err));
+            throw std::runtime_error("无法打开代码页 " + std::to_string(codePage) + " 的转换器：" +
+                                     u_errorName(err));
         // Windows converts with its best-fit tables; ICU's fallbacks are those.
         ucnv_setFallback(c.get(), true);
         err = U_ZERO_ERROR;
@@ -106,8 +106,8 @@ QString toUnicode(int codePage, const QByteArray& bytes)
     const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
                                     bytes.constData(), int32_t(bytes.size()), &err);
     if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
-        throw std::runtime_error(std::string("cannot decode from code page ") +
-                                 std::to_string(codePage) + ": " + u_errorName(err));
+        throw std::runtime_error("无法按代码页 " + std::to_string(codePage) + " 解码：" +
+                                 u_errorName(err));
     out.truncate(n);
     return out;
 }
@@ -123,8 +123,8 @@ QByteArray fromUnicode(int codePage, QStringView text)
                                       reinterpret_cast<const UChar*>(text.utf16()),
                                       int32_t(text.size()), &err);
     if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
-        throw std::runtime_error(std::string("cannot encode to code page ") +
-                                 std::to_string(codePage) + ": " + u_errorName(err));
+        throw std::runtime_error("无法按代码页 " + std::to_string(codePage) + " 编码：" +
+                                 u_errorName(err));
     out.truncate(n);
     return out;
 }
@@ -171,8 +171,8 @@ int systemAnsiCodePage()
     bool ok = false;
     const int cp = value.toInt(&ok);
     if (!ok || !isSupported(cp))
-        throw std::runtime_error("TELVORA_ACP is set to \"" + value.toStdString() +
-                                 "\"; it must be one of the code pages 936, 950, 949 or 932");
+        throw std::runtime_error("TELVORA_ACP 的值为 \"" + value.toStdString() +
+                                 "\"，必须是代码页 936、950、949 或 932 之一");
     return cp;
 #endif
 }

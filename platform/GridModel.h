@@ -114,7 +114,7 @@ public:
             cells.resize(m_rows);
         colChanged(col);
         if (!sameLength)
-            throw std::logic_error("a column edit changed the length of the column");
+            throw std::logic_error("列编辑改变了列的长度");
     }
 
     void setGridRowCount(int count) override

@@ -1,7 +1,11 @@
 #include "Dialogs.h"
+#include "QtTranslations.h"
 #include "ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLocale>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -59,6 +63,8 @@ private slots:
     void qtSaveDialogSettings();
     void qtOpenDialogSettings_data();
     void qtOpenDialogSettings();
+    // Last: the translations stay installed for the rest of the run.
+    void qtOwnTextsInChinese();
 };
 
 void TestDialogs::qtNameFilters_data()
@@ -398,6 +404,39 @@ void TestDialogs::qtOpenDialogSettings()
         QVERIFY(!stayedOpen);
         QCOMPARE(result, std::optional<QString>(folder + chosen));
     }
+}
+
+void TestDialogs::qtOwnTextsInChinese()
+{
+    // An English system: the program speaks Chinese all the same.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QVERIFY(InstallQtChineseTranslations());
+
+    QStringList buttons;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        buttons << box->button(QMessageBox::Yes)->text() << box->button(QMessageBox::No)->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    TQtDialogs().Question(u"继续?"_s, u"Telvora"_s);
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        buttons << box->button(QMessageBox::Ok)->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    TQtDialogs().Message(u"没有发现空行."_s, u"Telvora"_s);
+    QCOMPARE(buttons, (QStringList{u"是(&Y)"_s, u"否(&N)"_s, u"确定"_s}));
+
+    QString nameLabel, accept;
+    whenModal<QFileDialog>([&](QFileDialog* dialog) {
+        if (auto* label = dialog->findChild<QLabel*>(u"fileNameLabel"_s))
+            nameLabel = label->text();
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        if (QPushButton* open = box ? box->button(QDialogButtonBox::Open) : nullptr)
+            accept = open->text();
+        dialog->reject();
+    });
+    TQtDialogs().Open(TFileDialogSettings{});
+    QCOMPARE(nameLabel, u"文件名称(&N)："_s);
+    QCOMPARE(accept, u"打开(&O)"_s);
 }
 
 QTEST_MAIN(TestDialogs)

@@ -223,8 +223,7 @@ void TestTableCommands::moveDownOnLastRowFails()
     QCOMPARE(f.dialogs.Shown.size(), 1);
     QCOMPARE(f.dialogs.Shown[0].Kind, TKind::Error);
     QCOMPARE(f.dialogs.Shown[0].Caption, u"Telvora"_s);
-    QVERIFY2(f.dialogs.Shown[0].Text.contains(u"out of range"_s),
-             qPrintable(f.dialogs.Shown[0].Text));
+    QCOMPARE(f.dialogs.Shown[0].Text, u"行号超出范围：第 5 行不能下移，表格只有 5 行"_s);
     QVERIFY(f.snapshot() == before);
     f.verifyCurrentRow(5);
 

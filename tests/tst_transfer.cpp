@@ -275,8 +275,7 @@ void TestTransfer::tooManyRowsForRecord()
         c->FromGridPanel(*p);
         QFAIL("a table larger than the record was taken");
     } catch (const RangeError& e) {
-        QVERIFY2(e.message().contains(u"22002") && e.message().contains(u"22001"),
-                 qPrintable(e.message()));
+        QCOMPARE(e.message(), QStringLiteral("方案有 22002 行，方案文件最多只能容纳 22001 行"));
     }
     QCOMPARE(c->SchemeType, 33);
     QCOMPARE(c->Count, 5);

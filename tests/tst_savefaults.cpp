@@ -1,0 +1,415 @@
+// Saving when the system fails: errors injected into the command line's save
+// by strace, the save killed at each of its steps, and the editor's Save on a
+// full disk, an immutable file and a read-only mount. After each, the target
+// is the old file byte for byte or the whole new one, our temporary files go
+// at the next save or start, and the failure names the file and its reason.
+#include "AtomicFile.h"
+#include "Codes.h"
+#include "Global.h"
+#include "Window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using B = QByteArray;
+using TKind = TScriptedDialogs::TKind;
+
+namespace {
+
+// A scheme whose saved bytes differ from OldScheme's everywhere that matters.
+B schemeBytes(int type, int rows, std::uint16_t seed)
+{
+    auto c = std::make_unique<TCodes>();
+    c->SchemeType = type;
+    c->Count = rows;
+    for (int k = 0; k < rows; ++k)
+        c->Entries[size_t(k)] = {std::uint16_t(0x8140 + k), std::uint16_t(seed + k)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"s.dtt"_s);
+    c->SaveToFile(path);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+B fileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return B("<unreadable>");
+    return f.readAll();
+}
+
+void writeBytes(const QString& path, const B& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Our temporaries in Folder, made two minutes old: what a save killed a
+// while ago would have left.
+QStringList ageOwnTemporaries(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : entries(folder)) {
+        if (!TAtomicFile::isOwnTemporaryName(QFile::encodeName(name)))
+            continue;
+        found << name;
+        const std::time_t t = std::time(nullptr) - 120;
+        const utimbuf times{t, t};
+        ::utime(QFile::encodeName(folder + u'/' + name).constData(), &times);
+    }
+    return found;
+}
+
+struct Run {
+    int status; // -1 when killed
+    QString err;
+};
+
+// LeakSanitizer cannot work in a traced process (the sanitizer build): the
+// traced runs go without it; the untraced runs of the same paths keep it.
+void noLeakCheckUnderTrace(QProcess& p)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(u"ASAN_OPTIONS"_s);
+    env.insert(u"ASAN_OPTIONS"_s, asan + (asan.isEmpty() ? u""_s : u":"_s) + u"detect_leaks=0"_s);
+    p.setProcessEnvironment(env);
+}
+
+Run runCli(const QStringList& straceArgs, const QStringList& cliArgs)
+{
+    QProcess p;
+    if (!straceArgs.isEmpty())
+        noLeakCheckUnderTrace(p);
+    QStringList args = straceArgs;
+    if (!args.isEmpty())
+        args = QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s} + args + QStringList{
+                   QStringLiteral(TELVORA_CLI)};
+    p.start(args.isEmpty() ? QStringLiteral(TELVORA_CLI) : u"strace"_s,
+            args.isEmpty() ? cliArgs : args + cliArgs);
+    p.waitForFinished(60000);
+    // strace reports the tracee's death by a signal as its own.
+    const bool killed = p.exitStatus() != QProcess::NormalExit || p.exitCode() == 128 + 9;
+    return {killed ? -1 : p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Which call of its kind, counted from 1, is the save's own first one: the
+// first that names Marker (our temporary file, or the folder for its sync).
+// The process may make others before it (a sanitizer runtime writes to a
+// pipe of its own).
+int firstCallOn(const QString& call, const QByteArray& marker, const QStringList& cliArgs)
+{
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(u"trace"_s);
+    QProcess p;
+    noLeakCheckUnderTrace(p);
+    p.start(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-y"_s, u"-o"_s, log, u"-e"_s,
+                                     u"trace="_s + call, QStringLiteral(TELVORA_CLI)} +
+                             cliArgs);
+    p.waitForFinished(60000);
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    int n = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.contains(QByteArray(call.toLatin1() + '(')))
+            continue;
+        ++n;
+        if (line.contains(marker))
+            return n;
+    }
+    return 1;
+}
+
+bool haveStrace()
+{
+    return !QStandardPaths::findExecutable(u"strace"_s).isEmpty();
+}
+
+// A small tmpfs of its own, unmounted at the end.
+struct TinyDisk {
+    QTemporaryDir point;
+    QByteArray target = QFile::encodeName(point.path());
+    bool mounted = false;
+    explicit TinyDisk(const char* options)
+    {
+        mounted = ::mount("telvora-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                          options) == 0;
+    }
+    ~TinyDisk()
+    {
+        if (mounted)
+            ::umount2(target.constData(), MNT_DETACH);
+    }
+    QString path(const QString& name) const { return point.filePath(name); }
+};
+
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+class TestSaveFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void injectedErrors_data();
+    void injectedErrors();
+    void killedAtEachStep_data();
+    void killedAtEachStep();
+    void editorSaveRefused_data();
+    void editorSaveRefused();
+    void editorStartRemovesLeftovers();
+
+private:
+    B m_old, m_new, m_unsorted;
+    QTemporaryDir m_base;
+};
+
+void TestSaveFaults::initTestCase()
+{
+    m_old = schemeBytes(11, 3, 0x1000);
+    m_new = schemeBytes(11, 5, 0x2000); // what sorting m_unsorted gives
+    m_unsorted = m_new;
+    // Entries 0 and 4 swapped: sorting puts them back.
+    const B first = m_unsorted.mid(8, 4);
+    m_unsorted.replace(8, 4, m_unsorted.mid(8 + 16, 4));
+    m_unsorted.replace(8 + 16, 4, first);
+    QVERIFY(m_unsorted != m_new);
+}
+
+void TestSaveFaults::injectedErrors_data()
+{
+    QTest::addColumn<QString>("inject");
+    QTest::addColumn<QString>("reason");
+    const struct {
+        const char* call;
+        const char* error;
+        const char* text;
+    } cases[] = {
+        {"write", "EIO", "Input/output error"},
+        {"write", "ENOSPC", "No space left on device"},
+        {"write", "EDQUOT", "Disk quota exceeded"},
+        {"fdatasync", "EIO", "Input/output error"},
+        {"fdatasync", "ENOSPC", "No space left on device"},
+        {"rename", "EIO", "Input/output error"},
+        {"rename", "ENOSPC", "No space left on device"},
+        {"fchmod", "EPERM", "Operation not permitted"},
+    };
+    for (const auto& c : cases)
+        QTest::addRow("%s %s", c.call, c.error)
+            << QStringLiteral("%1:error=%2").arg(QLatin1StringView(c.call), QLatin1StringView(c.error))
+            << QString::fromLatin1(c.text);
+    QTest::newRow("write returns 0") << u"write:retval=0"_s << u"0 字节"_s;
+}
+
+void TestSaveFaults::injectedErrors()
+{
+    QFETCH(QString, inject);
+    QFETCH(QString, reason);
+    if (!haveStrace())
+        QSKIP("strace is not installed (scripts/deps.sh installs it)");
+    const QString dir = m_base.filePath(QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(dir));
+    const QString in = dir + u"/in.dtt", out = dir + u"/out.dtt";
+    writeBytes(in, m_unsorted);
+    writeBytes(out, m_old);
+    const QString call = inject.section(u':', 0, 0);
+    const QStringList cli = {u"sort"_s, in, out};
+    const int when = firstCallOn(call, "/.tvr", cli);
+    writeBytes(out, m_old);
+    const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s,
+                          u"inject="_s + inject + u":when="_s + QString::number(when)},
+                         cli);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(out + u": "), qPrintable(r.err));
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"Unknown error"), qPrintable(r.err));
+    QCOMPARE(fileBytes(out), m_old);
+    QCOMPARE(entries(dir), (QStringList{u"in.dtt"_s, u"out.dtt"_s}));
+}
+
+void TestSaveFaults::killedAtEachStep_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("replaced"); // the new file is in place after the kill
+    QTest::newRow("writing the data") << u"write"_s << false;
+    QTest::newRow("setting the mode") << u"fchmod"_s << false;
+    QTest::newRow("syncing the data") << u"fdatasync"_s << false;
+    QTest::newRow("renaming") << u"rename"_s << false;
+    QTest::newRow("syncing the folder") << u"fsync"_s << true;
+}
+
+void TestSaveFaults::killedAtEachStep()
+{
+    QFETCH(QString, call);
+    QFETCH(bool, replaced);
+    if (!haveStrace())
+        QSKIP("strace is not installed (scripts/deps.sh installs it)");
+    const QString dir = m_base.filePath(u"kill-"_s + call);
+    QVERIFY(QDir().mkpath(dir));
+    const QString in = dir + u"/in.dtt", out = dir + u"/out.dtt";
+    writeBytes(in, m_unsorted);
+    writeBytes(out, m_old);
+
+    const QStringList cli = {u"sort"_s, in, out};
+    const int when =
+        firstCallOn(call, call == u"fsync" ? QFile::encodeName(dir) + '>' : QByteArray("/.tvr"), cli);
+    writeBytes(out, m_old);
+    const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s,
+                          u"inject="_s + call + u":signal=SIGKILL:when="_s + QString::number(when)},
+                         cli);
+    QCOMPARE(r.status, -1);
+    QCOMPARE(fileBytes(out), replaced ? m_new : m_old);
+    const QStringList left = ageOwnTemporaries(dir);
+    QCOMPARE(left.size(), replaced ? 0 : 1);
+
+    // The next save, into the same folder, clears what the killed one left.
+    const Run next = runCli({}, {u"sort"_s, in, dir + u"/other.dtt"_s});
+    QCOMPARE(next.status, 0);
+    QCOMPARE(entries(dir), (QStringList{u"in.dtt"_s, u"other.dtt"_s, u"out.dtt"_s}));
+}
+
+void TestSaveFaults::editorSaveRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << u"full"_s << u"No space left on device"_s;
+    QTest::newRow("full disk, hard-linked file") << u"full-linked"_s
+                                                 << u"No space left on device"_s;
+    QTest::newRow("immutable file") << u"immutable"_s << u"Operation not permitted"_s;
+    QTest::newRow("read-only mount") << u"readonly"_s << u"Read-only file system"_s;
+    QTest::newRow("folder without write permission, as an unprivileged user")
+        << u"nowrite"_s << u"Permission denied"_s;
+}
+
+void TestSaveFaults::editorSaveRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    // For a full disk: room for the old file but not for a second copy
+    // beside it.
+    TinyDisk disk(kind.startsWith(u"full") ? "size=128k" : "size=1m");
+    if (!disk.mounted)
+        QSKIP("mounting a small tmpfs needs root, which CI has");
+    const QString path = disk.path(u"old.dtt"_s);
+    writeBytes(path, m_old);
+    QStringList expected = {u"old.dtt"_s};
+    bool dropRights = false;
+    if (kind.startsWith(u"full")) {
+        if (kind == u"full-linked") {
+            QCOMPARE(::link(QFile::encodeName(path).constData(),
+                            QFile::encodeName(disk.path(u"link.dtt"_s)).constData()),
+                     0);
+            expected << u"link.dtt"_s;
+        }
+        writeBytes(disk.path(u"filler"_s), B(20 * 1024, 'x'));
+        expected.prepend(u"filler"_s);
+    } else if (kind == u"immutable") {
+        if (!setImmutable(path, true))
+            QSKIP("this file system has no immutable flag");
+    } else if (kind == u"readonly") {
+        QVERIFY(::mount(nullptr, disk.target.constData(), nullptr,
+                        MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0);
+    } else {
+        // An unprivileged process: root may write anywhere, so the test drops
+        // its rights (effective ids only, taken back afterwards).
+        QVERIFY(::chmod(disk.target.constData(), 0755) == 0);
+        dropRights = ::geteuid() == 0;
+    }
+
+    TWindow w;
+    // A table that saving leaves as it is: sorted, no blank rows.
+    w.table.SetCellCode(1, 1, B("\xB0\xA1"));
+    w.table.SetCellCode(2, 1, B("\xB0\xA2"));
+    w.table.SetCellCode(1, 2, B("\xD2\xBB"));
+    w.table.SetCellCode(2, 2, B("\xB6\xFE"));
+    w.table.SetRowCount(2);
+    const QString title = w.form.windowTitle();
+    w.dialogs.ChoosePath(path);
+    if (dropRights)
+        QVERIFY(::setegid(65534) == 0 && ::seteuid(65534) == 0);
+    w.click(u"mn_SaveDxt");
+    if (dropRights) {
+        QVERIFY(::seteuid(0) == 0);
+        QVERIFY(::setegid(0) == 0);
+    }
+    if (kind == u"immutable")
+        setImmutable(path, false);
+
+    const QList<TScriptedDialogs::TShown> errors = w.dialogs.ShownOf(TKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].Text.startsWith(path + u": "), qPrintable(errors[0].Text));
+    QVERIFY2(errors[0].Text.contains(reason), qPrintable(errors[0].Text));
+    QCOMPARE(fileBytes(path), m_old);
+    expected.sort();
+    QCOMPARE(entries(disk.point.path()), expected);
+    QCOMPARE(w.form.windowTitle(), title);
+    QCOMPARE(w.table.RowCount(), 2);
+    QCOMPARE(w.table.GetCellCode(1, 1), B("\xB0\xA1"));
+    QCOMPARE(w.table.GetCellCode(2, 2), B("\xB6\xFE"));
+}
+
+void TestSaveFaults::editorStartRemovesLeftovers()
+{
+    // What a killed save left in the scheme folder: ours when old, and
+    // everything else kept.
+    const QString folder = UserDir();
+    const QString ours = folder + u".tvrkilled01.tmp"_s;
+    const QString young = folder + u".tvryoung001.tmp"_s;
+    const QString theirs = folder + u"tvrkilled01.tmp"_s;
+    for (const QString& p : {ours, young, theirs})
+        writeBytes(p, m_new.left(1000));
+    ageOwnTemporaries(folder);
+    const std::time_t t = std::time(nullptr) - 120;
+    const utimbuf times{t, t};
+    ::utime(QFile::encodeName(theirs).constData(), &times);
+    ::utime(QFile::encodeName(young).constData(), nullptr);
+
+    {
+        TWindow w;
+    }
+    QVERIFY(!QFile::exists(ours));
+    QVERIFY(QFile::exists(young));
+    QVERIFY(QFile::exists(theirs));
+    QFile::remove(young);
+    QFile::remove(theirs);
+}
+
+QTEST_MAIN(TestSaveFaults)
+#include "tst_savefaults.moc"
