@@ -218,7 +218,8 @@ void row(const char* what, double ms, qint64 bytes, double reference)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The first argument is the text size in MB here, not a number of runs.
+    bench::Start<QCoreApplication> start(argc, argv, 1);
     const qint64 mb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
     const qint64 size = mb * 1000 * 1000;
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_convert_XXXXXX"));

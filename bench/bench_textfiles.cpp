@@ -146,12 +146,9 @@ void printPair(const char* what, double ms, const char* plainWhat, double plainM
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TELVORA_ACP", "936");
-    QApplication app(argc, argv);
-    if (argc > 1 && std::atoi(argv[1]) > 0)
-        Runs = std::atoi(argv[1]);
+    bench::Start<QApplication> start(argc, argv, Runs);
+    Runs = start.runs();
     CreateGridChangeEvent();
     FixedDialogs dialogs;
     SetDialogs(&dialogs);
