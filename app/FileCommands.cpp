@@ -69,6 +69,9 @@ void TForm1::mn_SaveDxtClick(QObject*)
     Codes->FromGridPanel(*GridPanel);
     Codes->SortByFront();
     Codes->ToGridPanel(*GridPanel);
+    // Removing blank rows and sorting rewrote the rows under the current one,
+    // also when the write below fails.
+    ShowCurrentCodes();
     Codes->SaveToFile(*path);
 
     SetCurrentFile(*path);
