@@ -7,12 +7,14 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QIcon>
 
 #include <algorithm>
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
 {
     Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(appicon);
     ui->setupUi(this);
     SetupComponents();
     ConnectHandlers();
@@ -24,6 +26,9 @@ TForm1::~TForm1() = default;
 void TForm1::SetupComponents()
 {
     move(207, 157);
+    // The same drawing as the desktop's launcher, so the title bar and the
+    // task switcher show what the menu showed.
+    setWindowIcon(QIcon(QStringLiteral(":/telvora.svg")));
     setFont(WindowFont());
     ui->TntEdit_Search->setFont(
         PixelFont({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),

@@ -31,7 +31,7 @@ namespace {
 using namespace bench;
 
 constexpr int Rows = 22001;
-constexpr int Runs = 21;
+int Runs = 21; // or the first argument
 
 // Every file dialog chooses Path; nothing may fail.
 class FixedDialogs : public TDialogs
@@ -146,10 +146,9 @@ void printPair(const char* what, double ms, const char* plainWhat, double plainM
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TELVORA_ACP", "936");
-    QApplication app(argc, argv);
+    bench::Start<QApplication> start(argc, argv, Runs);
+    Runs = start.runs();
     CreateGridChangeEvent();
     FixedDialogs dialogs;
     SetDialogs(&dialogs);

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,7 +49,10 @@ TOstrelWindow::TOstrelWindow(QString schemeFolder, QWidget* parent)
     : QMainWindow(parent), FSchemeFolder(std::move(schemeFolder)),
       FWindowLink(WindowClass, WindowCaption)
 {
+    Q_INIT_RESOURCE(ostrelicon);
     setObjectName(QStringLiteral("TForm1"));
+    // The launcher's drawing, for the title bar and the task switcher.
+    setWindowIcon(QIcon(QStringLiteral(":/ostrel.svg")));
     setWindowTitle(QString::fromLatin1(WindowCaption));
     setFont(WindowFont());
     setAcceptDrops(true);

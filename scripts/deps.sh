@@ -13,9 +13,11 @@ TELVORA_PACKAGES=(
   libicu-dev libgl-dev
   fonts-noto-cjk
   xvfb xauth
+  dpkg-dev desktop-file-utils shared-mime-info
   strace e2fsprogs
   clang libclang-rt-14-dev
   fp-utils
+  g++-mingw-w64-x86-64 wine64
 )
 
 telvora_missing_packages() {
