@@ -11,6 +11,10 @@
 #include <cstring>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 TextFormatError::TextFormatError(const QString& name, qint64 line, const QString& reason)
     : TelvoraError(QStringLiteral("%1:%2: %3").arg(name, QString::number(line), reason)),
       m_line(line)
@@ -508,7 +512,19 @@ TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const Q
 bool IsSameFile(const QString& a, const QString& b)
 {
     const QFileInfo fa(a), fb(b);
-    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+    if (!fa.exists() || !fb.exists())
+        return false;
+    if (fa.canonicalFilePath() == fb.canonicalFilePath())
+        return true;
+#ifndef Q_OS_WIN
+    // Two hard links of one file: the atomic writer writes such a file in
+    // place, so the output would overwrite the input while it is read.
+    struct stat sa{}, sb{};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+    return false;
 }
 
 TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,

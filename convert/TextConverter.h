@@ -138,5 +138,6 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const std::function<void(qint64)>& progress = {},
                            const std::atomic<bool>* cancel = nullptr);
 
-// Whether two paths name one existing file (links and relative names resolved).
+// Whether two paths name one existing file (symbolic links and relative names
+// resolved; two hard links of one file are one file too).
 bool IsSameFile(const QString& a, const QString& b);

@@ -1,6 +1,5 @@
 #include "Batch.h"
 
-#include "AtomicFile.h"
 #include "Codes.h"
 #include "Errors.h"
 
@@ -10,9 +9,6 @@
 
 #include <memory>
 
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-#endif
 
 QString OutputPathFor(const QString& input, const QString& schemeName, const QString& folder)
 {
@@ -25,23 +21,11 @@ QString OutputPathFor(const QString& input, const QString& schemeName, const QSt
     return QDir::toNativeSeparators(QDir(dir).absoluteFilePath(out));
 }
 
-bool IsSameFile(const QString& a, const QString& b)
+bool IsSamePath(const QString& a, const QString& b)
 {
-    const QFileInfo fa(a), fb(b);
-    if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath()))
-        return true;
-    if (!fa.exists() || !fb.exists())
-        return false;
-    if (fa.canonicalFilePath() == fb.canonicalFilePath())
-        return true;
-#ifndef Q_OS_WIN
-    // Two names of one file (a hard link): writing one would change the other.
-    struct stat sa{}, sb{};
-    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-        ::stat(QFile::encodeName(b).constData(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-#endif
-    return false;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+               QDir::cleanPath(QFileInfo(b).absoluteFilePath()) ||
+           IsSameFile(a, b);
 }
 
 std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& schemeName,
@@ -51,7 +35,7 @@ std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& sche
     for (const QString& input : inputs) {
         TBatchFile file{input, OutputPathFor(input, schemeName, folder), {}};
         for (const QString& other : inputs) {
-            if (IsSameFile(file.Output, other)) {
+            if (IsSamePath(file.Output, other)) {
                 file.Refusal = QStringLiteral("输出文件 %1 就是输入文件，不能覆盖输入")
                                    .arg(QDir::toNativeSeparators(other));
                 break;
@@ -59,7 +43,7 @@ std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& sche
         }
         if (file.Refusal.isEmpty()) {
             for (const TBatchFile& earlier : plan) {
-                if (earlier.Refusal.isEmpty() && IsSameFile(file.Output, earlier.Output)) {
+                if (earlier.Refusal.isEmpty() && IsSamePath(file.Output, earlier.Output)) {
                     file.Refusal = QStringLiteral("输出文件 %1 与 %2 的输出同名，不能覆盖")
                                        .arg(file.Output, QDir::toNativeSeparators(earlier.Input));
                     break;
@@ -168,26 +152,18 @@ void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file
                            TFileOutcome& outcome)
 {
     try {
+        // Opening a FIFO with no writer would wait for ever; a file chosen in
+        // the window is meant to be a plain file.
         const QFileInfo info(file.Input);
-        if (!info.exists())
-            throw InOutError::fileNotFound(file.Input);
-        // Opening a FIFO with no writer would wait for ever.
-        if (!info.isFile())
+        if (info.exists() && !info.isDir() && !info.isFile())
             throw InOutError(file.Input, QStringLiteral("不是普通文件，不能转换"));
-        QFile in(file.Input);
-        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw InOutError(file.Input, in.errorString());
-        TAtomicFile out(file.Output);
-        const TConvertResult result = ConvertStream(
-            table, in, QDir::toNativeSeparators(file.Input),
-            [&](const char* data, qsizetype n) { out.write(data, n); }, m_options,
-            [&](qint64 done) { m_done.store(base + done); }, &m_cancel);
+        const TConvertResult result =
+            ConvertFile(table, file.Input, file.Output, m_options,
+                        [&](qint64 done) { m_done.store(base + done); }, &m_cancel);
         if (result.Cancelled) {
-            out.abort();
             outcome.State = TFileOutcome::TState::Cancelled;
             return;
         }
-        out.commit();
         outcome.State = TFileOutcome::TState::Converted;
         outcome.Replaced = result.Replaced;
     } catch (const std::exception& e) {

@@ -16,9 +16,9 @@
 // extension (or only a leading dot) gets ".<scheme name>" at its end.
 QString OutputPathFor(const QString& input, const QString& schemeName, const QString& folder);
 
-// Whether two paths name one file: the same path once links are resolved, or
-// (when both exist) the same file under two hard links.
-bool IsSameFile(const QString& a, const QString& b);
+// Whether two paths name one file: the same path (the file need not exist
+// yet), or one existing file under two names (IsSameFile of the core).
+bool IsSamePath(const QString& a, const QString& b);
 
 struct TBatchFile
 {
