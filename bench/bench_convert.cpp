@@ -198,7 +198,8 @@ double plainLoopMs(const QString& in, const QString& out, const TCodes& scheme)
 long peakKb(const QStringList& args)
 {
     QByteArray err;
-    runMs(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), cli()} + args, {}, &err);
+    runMs(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), cli()} + args, {},
+          &err);
     for (const QByteArray& line : err.split('\n'))
         if (line.contains("Maximum resident set size"))
             return line.mid(line.lastIndexOf(':') + 1).trimmed().toLong();
@@ -218,7 +219,8 @@ void row(const char* what, double ms, qint64 bytes, double reference)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The first argument is the text size in MB here, not a number of runs.
+    bench::Start<QCoreApplication> start(argc, argv, 1);
     const qint64 mb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
     const qint64 size = mb * 1000 * 1000;
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_convert_XXXXXX"));
@@ -238,25 +240,35 @@ int main(int argc, char** argv)
     });
     const double cpMbs = double(gbkBytes) / 1e6 / (cp / 1e3);
     row("cp", cp, gbkBytes, 0);
+    // convert writes atomically: its output is synced to the disk before it
+    // replaces the target. The same durability for the copy:
+    const double cpSync = bestMs(3, [&] {
+        return runMs(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync -d \"$1\""),
+                      path("gbk.txt"), path("cp.txt")});
+    });
+    row("cp, then sync -d of the copy", cpSync, gbkBytes, cpMbs);
     const double iconv = bestMs(3, [&] {
-        return runMs(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("GBK"),
-                                               QStringLiteral("-t"), QStringLiteral("BIG5"),
-                                               path("gbk.txt")},
+        return runMs(QStringLiteral("iconv"),
+                     {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"),
+                      QStringLiteral("BIG5"), path("gbk.txt")},
                      path("iconv.txt"));
     });
     row("iconv -f GBK -t BIG5", iconv, gbkBytes, cpMbs);
-    const double plain = bestMs(3, [&] { return plainLoopMs(path("gbk.txt"), path("plain.txt"), *gbk); });
+    const double plain =
+        bestMs(3, [&] { return plainLoopMs(path("gbk.txt"), path("plain.txt"), *gbk); });
     row("plain table loop (literal algorithm)", plain, gbkBytes, cpMbs);
     const QStringList convertArgs{QStringLiteral("convert"), path("gbk-big5.dtt"), path("gbk.txt"),
                                   QStringLiteral("-o"), path("out.txt")};
     const double convert = bestMs(3, [&] { return runMs(cli(), convertArgs); });
     row("telvora-cli convert", convert, gbkBytes, cpMbs);
-    std::printf("  convert / iconv throughput: %.2fx;  same bytes as the plain loop: %s\n",
-                iconv / convert,
-                QFile(path("out.txt")).size() == QFile(path("plain.txt")).size() ? "size equal" : "SIZE DIFFERS");
-    const double transcode = bestMs(3, [&] {
-        return runMs(cli(), convertArgs + QStringList{QStringLiteral("--transcode")});
-    });
+    std::printf("  convert / iconv throughput: %.2fx; convert / (cp + sync): %.2fx; same size as "
+                "the plain loop: %s\n",
+                iconv / convert, cpSync / convert,
+                QFile(path("out.txt")).size() == QFile(path("plain.txt")).size() ? "size equal"
+                                                                                 : "SIZE DIFFERS");
+    const double transcode = bestMs(
+        3, [&] { return runMs(cli(), convertArgs + QStringList{QStringLiteral("--transcode")}); });
     row("telvora-cli convert --transcode", transcode, gbkBytes, cpMbs);
     if (haveTime)
         std::printf("  peak memory of convert: %ld KB (limit 32768 KB)\n", peakKb(convertArgs));
@@ -279,9 +291,9 @@ int main(int argc, char** argv)
     const double cp8Mbs = double(u8Bytes) / 1e6 / (cp8 / 1e3);
     row("cp", cp8, u8Bytes, 0);
     const double iconv8 = bestMs(3, [&] {
-        return runMs(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                               QStringLiteral("-t"), QStringLiteral("UTF-16LE"),
-                                               path("utf8.txt")},
+        return runMs(QStringLiteral("iconv"),
+                     {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                      QStringLiteral("UTF-16LE"), path("utf8.txt")},
                      path("iconv.txt"));
     });
     row("iconv -f UTF-8 -t UTF-16LE", iconv8, u8Bytes, cp8Mbs);
@@ -290,7 +302,8 @@ int main(int argc, char** argv)
     const double convert8 = bestMs(3, [&] { return runMs(cli(), u8Args); });
     row("telvora-cli convert (UTF-8 in and out)", convert8, u8Bytes, cp8Mbs);
     const double convert16 = bestMs(3, [&] {
-        return runMs(cli(), u8Args + QStringList{QStringLiteral("--output-encoding"), QStringLiteral("utf-16le")});
+        return runMs(cli(), u8Args + QStringList{QStringLiteral("--output-encoding"),
+                                                 QStringLiteral("utf-16le")});
     });
     row("telvora-cli convert (UTF-8 in, UTF-16LE out)", convert16, u8Bytes, cp8Mbs);
     std::printf("  convert / iconv throughput: %.2fx (UTF-8 out), %.2fx (UTF-16LE out)\n",

@@ -146,10 +146,8 @@ void printPair(const char* what, double ms, const char* plainWhat, double plainM
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TELVORA_ACP", "936");
-    QApplication app(argc, argv);
+    bench::Start<QApplication> start(argc, argv, Runs);
     CreateGridChangeEvent();
     FixedDialogs dialogs;
     SetDialogs(&dialogs);

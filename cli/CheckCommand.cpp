@@ -19,7 +19,8 @@
 namespace Cli {
 namespace {
 
-struct Finding {
+struct Finding
+{
     QString kind;      // a stable key for tools
     QList<int> rows;   // data rows, 1-based
     QStringList codes; // hex code texts
@@ -50,16 +51,24 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
 {
     QList<Finding> found;
     if (!SchemeTypes::IsValid(c.SchemeType))
-        found.append({QStringLiteral("scheme-type"), {}, {},
-                      QStringLiteral("方案类型 %1 无效（应为 11 到 55，两位各为 1 到 5）").arg(c.SchemeType)});
+        found.append({QStringLiteral("scheme-type"),
+                      {},
+                      {},
+                      QStringLiteral("方案类型 %1 无效（应为 11 到 55，两位各为 1 到 5）")
+                          .arg(c.SchemeType)});
     if (fileSize > TCodes::FileSize)
-        found.append({QStringLiteral("file-size"), {}, {},
+        found.append({QStringLiteral("file-size"),
+                      {},
+                      {},
                       QStringLiteral("文件有 %1 字节，超过 %2 字节；多出的部分不会被读取")
                           .arg(fileSize)
                           .arg(TCodes::FileSize)});
     if (!TCodes::IsValidCount(c.Count)) {
-        found.append({QStringLiteral("count"), {}, {},
-                      QStringLiteral("条目数 %1 不在 1 到 %2 之间").arg(c.Count).arg(TCodes::Capacity)});
+        found.append(
+            {QStringLiteral("count"),
+             {},
+             {},
+             QStringLiteral("条目数 %1 不在 1 到 %2 之间").arg(c.Count).arg(TCodes::Capacity)});
         return found; // which entries are rows is then unknown
     }
 
@@ -87,12 +96,18 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
                SameCode(front[run.last()], front[neighbours[i + 1]]))
             run << neighbours[++i];
         ++i;
-        found.append({QStringLiteral("equal-neighbours"), run, {hex(word(run.first(), true))},
-                      rowsText(run) + QStringLiteral("：相邻行的前列相同（%1）").arg(hex(word(run.first(), true)))});
+        found.append(
+            {QStringLiteral("equal-neighbours"),
+             run,
+             {hex(word(run.first(), true))},
+             rowsText(run) +
+                 QStringLiteral("：相邻行的前列相同（%1）").arg(hex(word(run.first(), true)))});
     }
 
     for (int r : EqualFrontBackRows(front, back, n))
-        found.append({QStringLiteral("front-equals-back"), {r}, {hex(word(r, true)), hex(word(r, false))},
+        found.append({QStringLiteral("front-equals-back"),
+                      {r},
+                      {hex(word(r, true)), hex(word(r, false))},
                       rowsText({r}) + QStringLiteral("：前列与后列相同（%1 / %2）")
                                           .arg(hex(word(r, true)), hex(word(r, false)))});
 
@@ -112,10 +127,13 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
         const QList<int>& rows = rowsOfFront[code];
         if (rows.size() < 2 || rows.last() - rows.first() == rows.size() - 1)
             continue; // one run of neighbours, reported above
-        found.append({QStringLiteral("equal-fronts"), rows, {hex(word(rows.first(), true))},
-                      rowsText(rows) + QStringLiteral("：前列相同但不相邻（%1）；转换时只有第 %2 行起作用")
-                                           .arg(hex(word(rows.first(), true)))
-                                           .arg(rows.first())});
+        found.append(
+            {QStringLiteral("equal-fronts"),
+             rows,
+             {hex(word(rows.first(), true))},
+             rowsText(rows) + QStringLiteral("：前列相同但不相邻（%1）；转换时只有第 %2 行起作用")
+                                  .arg(hex(word(rows.first(), true)))
+                                  .arg(rows.first())});
     }
 
     for (int r = 1; r <= n; ++r) {
@@ -124,10 +142,13 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
             const QString problem = CodeProblem(word(r, isFront), id);
             if (problem.isEmpty())
                 continue;
-            found.append({QStringLiteral("invalid-code"), {r}, {hex(word(r, isFront))},
-                          rowsText({r}) + QStringLiteral("：%1代码 %2 不是 %3 的有效字符：%4")
-                                              .arg(isFront ? QStringLiteral("前列") : QStringLiteral("后列"),
-                                                   hex(word(r, isFront)), encodingName(id), problem)});
+            found.append(
+                {QStringLiteral("invalid-code"),
+                 {r},
+                 {hex(word(r, isFront))},
+                 rowsText({r}) + QStringLiteral("：%1代码 %2 不是 %3 的有效字符：%4")
+                                     .arg(isFront ? QStringLiteral("前列") : QStringLiteral("后列"),
+                                          hex(word(r, isFront)), encodingName(id), problem)});
         }
     }
 
@@ -140,11 +161,14 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
         ++nonZero;
     }
     if (nonZero > 0)
-        found.append({QStringLiteral("trailing-bytes"), {}, {},
-                      QStringLiteral("最后一个条目之后有 %1 个非零条目，第一个是第 %2 个条目（偏移 %3）")
-                          .arg(nonZero)
-                          .arg(firstNonZero + 1)
-                          .arg(8 + 4 * firstNonZero)});
+        found.append(
+            {QStringLiteral("trailing-bytes"),
+             {},
+             {},
+             QStringLiteral("最后一个条目之后有 %1 个非零条目，第一个是第 %2 个条目（偏移 %3）")
+                 .arg(nonZero)
+                 .arg(firstNonZero + 1)
+                 .arg(8 + 4 * firstNonZero)});
     return found;
 }
 
@@ -152,7 +176,8 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
 
 int RunCheck(const QStringList& args)
 {
-    const Arguments a = parseArguments(QStringLiteral("check"), args, {QStringLiteral("--json")}, {});
+    const Arguments a =
+        parseArguments(QStringLiteral("check"), args, {QStringLiteral("--json")}, {});
     if (a.positional.size() != 1)
         throw UsageError(QStringLiteral("check 需要一个参数：FILE.dtt"));
     const QString path = a.positional[0];

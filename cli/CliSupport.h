@@ -33,7 +33,8 @@ public:
 // The arguments of one command: options that take a value ("-o OUT",
 // "--type=NN"), options that do not ("--json"), and everything else in order.
 // A lone "-" is an argument (standard input or output); "--" ends the options.
-struct Arguments {
+struct Arguments
+{
     QStringList positional;
     QMap<QString, QString> values;
     QStringList flags;

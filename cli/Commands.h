@@ -7,11 +7,12 @@
 // returns the exit code; errors are thrown (Cli::UsageError for exit 2).
 namespace Cli {
 
-struct Command {
+struct Command
+{
     QString name;
-    QString synopsis;    // the arguments, as --help shows them
-    QString summary;     // one line for the list of commands
-    QString details;     // what "telvora-cli COMMAND --help" adds
+    QString synopsis; // the arguments, as --help shows them
+    QString summary;  // one line for the list of commands
+    QString details;  // what "telvora-cli COMMAND --help" adds
     int (*run)(const QStringList& args);
 };
 

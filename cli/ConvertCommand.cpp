@@ -30,22 +30,14 @@ TUnicodeForm unicodeForm(const QString& option, const QString& value)
         return TUnicodeForm::Utf16LE;
     if (v == u"utf-16be" || v == u"utf16be")
         return TUnicodeForm::Utf16BE;
-    throw UsageError(
-        QStringLiteral("convert：%1 的值“%2”无效，应为 utf-8、utf-16le 或 utf-16be").arg(option, value));
-}
-
-bool sameFile(const QString& a, const QString& b)
-{
-    if (isStdStream(a) || isStdStream(b))
-        return false;
-    const QFileInfo fa(a), fb(b);
-    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+    throw UsageError(QStringLiteral("convert：%1 的值“%2”无效，应为 utf-8、utf-16le 或 utf-16be")
+                         .arg(option, value));
 }
 
 void convertOne(const TConversionTable& table, const TConvertOptions& options, const QString& in,
                 const QString& out)
 {
-    if (sameFile(in, out))
+    if (!isStdStream(in) && !isStdStream(out) && IsSameFile(in, out))
         throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
     const std::unique_ptr<QIODevice> input = openInput(in);
     const std::unique_ptr<TAtomicFile> output = openOutput(out);
@@ -60,12 +52,10 @@ void convertOne(const TConversionTable& table, const TConvertOptions& options, c
         shown = percent;
         printErr(QStringLiteral("\r%1: %2%").arg(in, QString::number(percent)));
     };
-    ConvertStream(
-        table, *input, inputName(in), [&](const char* data, qsizetype n) { output->write(data, n); },
-        options, showProgress ? std::function<void(qint64)>(progress) : nullptr);
+    ConvertInto(table, *input, inputName(in), *output, options,
+                showProgress ? std::function<void(qint64)>(progress) : nullptr);
     if (showProgress)
         printErr(QStringLiteral("\n"));
-    output->commit();
 }
 
 } // namespace
@@ -90,8 +80,8 @@ int RunConvert(const QStringList& args)
         throw UsageError(QStringLiteral("convert：多个输入时需要 --out-dir DIR"));
     if (toDir && inputs.contains(QStringLiteral("-")))
         throw UsageError(QStringLiteral("convert：标准输入没有文件名，不能与 --out-dir 一起使用"));
-    if (inputs.count(QStringLiteral("-")) > 1)
-        throw UsageError(QStringLiteral("convert：标准输入只能给一次"));
+    if (inputs.count(QStringLiteral("-")) + int(a.positional[0] == u"-") > 1)
+        throw UsageError(QStringLiteral("convert：标准输入只能用一次（方案或一个输入）"));
 
     TConvertOptions options;
     if (a.values.contains(QStringLiteral("--input-encoding")))
@@ -103,11 +93,14 @@ int RunConvert(const QStringList& args)
 
     const QString schemePath = a.positional[0];
     const auto scheme = loadScheme(schemePath);
-    const TConversionTable table(*scheme, inputName(schemePath), a.has(QStringLiteral("--transcode")));
+    const TConversionTable table(*scheme, inputName(schemePath),
+                                 a.has(QStringLiteral("--transcode")));
     if (options.Input != TUnicodeForm::Auto && !table.FrontIsUnicode())
-        throw UsageError(QStringLiteral("convert：方案的前列不是 Unicode，不能使用 --input-encoding"));
+        throw UsageError(
+            QStringLiteral("convert：方案的前列不是 Unicode，不能使用 --input-encoding"));
     if (options.Output != TUnicodeForm::Auto && !table.BackIsUnicode())
-        throw UsageError(QStringLiteral("convert：方案的后列不是 Unicode，不能使用 --output-encoding"));
+        throw UsageError(
+            QStringLiteral("convert：方案的后列不是 Unicode，不能使用 --output-encoding"));
 
     QString dir;
     if (toDir) {

@@ -25,7 +25,8 @@ QString besideWithSuffix(const QString& path, const QString& suffix)
     if (isStdStream(path))
         return path;
     const QFileInfo info(path);
-    const QString base = info.completeSuffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString base =
+        info.completeSuffix().isEmpty() ? info.fileName() : info.completeBaseName();
     return info.dir().filePath(base + u'.' + suffix);
 }
 
@@ -33,14 +34,16 @@ QString besideWithSuffix(const QString& path, const QString& suffix)
 
 int RunExport(const QStringList& args)
 {
-    const Arguments a = parseArguments(QStringLiteral("export"), args, {QStringLiteral("--csv")}, {});
+    const Arguments a =
+        parseArguments(QStringLiteral("export"), args, {QStringLiteral("--csv")}, {});
     if (a.positional.isEmpty() || a.positional.size() > 2)
         throw UsageError(QStringLiteral("export 需要 FILE.dtt [OUT]"));
     const QString in = a.positional[0];
-    const QString out = a.positional.size() > 1
-                            ? a.positional[1]
-                            : besideWithSuffix(in, a.has(QStringLiteral("--csv")) ? QStringLiteral("csv")
-                                                                                   : QStringLiteral("txt"));
+    const QString out =
+        a.positional.size() > 1
+            ? a.positional[1]
+            : besideWithSuffix(in, a.has(QStringLiteral("--csv")) ? QStringLiteral("csv")
+                                                                  : QStringLiteral("txt"));
     const auto codes = loadScheme(in);
     // What the editor's table shows once the file is open; a type that is
     // none of the 25 leaves a new table's two GBK columns.
@@ -51,7 +54,8 @@ int RunExport(const QStringList& args)
     text.reserve(codes->Count * 8);
     for (int k = 0; k < codes->Count; ++k) {
         const TCodePair& e = codes->Entries[size_t(k)];
-        AppendExportLine(text, CellCodeOfWord(e.Front, frontWide), CellCodeOfWord(e.Back, backWide));
+        AppendExportLine(text, CellCodeOfWord(e.Front, frontWide),
+                         CellCodeOfWord(e.Back, backWide));
     }
     writeWhole(out, text);
     return ExitOk;
@@ -59,18 +63,21 @@ int RunExport(const QStringList& args)
 
 int RunImport(const QStringList& args)
 {
-    const Arguments a = parseArguments(QStringLiteral("import"), args, {}, {QStringLiteral("--type")});
+    const Arguments a =
+        parseArguments(QStringLiteral("import"), args, {}, {QStringLiteral("--type")});
     if (a.positional.isEmpty() || a.positional.size() > 2)
         throw UsageError(QStringLiteral("import 需要 IN [OUT.dtt] --type NN"));
     if (!a.values.contains(QStringLiteral("--type")))
-        throw UsageError(QStringLiteral("import 需要 --type NN（方案类型，例如 12 表示 GBK 到 Big5）"));
+        throw UsageError(
+            QStringLiteral("import 需要 --type NN（方案类型，例如 12 表示 GBK 到 Big5）"));
     bool ok = false;
     const int type = a.value(QStringLiteral("--type")).toInt(&ok);
     if (!ok || !SchemeTypes::IsValid(type))
         throw UsageError(QStringLiteral("import：方案类型“%1”无效，应为 11 到 55，两位各为 1 到 5")
                              .arg(a.value(QStringLiteral("--type"))));
     const QString in = a.positional[0];
-    const QString out = a.positional.size() > 1 ? a.positional[1] : besideWithSuffix(in, QStringLiteral("dtt"));
+    const QString out =
+        a.positional.size() > 1 ? a.positional[1] : besideWithSuffix(in, QStringLiteral("dtt"));
 
     const int frontId = SchemeTypes::FrontId(type), backId = SchemeTypes::BackId(type);
     const int acp = CodePage::systemAnsiCodePage();
@@ -78,7 +85,8 @@ int RunImport(const QStringList& args)
 
     // New, import and Save in the editor: every line appended as a row,
     // then the blank rows removed, then the record sorted and written.
-    struct Row {
+    struct Row
+    {
         QByteArray front, back;
     };
     std::vector<Row> lines;
@@ -113,7 +121,8 @@ int RunImport(const QStringList& args)
         kept.push_back({word(lines[i].front, frontId), word(lines[i].back, backId)});
     }
     if (kept.empty()) // one blank row stays, its cells holding a space
-        kept.push_back({word(QByteArrayLiteral(" "), frontId), word(QByteArrayLiteral(" "), backId)});
+        kept.push_back(
+            {word(QByteArrayLiteral(" "), frontId), word(QByteArrayLiteral(" "), backId)});
     std::copy(kept.begin(), kept.end(), codes->Entries.begin());
     codes->Count = int(kept.size());
     codes->SortByFront();

@@ -38,9 +38,10 @@ const std::vector<Command>& commands()
          RunExport},
         {QStringLiteral("import"), QStringLiteral("IN [OUT.dtt] --type NN"),
          QStringLiteral("把文本行导入为方案（与编辑器新建、导入、保存的结果相同）"),
-         QStringLiteral("NN 是方案类型（11 到 55，两位各为 1 到 5）。空行被删除，按前列排序，\n"
-                        "写成 88012 字节的方案文件。剩下超过 22001 行时拒绝。\n"
-                        "不给 OUT 时写到 IN 旁边的 .dtt 文件；IN 为 - 时读标准输入并写到标准输出。"),
+         QStringLiteral(
+             "NN 是方案类型（11 到 55，两位各为 1 到 5）。空行被删除，按前列排序，\n"
+             "写成 88012 字节的方案文件。剩下超过 22001 行时拒绝。\n"
+             "不给 OUT 时写到 IN 旁边的 .dtt 文件；IN 为 - 时读标准输入并写到标准输出。"),
          RunImport},
         {QStringLiteral("convert"),
          QStringLiteral("SCHEME.dtt [IN...] [-o OUT | --out-dir DIR] [--transcode]\n"
@@ -52,14 +53,16 @@ const std::vector<Command>& commands()
              "--transcode         两列都是双字节编码时，未匹配的字符从前列代码页转换到后列代码页\n"
              "--input-encoding E  前列为 Unicode 时文本的编码：utf-8、utf-16le 或 utf-16be\n"
              "                    （默认：有字节顺序标记的 UTF-16，否则 UTF-8）\n"
-             "--output-encoding E 后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 UTF-8）"),
+             "--output-encoding E 后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 "
+             "UTF-8）"),
          RunConvert},
         {QStringLiteral("sort"), QStringLiteral("IN OUT"),
          QStringLiteral("按前列代码排序方案并保存为 OUT"),
          QStringLiteral("与编辑器的排序顺序相同（前列相同的条目按编辑器的方式排列）。"), RunSort},
         {QStringLiteral("dump"), QStringLiteral("FILE.dtt"),
          QStringLiteral("列出方案类型、条目数和每个条目的十六进制代码"),
-         QStringLiteral("第一行为 type=NN count=N，之后每个条目一行：前列代码 后列代码。"), RunDump},
+         QStringLiteral("第一行为 type=NN count=N，之后每个条目一行：前列代码 后列代码。"),
+         RunDump},
     };
     return list;
 }
@@ -72,8 +75,9 @@ QString usage()
     for (const Command& c : commands())
         text += u"  " + c.name.leftJustified(8) + u' ' + c.summary + u"\n      " + c.name + u' ' +
                 c.synopsis + u'\n';
-    text += QStringLiteral("\n选项：\n  --help       显示本说明（telvora-cli 命令 --help 显示该命令的说明）\n\n"
-                           "退出码：0 成功，1 出错或 check 发现问题，2 用法错误。\n");
+    text += QStringLiteral(
+        "\n选项：\n  --help       显示本说明（telvora-cli 命令 --help 显示该命令的说明）\n\n"
+        "退出码：0 成功，1 出错或 check 发现问题，2 用法错误。\n");
     return text;
 }
 

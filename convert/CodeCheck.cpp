@@ -10,8 +10,9 @@ QString CodeProblem(std::uint16_t word, int encodingId)
     if (word == 0x2020 || CellCodeOfWord(word, unicode).isEmpty())
         return {};
     if (unicode)
-        return word >= 0xD800 && word <= 0xDFFF ? QStringLiteral("单独的 UTF-16 代理项，不是一个字符")
-                                                : QString();
+        return word >= 0xD800 && word <= 0xDFFF
+                   ? QStringLiteral("单独的 UTF-16 代理项，不是一个字符")
+                   : QString();
     const int cp = Encoding(encodingId).codePage;
     const std::array<bool, 256> lead = CodePage::leadBytes(cp);
     const unsigned hi = word >> 8, lo = word & 0xFF;

@@ -52,7 +52,8 @@ public:
     // column: up to 7 bytes of its code page; for a Unicode back column: up
     // to 3 UTF-16 units. Replaced is set for a character that matched a row
     // (deleted ones included).
-    struct Result {
+    struct Result
+    {
         std::uint8_t Size = 0;
         bool Replaced = false;
         std::array<std::uint8_t, 6> Bytes{};

@@ -1,7 +1,10 @@
 #include "TextConverter.h"
 
+#include "AtomicFile.h"
 #include "CodePage.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
@@ -125,7 +128,7 @@ qsizetype TTextConverter::start(char* out, bool final)
         }
     }
     buildEntries(m_outForm);
-    (void)final;
+    (void) final;
     return o - reinterpret_cast<std::uint8_t*>(out);
 }
 
@@ -150,7 +153,8 @@ void TTextConverter::buildEntries(TUnicodeForm outForm)
         e.Info = std::uint8_t(size | (r.Replaced ? 0x80 : 0));
     }
     m_compact.clear();
-    if (std::all_of(m_entries.begin(), m_entries.end(), [](const Entry& e) { return (e.Info & 0x0F) <= 3; })) {
+    if (std::all_of(m_entries.begin(), m_entries.end(),
+                    [](const Entry& e) { return (e.Info & 0x0F) <= 3; })) {
         m_compact.resize(0x10000);
         for (size_t w = 0; w < 0x10000; ++w) {
             const Entry& e = m_entries[w];
@@ -160,27 +164,14 @@ void TTextConverter::buildEntries(TUnicodeForm outForm)
     }
 }
 
-void TTextConverter::countLines(const std::uint8_t* p, qsizetype size)
+void TTextConverter::fail(qint64 lines, const QString& reason)
 {
-    if (m_reading == Reading::CodePage)
-        return; // nothing in a code page text is refused
-    if (m_reading == Reading::Utf8) {
-        m_lines += std::count(p, p + size, std::uint8_t('\n'));
-        return;
-    }
-    // Pieces always end on whole units, so units start at even offsets.
-    const int low = m_reading == Reading::Utf16LE ? 0 : 1;
-    for (qsizetype i = 0; i + 1 < size; i += 2)
-        m_lines += p[i + low] == '\n' && p[i + 1 - low] == 0;
-}
-
-void TTextConverter::fail(const std::uint8_t* begin, const std::uint8_t* at, const QString& reason)
-{
-    countLines(begin, at - begin);
+    // Lines are counted as characters are read, so no text is read twice.
+    m_lines += lines;
     throw TextFormatError(m_name, m_lines + 1, reason);
 }
 
-void TTextConverter::writeSupplementary(char32_t codePoint, std::uint8_t*& o)
+std::uint8_t* TTextConverter::writeSupplementary(char32_t codePoint, std::uint8_t* o)
 {
     if (m_table.BackIsUnicode()) {
         if (m_outForm == TUnicodeForm::Utf8) {
@@ -197,13 +188,14 @@ void TTextConverter::writeSupplementary(char32_t codePoint, std::uint8_t*& o)
                 *o++ = std::uint8_t(little ? u >> 8 : u & 0xFF);
             }
         }
-        return;
+        return o;
     }
     const QByteArray bytes =
         CodePage::fromUnicode(m_table.BackCodePage(), QString::fromUcs4(&codePoint, 1));
     const qsizetype n = std::min<qsizetype>(bytes.size(), 4);
     std::memcpy(o, bytes.constData(), size_t(n));
     o += n;
+    return o;
 }
 
 template <typename Lookup>
@@ -239,12 +231,11 @@ qsizetype TTextConverter::runCodePageWith(const std::uint8_t* p, qsizetype size,
     return p - begin;
 }
 
-qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
-                                      bool final)
+template <typename Run> qsizetype TTextConverter::withLookup(Run run)
 {
     if (!m_compact.empty()) {
         const std::uint32_t* const table = m_compact.data();
-        return runCodePageWith(p, size, o, final, [table](unsigned w, std::uint8_t*& out) {
+        return run([table](unsigned w, std::uint8_t*& out) {
             const std::uint32_t e = table[w];
             std::memcpy(out, &e, sizeof e);
             out += e >> 24 & 0x0F;
@@ -252,7 +243,7 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
         });
     }
     const Entry* const entries = m_entries.data();
-    return runCodePageWith(p, size, o, final, [entries](unsigned w, std::uint8_t*& out) {
+    return run([entries](unsigned w, std::uint8_t*& out) {
         const Entry& e = entries[w];
         std::memcpy(out, &e, sizeof e);
         out += e.Info & 0x0F;
@@ -260,28 +251,30 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
     });
 }
 
-qsizetype TTextConverter::runUtf8(const std::uint8_t* p, qsizetype size, std::uint8_t*& o)
+template <typename Lookup>
+qsizetype TTextConverter::runUtf8With(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
+                                      Lookup lookup)
 {
     const std::uint8_t* const begin = p;
     const std::uint8_t* const end = p + size;
-    const Entry* const entries = m_entries.data();
     std::uint8_t* out = o;
-    qint64 replaced = 0;
+    qint64 replaced = 0, lines = 0;
     while (p < end) {
         const unsigned b = *p;
         unsigned w;
         if (b < 0x80) {
             w = b;
+            lines += b == '\n';
             ++p;
         } else if (b < 0xC2) {
             o = out;
-            fail(begin, p, InvalidUtf8);
+            fail(lines, InvalidUtf8);
         } else if (b < 0xE0) {
             if (end - p < 2)
                 break;
             if ((p[1] & 0xC0) != 0x80) {
                 o = out;
-                fail(begin, p, InvalidUtf8);
+                fail(lines, InvalidUtf8);
             }
             w = (b & 0x1F) << 6 | (p[1] & 0x3F);
             p += 2;
@@ -291,13 +284,13 @@ qsizetype TTextConverter::runUtf8(const std::uint8_t* p, qsizetype size, std::ui
             const unsigned lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
             if (end - p >= 2 && (p[1] < lo || p[1] > hi)) {
                 o = out;
-                fail(begin, p, InvalidUtf8);
+                fail(lines, InvalidUtf8);
             }
             if (end - p < 3)
                 break;
             if ((p[2] & 0xC0) != 0x80) {
                 o = out;
-                fail(begin, p, InvalidUtf8);
+                fail(lines, InvalidUtf8);
             }
             w = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
             p += 3;
@@ -305,41 +298,39 @@ qsizetype TTextConverter::runUtf8(const std::uint8_t* p, qsizetype size, std::ui
             const unsigned lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
             if (end - p >= 2 && (p[1] < lo || p[1] > hi)) {
                 o = out;
-                fail(begin, p, InvalidUtf8);
+                fail(lines, InvalidUtf8);
             }
             if (end - p < 4)
                 break;
             if ((p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) {
                 o = out;
-                fail(begin, p, InvalidUtf8);
+                fail(lines, InvalidUtf8);
             }
             const char32_t cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
                                 char32_t(p[2] & 0x3F) << 6 | char32_t(p[3] & 0x3F);
             p += 4;
-            writeSupplementary(cp, out);
+            out = writeSupplementary(cp, out);
             continue;
         } else {
             o = out;
-            fail(begin, p, InvalidUtf8);
+            fail(lines, InvalidUtf8);
         }
-        const Entry& e = entries[w];
-        std::memcpy(out, &e, sizeof e);
-        out += e.Info & 0x0F;
-        replaced += e.Info >> 7;
+        replaced += lookup(w, out);
     }
     o = out;
     m_replaced += replaced;
+    m_lines += lines;
     return p - begin;
 }
 
-qsizetype TTextConverter::runUtf16(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
-                                   bool little)
+template <typename Lookup>
+qsizetype TTextConverter::runUtf16With(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
+                                       bool little, Lookup lookup)
 {
     const std::uint8_t* const begin = p;
     const std::uint8_t* const end = p + size;
-    const Entry* const entries = m_entries.data();
     std::uint8_t* out = o;
-    qint64 replaced = 0;
+    qint64 replaced = 0, lines = 0;
     const auto unitAt = [little](const std::uint8_t* q) {
         return little ? unsigned(q[0] | q[1] << 8) : unsigned(q[0] << 8 | q[1]);
     };
@@ -351,24 +342,23 @@ qsizetype TTextConverter::runUtf16(const std::uint8_t* p, qsizetype size, std::u
             const unsigned v = unitAt(p + 2);
             if (!isLow(v)) {
                 o = out;
-                fail(begin, p, QStringLiteral("单独的 UTF-16 高位代理项"));
+                fail(lines, QStringLiteral("单独的 UTF-16 高位代理项"));
             }
             p += 4;
-            writeSupplementary(0x10000 + ((char32_t(u) - 0xD800) << 10) + (v - 0xDC00), out);
+            out = writeSupplementary(0x10000 + ((char32_t(u) - 0xD800) << 10) + (v - 0xDC00), out);
             continue;
         }
         if (isLow(u)) {
             o = out;
-            fail(begin, p, QStringLiteral("单独的 UTF-16 低位代理项"));
+            fail(lines, QStringLiteral("单独的 UTF-16 低位代理项"));
         }
         p += 2;
-        const Entry& e = entries[u];
-        std::memcpy(out, &e, sizeof e);
-        out += e.Info & 0x0F;
-        replaced += e.Info >> 7;
+        lines += u == '\n';
+        replaced += lookup(u, out);
     }
     o = out;
     m_replaced += replaced;
+    m_lines += lines;
     return p - begin;
 }
 
@@ -376,13 +366,13 @@ qsizetype TTextConverter::run(const std::uint8_t* p, qsizetype size, std::uint8_
 {
     switch (m_reading) {
     case Reading::CodePage:
-        return runCodePage(p, size, o, final);
+        return withLookup([&](auto lookup) { return runCodePageWith(p, size, o, final, lookup); });
     case Reading::Utf8:
-        return runUtf8(p, size, o);
+        return withLookup([&](auto lookup) { return runUtf8With(p, size, o, lookup); });
     case Reading::Utf16LE:
-        return runUtf16(p, size, o, true);
+        return withLookup([&](auto lookup) { return runUtf16With(p, size, o, true, lookup); });
     case Reading::Utf16BE:
-        return runUtf16(p, size, o, false);
+        return withLookup([&](auto lookup) { return runUtf16With(p, size, o, false, lookup); });
     }
     return 0;
 }
@@ -417,17 +407,14 @@ qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
             // followed by a partial character): keep everything for later.
             const qsizetype keep = held + take - used;
             std::memmove(m_held, tmp + used, size_t(keep));
-            countLines(tmp, used);
             m_heldSize = int(keep);
             return o - reinterpret_cast<std::uint8_t*>(out);
         }
-        countLines(tmp, used);
         p += used - held;
         size -= used - held;
         m_heldSize = 0;
     }
     const qsizetype used = run(p, size, o, false);
-    countLines(p, used);
     const qsizetype rest = size - used;
     std::memcpy(m_held, p + used, size_t(rest));
     m_heldSize = int(rest);
@@ -446,7 +433,6 @@ qsizetype TTextConverter::Finish(char* out)
         m_heldSize = 0;
         const qsizetype used = run(tmp, held, o, true);
         if (used < held) {
-            countLines(tmp, used);
             switch (m_reading) {
             case Reading::Utf8:
                 throw TextFormatError(m_name, m_lines + 1,
@@ -502,4 +488,44 @@ TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const
     result.BytesWritten += m;
     result.Replaced = converter.Replaced();
     return result;
+}
+
+TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const QString& inName,
+                           TAtomicFile& out, const TConvertOptions& options,
+                           const std::function<void(qint64)>& progress,
+                           const std::atomic<bool>* cancel)
+{
+    const TConvertResult result = ConvertStream(
+        table, in, inName, [&out](const char* data, qsizetype n) { out.write(data, n); }, options,
+        progress, cancel);
+    if (result.Cancelled)
+        out.abort();
+    else
+        out.commit();
+    return result;
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
+                           const QString& outPath, const TConvertOptions& options,
+                           const std::function<void(qint64)>& progress,
+                           const std::atomic<bool>* cancel)
+{
+    const QFileInfo info(inPath);
+    if (!info.exists())
+        throw InOutError::fileNotFound(inPath);
+    if (info.isDir())
+        throw InOutError(inPath, QStringLiteral("这是一个文件夹，不是文件"));
+    if (IsSameFile(inPath, outPath))
+        throw InOutError(outPath, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
+    QFile in(inPath);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw InOutError(inPath, in.errorString());
+    TAtomicFile out(outPath);
+    return ConvertInto(table, in, inPath, out, options, progress, cancel);
 }

@@ -25,7 +25,8 @@ private:
     qint64 m_line;
 };
 
-struct TConvertOptions {
+struct TConvertOptions
+{
     // How a text is read when the front column is Unicode. Auto: UTF-16 with
     // its byte-order mark, UTF-8 otherwise (with or without a mark).
     TUnicodeForm Input = TUnicodeForm::Auto;
@@ -60,7 +61,8 @@ public:
     qint64 Replaced() const { return m_replaced; }
 
 private:
-    struct Entry {
+    struct Entry
+    {
         std::uint8_t Bytes[7];
         std::uint8_t Info; // bits 0-3 the size, bit 7 replaced
     };
@@ -69,15 +71,19 @@ private:
     qsizetype start(char* out, bool final);
     void buildEntries(TUnicodeForm outForm);
     qsizetype run(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
-    qsizetype runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
+    // Runs a kernel with the lookup of the table in use (compact or full).
+    template <typename Run> qsizetype withLookup(Run run);
     template <typename Lookup>
     qsizetype runCodePageWith(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final,
                               Lookup lookup);
-    qsizetype runUtf8(const std::uint8_t* p, qsizetype size, std::uint8_t*& o);
-    qsizetype runUtf16(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool little);
-    void writeSupplementary(char32_t codePoint, std::uint8_t*& o);
-    void countLines(const std::uint8_t* p, qsizetype size);
-    [[noreturn]] void fail(const std::uint8_t* begin, const std::uint8_t* at, const QString& reason);
+    template <typename Lookup>
+    qsizetype runUtf8With(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, Lookup lookup);
+    template <typename Lookup>
+    qsizetype runUtf16With(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool little,
+                           Lookup lookup);
+    // Out-of-line, with the output pointer by value, so that the kernels keep theirs in a register.
+    std::uint8_t* writeSupplementary(char32_t codePoint, std::uint8_t* o);
+    [[noreturn]] void fail(qint64 lines, const QString& reason);
 
     const TConversionTable& m_table;
     TConvertOptions m_options;
@@ -97,7 +103,8 @@ private:
     qint64 m_replaced = 0;
 };
 
-struct TConvertResult {
+struct TConvertResult
+{
     qint64 BytesRead = 0;
     qint64 BytesWritten = 0;
     qint64 Replaced = 0; // characters that matched a row, deleted ones included
@@ -114,3 +121,22 @@ TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const
                              const TConvertOptions& options = {},
                              const std::function<void(qint64)>& progress = {},
                              const std::atomic<bool>* cancel = nullptr);
+
+class TAtomicFile;
+
+// ConvertStream into an atomic writer, which is committed at the end; an
+// error or a cancel aborts it, so the target stays as it was.
+TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const QString& inName,
+                           TAtomicFile& out, const TConvertOptions& options = {},
+                           const std::function<void(qint64)>& progress = {},
+                           const std::atomic<bool>* cancel = nullptr);
+
+// One file into another, written atomically. Refuses (InOutError) an input
+// that is missing or a folder, and an output that is the input itself.
+TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
+                           const QString& outPath, const TConvertOptions& options = {},
+                           const std::function<void(qint64)>& progress = {},
+                           const std::atomic<bool>* cancel = nullptr);
+
+// Whether two paths name one existing file (links and relative names resolved).
+bool IsSameFile(const QString& a, const QString& b);

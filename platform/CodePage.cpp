@@ -136,8 +136,8 @@ std::array<bool, 256> leadBytes(int codePage)
     UErrorCode err = U_ZERO_ERROR;
     ucnv_getStarters(c, starters, &err);
     if (U_FAILURE(err))
-        throw std::runtime_error(std::string("cannot read the lead bytes of code page ") +
-                                 std::to_string(codePage) + ": " + u_errorName(err));
+        throw std::runtime_error("无法读取代码页 " + std::to_string(codePage) + " 的前导字节：" +
+                                 u_errorName(err));
     std::array<bool, 256> lead{};
     for (int b = 0; b < 256; ++b)
         lead[size_t(b)] = starters[b];

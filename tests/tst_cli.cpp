@@ -18,7 +18,8 @@ using Rows = QList<TCodePair>;
 
 namespace {
 
-struct Result {
+struct Result
+{
     int status;
     B out;
     B err;
@@ -125,22 +126,28 @@ void TestCli::usageErrors_data()
     QTest::newRow("no command") << QStringList{} << u"没有给出命令"_qs;
     QTest::newRow("unknown command") << QStringList{u"frob"_qs} << u"未知命令“frob”"_qs;
     QTest::newRow("dump without file") << QStringList{u"dump"_qs} << u"dump 需要一个参数"_qs;
-    QTest::newRow("sort with one file") << QStringList{u"sort"_qs, u"a.dtt"_qs} << u"sort 需要两个参数"_qs;
-    QTest::newRow("unknown option") << QStringList{u"check"_qs, u"a.dtt"_qs, u"--xml"_qs} << u"未知选项 --xml"_qs;
-    QTest::newRow("option without value") << QStringList{u"convert"_qs, u"a.dtt"_qs, u"-o"_qs}
-                                          << u"选项 -o 需要一个值"_qs;
+    QTest::newRow("sort with one file")
+        << QStringList{u"sort"_qs, u"a.dtt"_qs} << u"sort 需要两个参数"_qs;
+    QTest::newRow("unknown option")
+        << QStringList{u"check"_qs, u"a.dtt"_qs, u"--xml"_qs} << u"未知选项 --xml"_qs;
+    QTest::newRow("option without value")
+        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"-o"_qs} << u"选项 -o 需要一个值"_qs;
     QTest::newRow("two inputs, no folder")
-        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"x"_qs, u"y"_qs} << u"多个输入时需要 --out-dir"_qs;
+        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"x"_qs, u"y"_qs}
+        << u"多个输入时需要 --out-dir"_qs;
     QTest::newRow("-o with --out-dir")
-        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"x"_qs, u"-o"_qs, u"y"_qs, u"--out-dir"_qs, u"."_qs}
+        << QStringList{u"convert"_qs, u"a.dtt"_qs,     u"x"_qs, u"-o"_qs,
+                       u"y"_qs,       u"--out-dir"_qs, u"."_qs}
         << u"不能同时使用"_qs;
     QTest::newRow("bad input encoding")
-        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--input-encoding"_qs, u"latin1"_qs} << u"“latin1”无效"_qs;
-    QTest::newRow("import without type") << QStringList{u"import"_qs, u"a.txt"_qs} << u"需要 --type"_qs;
-    QTest::newRow("import type 16") << QStringList{u"import"_qs, u"a.txt"_qs, u"--type"_qs, u"16"_qs}
-                                    << u"方案类型“16”无效"_qs;
-    QTest::newRow("import type 66") << QStringList{u"import"_qs, u"a.txt"_qs, u"--type=66"_qs}
-                                    << u"方案类型“66”无效"_qs;
+        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--input-encoding"_qs, u"latin1"_qs}
+        << u"“latin1”无效"_qs;
+    QTest::newRow("import without type")
+        << QStringList{u"import"_qs, u"a.txt"_qs} << u"需要 --type"_qs;
+    QTest::newRow("import type 16")
+        << QStringList{u"import"_qs, u"a.txt"_qs, u"--type"_qs, u"16"_qs} << u"方案类型“16”无效"_qs;
+    QTest::newRow("import type 66")
+        << QStringList{u"import"_qs, u"a.txt"_qs, u"--type=66"_qs} << u"方案类型“66”无效"_qs;
 }
 
 void TestCli::usageErrors()
@@ -163,7 +170,8 @@ void TestCli::countRule_data()
     for (const char* c : {"dump", "sort", "check", "export", "convert"})
         for (int count : {-5, 0, 1, 22001, 22002, 30000}) {
             const bool valid = count == 1 || count == 22001;
-            QTest::addRow("%s count %d", c, count) << QString::fromUtf8(c) << count << (valid ? 0 : 1);
+            QTest::addRow("%s count %d", c, count)
+                << QString::fromUtf8(c) << count << (valid ? 0 : 1);
         }
 }
 
@@ -175,9 +183,11 @@ void TestCli::countRule()
     // Rows that check finds nothing in: distinct fronts, valid GBK and Big5.
     Rows rows;
     for (int k = 0; k < TCodes::Capacity; ++k)
-        rows << TCodePair{std::uint16_t(0x8140 + (k / 190) * 256 + (k % 190 < 63 ? k % 190 : k % 190 + 1)),
-                          0xF940}; // a Big5 character no front has
-    const QString scheme = writeScheme(u"count.dtt"_qs, 12, count, rows.mid(0, std::clamp(count, 0, 22001)));
+        rows << TCodePair{
+            std::uint16_t(0x8140 + (k / 190) * 256 + (k % 190 < 63 ? k % 190 : k % 190 + 1)),
+            0xF940}; // a Big5 character no front has
+    const QString scheme =
+        writeScheme(u"count.dtt"_qs, 12, count, rows.mid(0, std::clamp(count, 0, 22001)));
     const QString out = path("count-out");
     QFile::remove(out);
     QStringList args{command, scheme};
@@ -192,7 +202,8 @@ void TestCli::countRule()
         return;
     }
     const QString text = QString::fromUtf8(command == u"check" ? r.out : r.err);
-    QVERIFY2(text.contains(scheme) && text.contains(QString::number(count)) && text.contains(u"1 到 22001"),
+    QVERIFY2(text.contains(scheme) && text.contains(QString::number(count)) &&
+                 text.contains(u"1 到 22001"),
              qPrintable(text));
     QVERIFY(!QFile::exists(out));
 }
@@ -205,28 +216,42 @@ void TestCli::checkFindings_data()
     const QString none;
     QTest::newRow("clean") << 12 << Rows{{0xB0A1, 0xA4A4}, {0x2041, 0x2042}} << QStringList{};
     QTest::newRow("run of equal neighbours")
-        << 12 << Rows{{0x2041, 0x2042}, {0xB0A1, 0xA4A4}, {0xB0A1, 0xA4A5}, {0xB0A1, 0xA4A6}, {0x2043, 0x2044}}
+        << 12
+        << Rows{{0x2041, 0x2042},
+                {0xB0A1, 0xA4A4},
+                {0xB0A1, 0xA4A5},
+                {0xB0A1, 0xA4A6},
+                {0x2043, 0x2044}}
         << QStringList{u"第 2-4 行：相邻行的前列相同（B0 A1）"_qs};
-    QTest::newRow("front equals back") << 11 << Rows{{0x2041, 0x2042}, {0xB0A1, 0xB0A1}}
-                                       << QStringList{u"第 2 行：前列与后列相同（B0 A1 / B0 A1）"_qs};
+    QTest::newRow("front equals back")
+        << 11 << Rows{{0x2041, 0x2042}, {0xB0A1, 0xB0A1}}
+        << QStringList{u"第 2 行：前列与后列相同（B0 A1 / B0 A1）"_qs};
     QTest::newRow("equal as shown: 0x2041 and 0x0041 are both A")
         << 11 << Rows{{0x2041, 0x0041}}
-        << QStringList{u"第 1 行：前列与后列相同（20 41 / 00 41）"_qs,
-                       u"第 1 行：后列代码 00 41 不是 GBK 的有效字符：不是一个字符（第一个字节不是前导字节）"_qs};
+        << QStringList{
+               u"第 1 行：前列与后列相同（20 41 / 00 41）"_qs,
+               u"第 1 行：后列代码 00 41 不是 GBK 的有效字符：不是一个字符（第一个字节不是前导字节）"_qs};
     QTest::newRow("equal fronts apart")
         << 12 << Rows{{0xB0A1, 0xA4A4}, {0x2041, 0x2042}, {0xB0A1, 0xA4A5}}
         << QStringList{u"第 1、3 行：前列相同但不相邻（B0 A1）；转换时只有第 1 行起作用"_qs};
-    QTest::newRow("lead byte alone") << 12 << Rows{{0x20B0, 0xA4A4}}
-                                     << QStringList{u"第 1 行：前列代码 20 B0 不是 GBK 的有效字符：单独的前导字节，后面没有后续字节"_qs};
+    QTest::newRow("lead byte alone")
+        << 12 << Rows{{0x20B0, 0xA4A4}}
+        << QStringList{
+               u"第 1 行：前列代码 20 B0 不是 GBK 的有效字符：单独的前导字节，后面没有后续字节"_qs};
     QTest::newRow("lead byte without a trail byte")
         << 12 << Rows{{0xB020, 0xA4A4}}
-        << QStringList{u"第 1 行：前列代码 B0 20 不是 GBK 的有效字符：前导字节后面没有有效的后续字节"_qs};
-    QTest::newRow("pair Big5 does not map") << 12 << Rows{{0xB0A1, 0xA3FE}}
-                                            << QStringList{u"第 1 行：后列代码 A3 FE 不是 Big5 的有效字符：代码页中没有这个字符"_qs};
-    QTest::newRow("lone surrogate") << 55 << Rows{{0xD800, 0x0041}}
-                                    << QStringList{u"第 1 行：前列代码 D8 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs};
-    QTest::newRow("scheme type 16") << 16 << Rows{{0xB0A1, 0xA4A4}}
-                                    << QStringList{u"方案类型 16 无效（应为 11 到 55，两位各为 1 到 5）"_qs};
+        << QStringList{
+               u"第 1 行：前列代码 B0 20 不是 GBK 的有效字符：前导字节后面没有有效的后续字节"_qs};
+    QTest::newRow("pair Big5 does not map")
+        << 12 << Rows{{0xB0A1, 0xA3FE}}
+        << QStringList{u"第 1 行：后列代码 A3 FE 不是 Big5 的有效字符：代码页中没有这个字符"_qs};
+    QTest::newRow("lone surrogate")
+        << 55 << Rows{{0xD800, 0x0041}}
+        << QStringList{
+               u"第 1 行：前列代码 D8 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs};
+    QTest::newRow("scheme type 16")
+        << 16 << Rows{{0xB0A1, 0xA4A4}}
+        << QStringList{u"方案类型 16 无效（应为 11 到 55，两位各为 1 到 5）"_qs};
 }
 
 void TestCli::checkFindings()
@@ -267,8 +292,8 @@ void TestCli::checkJson()
         if (o.value(u"kind").toString() == u"trailing-bytes")
             QVERIFY(o.value(u"message").toString().contains(u"偏移 408"));
     }
-    QCOMPARE(kinds, (QStringList{u"equal-neighbours"_qs, u"front-equals-back"_qs, u"equal-fronts"_qs,
-                                 u"invalid-code"_qs, u"trailing-bytes"_qs}));
+    QCOMPARE(kinds, (QStringList{u"equal-neighbours"_qs, u"front-equals-back"_qs,
+                                 u"equal-fronts"_qs, u"invalid-code"_qs, u"trailing-bytes"_qs}));
 }
 
 void TestCli::standardStreams()
@@ -279,7 +304,8 @@ void TestCli::standardStreams()
     const Result s = runCli({u"sort"_qs, u"-"_qs, u"-"_qs}, schemeBytes);
     QCOMPARE(s.status, 0);
     QCOMPARE(s.out.size(), TCodes::FileSize);
-    QCOMPARE(runCli({u"dump"_qs, u"-"_qs}, s.out).out, B("type=12 count=2\n2041 2042\nB0A1 A4A4\n"));
+    QCOMPARE(runCli({u"dump"_qs, u"-"_qs}, s.out).out,
+             B("type=12 count=2\n2041 2042\nB0A1 A4A4\n"));
     // A text through convert, standard input to standard output.
     const Result c = runCli({u"convert"_qs, scheme}, B("A\xB0\xA1\r\n"));
     QCOMPARE(c.status, 0);
@@ -287,9 +313,11 @@ void TestCli::standardStreams()
     // export to standard output: the editor's lines, CR LF.
     QCOMPARE(runCli({u"export"_qs, scheme, u"-"_qs}).out, B("\xB0\xA1,\xA4\xA4\r\nA,B\r\n"));
     // import from standard input to standard output.
-    const Result i = runCli({u"import"_qs, u"-"_qs, u"--type"_qs, u"12"_qs}, B("\xB0\xA1,\xA4\xA4\r\nA,B\r\n"));
+    const Result i =
+        runCli({u"import"_qs, u"-"_qs, u"--type"_qs, u"12"_qs}, B("\xB0\xA1,\xA4\xA4\r\nA,B\r\n"));
     QCOMPARE(i.status, 0);
-    QCOMPARE(runCli({u"dump"_qs, u"-"_qs}, i.out).out, B("type=12 count=2\n2041 2042\nB0A1 A4A4\n"));
+    QCOMPARE(runCli({u"dump"_qs, u"-"_qs}, i.out).out,
+             B("type=12 count=2\n2041 2042\nB0A1 A4A4\n"));
     // A short scheme on standard input names it.
     const Result bad = runCli({u"dump"_qs, u"-"_qs}, B("xyz"));
     QCOMPARE(bad.status, 1);
@@ -301,22 +329,27 @@ void TestCli::convertSeveralInputs()
     const QString scheme = writeScheme(u"g.dtt"_qs, 12, 1, {{0xB0A1, 0xA4A4}});
     QDir(m_dir.path()).mkdir(u"in"_qs);
     QDir(m_dir.path()).mkdir(u"out"_qs);
-    writeFile(path("in/a.txt"), B("\xB0\xA1" "a"));
+    writeFile(path("in/a.txt"), B("\xB0\xA1"
+                                  "a"));
     writeFile(path("in/b.txt"), B("b\xB0\xA1"));
-    const Result r = runCli({u"convert"_qs, scheme, path("in/a.txt"), path("in/missing.txt"), path("in/b.txt"),
-                             u"--out-dir"_qs, path("out")});
+    const Result r = runCli({u"convert"_qs, scheme, path("in/a.txt"), path("in/missing.txt"),
+                             path("in/b.txt"), u"--out-dir"_qs, path("out")});
     // The missing one is named, the others are converted all the same.
     QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.err).trimmed(), u"telvora-cli: " + path("in/missing.txt") + u"不存在");
-    QCOMPARE(fileBytes(path("out/a.txt")), B("\xA4\xA4" "a"));
+    QCOMPARE(QString::fromUtf8(r.err).trimmed(),
+             u"telvora-cli: " + path("in/missing.txt") + u"不存在");
+    QCOMPARE(fileBytes(path("out/a.txt")), B("\xA4\xA4"
+                                             "a"));
     QCOMPARE(fileBytes(path("out/b.txt")), B("b\xA4\xA4"));
     QVERIFY(!QFile::exists(path("out/missing.txt")));
 
     // Never over an input.
-    const Result same = runCli({u"convert"_qs, scheme, path("in/a.txt"), u"--out-dir"_qs, path("in")});
+    const Result same =
+        runCli({u"convert"_qs, scheme, path("in/a.txt"), u"--out-dir"_qs, path("in")});
     QCOMPARE(same.status, 1);
     QVERIFY(QString::fromUtf8(same.err).contains(u"输出文件就是输入文件"));
-    QCOMPARE(fileBytes(path("in/a.txt")), B("\xB0\xA1" "a"));
+    QCOMPARE(fileBytes(path("in/a.txt")), B("\xB0\xA1"
+                                            "a"));
 }
 
 void TestCli::convertFailureLeavesNoOutput()
@@ -326,9 +359,11 @@ void TestCli::convertFailureLeavesNoOutput()
     writeFile(path("kept.txt"), B("old"));
     const Result r = runCli({u"convert"_qs, scheme, path("bad.txt"), u"-o"_qs, path("kept.txt")});
     QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.err).trimmed(), u"telvora-cli: " + path("bad.txt") + u":3: 无效的 UTF-8 字节序列");
+    QCOMPARE(QString::fromUtf8(r.err).trimmed(),
+             u"telvora-cli: " + path("bad.txt") + u":3: 无效的 UTF-8 字节序列");
     QCOMPARE(fileBytes(path("kept.txt")), B("old"));
-    QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 void TestCli::fileNameNotUtf8()
@@ -341,12 +376,14 @@ void TestCli::fileNameNotUtf8()
     for (const char* command : {"sort", "dump", "convert"}) {
         QProcess p;
         p.setWorkingDirectory(m_dir.path());
-        p.start(u"/bin/sh"_qs, {u"-c"_qs, u"exec \"$0\" \"$1\" \"$(printf 'caf\\351.dtt')\" caf\uFFFD.dtt"_qs,
-                                QStringLiteral(TELVORA_CLI), QString::fromUtf8(command)});
+        p.start(u"/bin/sh"_qs,
+                {u"-c"_qs, u"exec \"$0\" \"$1\" \"$(printf 'caf\\351.dtt')\" caf\uFFFD.dtt"_qs,
+                 QStringLiteral(TELVORA_CLI), QString::fromUtf8(command)});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 2);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(err.contains(u"caf\\xE9.dtt") && err.contains(u"不是有效的 UTF-8"), qPrintable(err));
+        QVERIFY2(err.contains(u"caf\\xE9.dtt") && err.contains(u"不是有效的 UTF-8"),
+                 qPrintable(err));
         QVERIFY(p.readAllStandardOutput().isEmpty());
         QCOMPARE(fileBytes(lookalike), before);
     }

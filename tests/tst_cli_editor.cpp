@@ -1,0 +1,167 @@
+// telvora-cli export and import against the editor doing the same through its
+// File menu: the editor is the reference, byte for byte.
+
+#include "Codes.h"
+#include "Shell.h"
+#include "Window.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using B = QByteArray;
+using Rows = QList<TCodePair>;
+
+namespace {
+
+B fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : B("<unreadable>");
+}
+
+int runCli(const QStringList& args, B* err = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral(TELVORA_CLI), args);
+    p.waitForFinished(60000);
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The editor's menus to a scheme type: "编码" for the front (both columns),
+// then "特殊" for the back alone, with its warning answered Yes.
+void chooseType(TWindow& w, int type)
+{
+    w.list1()[type / 10 - 1]->trigger();
+    if (type % 10 != type / 10) {
+        w.dialogs.Answer(TAnswer::Yes);
+        w.list2()[type % 10 - 1]->trigger();
+    }
+    QCOMPARE(w.table.SchemeType(), type);
+}
+
+} // namespace
+
+class TestCliEditor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void import_data();
+    void import();
+    void exportLines_data();
+    void exportLines();
+
+private:
+    QTemporaryDir m_dir;
+    TRecordingShell m_shell;
+    TShellOverride m_useShell{m_shell};
+};
+
+void TestCliEditor::import_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<B>("text");
+    // Lines that take every path: GBK pairs, no comma, several commas, an
+    // empty line, blank fields, a cell cut to two bytes when its row is left,
+    // repeated fronts that the sort orders, a last line without a line end.
+    const B mixed("\xB0\xA1,\xA4\xA4\r\n"
+                  "A,B\r\n"
+                  "only back\n"
+                  "\r\n"
+                  "x,y,z\r"
+                  " ,\t\n"
+                  "  A,  B\r\n"
+                  "\xB0\xA1,second\r\n"
+                  "AB,CD\r\n"
+                  ",\xD6\xD0\r\n"
+                  "\xB0\xA1,third\r\n"
+                  "  Z,");
+    for (int type : {11, 12, 15, 25, 51, 53, 55})
+        QTest::addRow("type %d", type) << type << mixed;
+    QTest::newRow("last row blank only once cut") << 12 << B("A,B\r\n  Q,  R");
+    QTest::newRow("every row blank") << 15 << B(" , \r\n\r\n\t,\r\n");
+    QTest::newRow("every row blank, Unicode") << 55 << B(" , \r\n,");
+    QTest::newRow("empty file") << 12 << B();
+}
+
+void TestCliEditor::import()
+{
+    QFETCH(int, type);
+    QFETCH(B, text);
+    const QString in = m_dir.filePath(u"rows.txt"_s);
+    QFile f(in);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+
+    // The editor: started (a new scheme), the type chosen, the file imported
+    // and saved.
+    const QString byEditor = m_dir.filePath(u"editor.dtt"_s);
+    {
+        TWindow w;
+        chooseType(w, type);
+        w.dialogs.ChoosePath(in);
+        w.click(u"mn_OpenTxt");
+        w.dialogs.ChoosePath(byEditor);
+        w.click(u"mn_SaveDxt");
+        QCOMPARE(w.dialogs.ShownOf(TScriptedDialogs::TKind::Error).size(), 0);
+    }
+    const QString byCli = m_dir.filePath(u"cli.dtt"_s);
+    B err;
+    QCOMPARE(runCli({u"import"_s, in, byCli, u"--type"_s, QString::number(type)}, &err), 0);
+    QVERIFY2(err.isEmpty(), err.constData());
+    QCOMPARE(fileBytes(byCli).toHex(' '), fileBytes(byEditor).toHex(' '));
+}
+
+void TestCliEditor::exportLines_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<Rows>("rows");
+    // Codes that read differently in every kind of column: GBK pairs, one
+    // byte, 0x0041 (A without its space), the empty cell, U+4E00 whose low
+    // byte is trimmed, a blank code, a comma.
+    const Rows odd{{0xB0A1, 0xA4A4}, {0x2041, 0x0041}, {0x2020, 0x2020},
+                   {0x4E00, 0x4E2D}, {0x0020, 0x2009}, {0x202C, 0x4142}};
+    for (int type : {11, 12, 15, 51, 55})
+        QTest::addRow("type %d", type) << type << odd;
+    QTest::newRow("type 16 (none of the 25)") << 16 << odd;
+}
+
+void TestCliEditor::exportLines()
+{
+    QFETCH(int, type);
+    QFETCH(Rows, rows);
+    auto c = std::make_unique<TCodes>();
+    c->SchemeType = type;
+    c->Count = int(rows.size());
+    std::copy(rows.begin(), rows.end(), c->Entries.begin());
+    const QString scheme = m_dir.filePath(u"export.dtt"_s);
+    c->SaveToFile(scheme);
+
+    const QString byEditor = m_dir.filePath(u"editor.txt"_s);
+    {
+        TWindow w;
+        w.dialogs.ChoosePath(scheme);
+        w.click(u"mn_OpenDxt");
+        w.dialogs.ChoosePath(byEditor);
+        w.click(u"mn_SaveTxt");
+        QCOMPARE(w.dialogs.ShownOf(TScriptedDialogs::TKind::Error).size(), 0);
+    }
+    const QString byCli = m_dir.filePath(u"cli.txt"_s);
+    QCOMPARE(runCli({u"export"_s, scheme, byCli}), 0);
+    QCOMPARE(fileBytes(byCli), fileBytes(byEditor));
+    // Without OUT, beside the scheme; --csv only changes the name.
+    QCOMPARE(runCli({u"export"_s, scheme, u"--csv"_s}), 0);
+    QCOMPARE(fileBytes(m_dir.filePath(u"export.csv"_s)), fileBytes(byEditor));
+}
+
+QTEST_MAIN(TestCliEditor)
+#include "tst_cli_editor.moc"
