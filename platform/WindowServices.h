@@ -69,9 +69,17 @@ std::optional<std::string> GlobalAtomText(TAtom atom);
 // less a failure.
 inline constexpr int StartFailedLimit = 31;
 // Starts Program with exactly these arguments (each one argument, whatever
-// spaces or quotes it holds; no shell, no path search, no splitting) as a
-// separate process that is not waited for. Returns the classic result.
+// spaces or quotes it holds; no shell, no splitting) as a separate process
+// that is not waited for, except that on Windows the call returns once the
+// program is ready for input (at most a few seconds), as WinExec did.
+// Returns the classic result.
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+#ifdef _WIN32
+// Hands Document to the system's default action for its type (ShellExecuteA,
+// "open"), not waited for. The classic result: 32 or more is success.
+int ShellOpen(const std::string& document);
+#endif
 
 // The reason the last failed call of this thread gave, or "".
 std::string LastError();
@@ -87,7 +95,8 @@ public:
     // returns.
     using TMessageHandler = std::function<std::intptr_t(const TMessage&)>;
     // Called when another program asks the window to come up; it should show
-    // itself normally and raise itself.
+    // itself normally and raise itself. (On Windows the system restores the
+    // window itself and this is not called.)
     using TRestoreHandler = std::function<void()>;
 
     TWindow(std::string className, std::string caption);

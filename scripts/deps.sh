@@ -16,6 +16,7 @@ TELVORA_PACKAGES=(
   strace e2fsprogs
   clang libclang-rt-14-dev
   fp-utils
+  g++-mingw-w64-x86-64 wine64
 )
 
 telvora_missing_packages() {

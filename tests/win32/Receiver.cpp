@@ -1,0 +1,53 @@
+// The receiving half of the Win32 pair: a top-level window of class "TForm1"
+// with the caption given, through the window services. Every message of the
+// program's own range is written to the log file (one line, flushed before
+// the handler returns): "message <number> <wParam> <lParam>[ atom <text>]".
+// Message 1047 ends it.
+//   receiver.exe CAPTION LOGFILE
+
+#include "WindowServices.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace WindowServices;
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: receiver CAPTION LOGFILE\n");
+        return 2;
+    }
+    std::FILE* log = std::fopen(argv[2], "ab");
+    if (!log)
+        return 3;
+    TWindow window("TForm1", argv[1]);
+    window.OnMessage = [&](const TMessage& m) -> std::intptr_t {
+        std::string line = "message " + std::to_string(m.Msg) + ' ' + std::to_string(m.WParam) +
+                           ' ' + std::to_string(m.LParam);
+        if (m.LParam >= 0xC000 && m.LParam <= 0xFFFF)
+            if (const auto text = GlobalAtomText(TAtom(m.LParam)))
+                line += " atom " + *text;
+        line += '\n';
+        std::fputs(line.c_str(), log);
+        std::fflush(log);
+        if (m.Msg == 1047)
+            ::PostQuitMessage(0);
+        return 7;
+    };
+    std::string error;
+    if (!window.Open(&error)) {
+        std::fprintf(stderr, "receiver: %s\n", error.c_str());
+        return 4;
+    }
+    ::ShowWindow(reinterpret_cast<HWND>(window.Handle()), SW_SHOWNORMAL);
+    MSG msg;
+    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    std::fclose(log);
+    return 0;
+}
