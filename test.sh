@@ -8,6 +8,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 telvora_install_deps
 telvora_build build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@")
+# The .deb and .tar.gz, unpacked and checked as a user would get them.
+scripts/check-package.sh build
 
 telvora_build build-asan -DTELVORA_SANITIZE=ON
 cd build-asan

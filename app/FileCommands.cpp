@@ -34,15 +34,19 @@ void TForm1::mn_OpenDxtClick(QObject*)
     const std::optional<QString> path = OpenDialog.Execute();
     if (!path || !QFileInfo(*path).isFile())
         return;
+    OpenSchemeFile(*path);
+}
 
-    Codes->LoadFromFile(*path);
+void TForm1::OpenSchemeFile(const QString& Path)
+{
+    Codes->LoadFromFile(Path);
     // The table must not be touched by a record it cannot show: a count
     // outside what the editor writes would leave it half rebuilt.
-    Codes->RequireValidCount(*path);
+    Codes->RequireValidCount(Path);
     Codes->ToGridPanel(*GridPanel);
 
     SetQuickDeleteMode(false);
-    SetCurrentFile(*path);
+    SetCurrentFile(Path);
     // A scheme type that is none of the 25 leaves the table's encodings as
     // they were, so the marks follow the table, not the file.
     Update_mn_List1(GridPanel->SchemeType());
@@ -65,6 +69,9 @@ void TForm1::mn_SaveDxtClick(QObject*)
     Codes->FromGridPanel(*GridPanel);
     Codes->SortByFront();
     Codes->ToGridPanel(*GridPanel);
+    // Removing blank rows and sorting rewrote the rows under the current one,
+    // also when the write below fails.
+    ShowCurrentCodes();
     Codes->SaveToFile(*path);
 
     SetCurrentFile(*path);

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QIcon>
 
 #include <algorithm>
 
@@ -30,6 +31,7 @@ QFont pixelFont(const QStringList& families, int pixelSize)
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
 {
     Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(appicon);
     ui->setupUi(this);
     SetupComponents();
     ConnectHandlers();
@@ -41,6 +43,9 @@ TForm1::~TForm1() = default;
 void TForm1::SetupComponents()
 {
     move(207, 157);
+    // The same drawing as the desktop's launcher, so the title bar and the
+    // task switcher show what the menu showed.
+    setWindowIcon(QIcon(QStringLiteral(":/telvora.svg")));
     setFont(
         pixelFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif")}, 11));
     ui->TntEdit_Search->setFont(

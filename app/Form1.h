@@ -174,6 +174,10 @@ public:
     void mn_NewDxtClick(QObject* Sender);
     void mn_OpenDxtClick(QObject* Sender);
     void mn_SaveDxtClick(QObject* Sender);
+    // What Open does with the chosen file (Path in native form): the table,
+    // the caption and the menus take the scheme; a failure leaves all three
+    // as they were.
+    void OpenSchemeFile(const QString& Path);
 
     // The "编码" items (both columns) and the "特殊" items (the back column
     // alone); Sender is the clicked item, its "tag" the EncodingId.

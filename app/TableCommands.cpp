@@ -42,7 +42,9 @@ void TForm1::ConnectTableCommands()
 
 // Inserting or deleting at the current row keeps that row current, so no
 // row change refreshes the hex boxes: the commands do, or the boxes would show
-// (and 确认修改 write back) the codes of the row that moved.
+// (and 确认修改 write back) the codes of the row that moved. The same holds
+// for every command that rewrites rows under the current one: sort, blank-row
+// removal and the column swap.
 void TForm1::mn_GridInsertClick(QObject*)
 {
     GridPanel->InsertRow(0);
@@ -90,11 +92,13 @@ void TForm1::SB_SortClick(QObject*)
     Codes->FromGridPanel(*GridPanel);
     Codes->SortByFront();
     Codes->ToGridPanel(*GridPanel);
+    ShowCurrentCodes();
 }
 
 void TForm1::SB_DelEmptyRowClick(QObject*)
 {
     const int N = GridPanel->DeleteEmptyRows();
+    ShowCurrentCodes();
     if (N == 0)
         ShowMessage(QStringLiteral("没有发现空行."));
     else
@@ -104,6 +108,7 @@ void TForm1::SB_DelEmptyRowClick(QObject*)
 void TForm1::SB_ChangeFBClick(QObject*)
 {
     GridPanel->SwapColumns();
+    ShowCurrentCodes();
 }
 
 void TForm1::SB_FindSameClick(QObject*)

@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "Dialogs.h"
 #include "Errors.h"
 #include "Form1.h"
@@ -25,8 +26,15 @@ int fail(const QString& message)
 
 int main(int argc, char* argv[])
 {
+    const TCommandLine commandLine = ParseCommandLine(argc, argv);
+    if (commandLine.Action != TCommandLine::TAction::Run)
+        return AnswerOnConsole(commandLine);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(ProgramName);
+    QApplication::setApplicationVersion(QStringLiteral(TELVORA_VERSION));
+    // Ties the windows to telvora.desktop, whose icon the desktop shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("telvora"));
     InstallQtChineseTranslations();
 
     // Every byte-string path and cell depends on this setting; a wrong one
@@ -43,6 +51,8 @@ int main(int argc, char* argv[])
         SetApplicationTitle(QStringLiteral("Telvora"));
         TForm1 form;
         form.show();
+        if (!commandLine.FileName.isEmpty())
+            OpenFromCommandLine(form, commandLine.FileName);
         return application.exec();
     } catch (const std::exception& e) {
         return fail(errorMessage(e));

@@ -31,7 +31,7 @@ namespace {
 using namespace bench;
 
 constexpr int Rows = 22001;
-constexpr int Runs = 21;
+int Runs = 21; // or the first argument
 
 // Every file dialog chooses Path; nothing may fail.
 class FixedDialogs : public TDialogs
@@ -148,6 +148,7 @@ int main(int argc, char** argv)
 {
     qputenv("TELVORA_ACP", "936");
     bench::Start<QApplication> start(argc, argv, Runs);
+    Runs = start.runs();
     CreateGridChangeEvent();
     FixedDialogs dialogs;
     SetDialogs(&dialogs);

@@ -76,7 +76,8 @@ QString usage()
         text += u"  " + c.name.leftJustified(8) + u' ' + c.summary + u"\n      " + c.name + u' ' +
                 c.synopsis + u'\n';
     text += QStringLiteral(
-        "\n选项：\n  --help       显示本说明（telvora-cli 命令 --help 显示该命令的说明）\n\n"
+        "\n选项：\n  --help       显示本说明（telvora-cli 命令 --help 显示该命令的说明）\n"
+        "  --version    显示版本\n\n"
         "退出码：0 成功，1 出错或 check 发现问题，2 用法错误。\n");
     return text;
 }
@@ -166,6 +167,10 @@ int main(int argc, char** argv)
         return usageError(QStringLiteral("没有给出命令"));
     if (args.first() == u"--help" || args.first() == u"-h") {
         printOut(usage());
+        return ExitOk;
+    }
+    if (args == QStringList{QStringLiteral("--version")}) {
+        printOut(QStringLiteral("telvora-cli " TELVORA_VERSION "\n"));
         return ExitOk;
     }
     const QString name = args.takeFirst();

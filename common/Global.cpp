@@ -52,8 +52,7 @@ QString decideDataRoot()
     if (!appDir.isEmpty() && QFileInfo(appDir).isWritable())
         return appDir;
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString root =
-        withDelim(QDir::toNativeSeparators(base + u'/' + ProgramName.toLower()));
+    const QString root = withDelim(QDir::toNativeSeparators(base + u'/' + ProgramName.toLower()));
     // What cannot be created here shows up as the failing command's own error
     // (a save, an extraction), which names the path.
     for (QStringView folder : WritableFolders)

@@ -13,6 +13,7 @@ TELVORA_PACKAGES=(
   libicu-dev libgl-dev
   fonts-noto-cjk
   xvfb xauth
+  dpkg-dev desktop-file-utils shared-mime-info
   strace e2fsprogs
   clang libclang-rt-14-dev
   fp-utils

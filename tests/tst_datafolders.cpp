@@ -18,8 +18,8 @@ namespace {
 constexpr QFileDevice::Permissions ReadExec = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                               QFileDevice::ReadOther | QFileDevice::ExeOther;
-constexpr QFileDevice::Permissions All = ReadExec | QFileDevice::WriteOwner |
-                                         QFileDevice::WriteGroup | QFileDevice::WriteOther;
+constexpr QFileDevice::Permissions All =
+    ReadExec | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
 // Root may write anywhere, so as root the probe runs as the unprivileged
 // "nobody" id: the program folder's permission bits then decide, as they do
@@ -81,7 +81,8 @@ void TestDataFolders::placement()
     p.start(probe, {});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 0);
-    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
 
     const QString appDir = program + u'/';

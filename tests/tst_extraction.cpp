@@ -341,15 +341,27 @@ void TestExtraction::clearWithUndeletableFile()
     touch(tempFile(1));
     touch(tempFile(2, u"txt"_s));
     touch(tempFile(3));
-    // An immutable file cannot be deleted, by root neither.
+    // An immutable file cannot be deleted, by root neither; only root (or a
+    // holder of the right to set the flag) can make one.
     TImmutable locked(tempFile(3));
-    if (!locked.ok())
-        QSKIP("this file system or user cannot make a file immutable (FS_IOC_SETFLAGS)");
+    QString expected = u"已删除临时文件2个,1个文件未能删除."_s;
+    QStringList left{u"tmp_3.csv"_s};
+    if (!locked.ok()) {
+        if (::geteuid() == 0)
+            QSKIP("this file system cannot make a file immutable (FS_IOC_SETFLAGS)");
+        // Any other user: a folder that user may not write keeps all three.
+        QVERIFY(QFile::setPermissions(tempFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        expected = u"已删除临时文件0个,3个文件未能删除."_s;
+        left = QStringList{u"tmp_1.csv"_s, u"tmp_2.txt"_s, u"tmp_3.csv"_s};
+    }
     TWindow w;
     w.click(u"mn_DeleteTempFile");
-    QCOMPARE(w.messages(), QStringList{u"已删除临时文件2个,1个文件未能删除."_s});
-    QVERIFY(QFileInfo::exists(tempFile(3)));
-    QVERIFY(!QFileInfo::exists(tempFile(1)));
+    QFile::setPermissions(tempFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner);
+    QCOMPARE(w.messages(), QStringList{expected});
+    QStringList found = QDir(tempFolder()).entryList(QDir::Files);
+    found.sort();
+    QCOMPARE(found, left);
 }
 
 QTEST_MAIN(TestExtraction)

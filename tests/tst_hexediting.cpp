@@ -225,6 +225,15 @@ void TestHexEditing::boxesFollowCommands_data()
         << u"SB_RowDelete"_s << 300 << 4 << u"00 00"_s << u"00 00"_s << 4;
     QTest::newRow("quick delete by a click on the current row")
         << u"quick delete"_s << 50 << 4 << u"B0 A1"_s << u"00 42"_s << 4;
+    // Sorting puts the 47 blank rows first (row 1 then shows an empty cell);
+    // the swap exchanges the current row's two codes; Save removes the blank
+    // rows and sorts, so row 1 holds 啊.
+    QTest::newRow("sort, row 1 current")
+        << u"SB_Sort"_s << 50 << 1 << u"00 00"_s << u"00 00"_s << 1;
+    QTest::newRow("swap the columns")
+        << u"SB_ChangeFB"_s << 50 << 1 << u"00 41"_s << u"D6 D0"_s << 1;
+    QTest::newRow("save, row 1 current")
+        << u"mn_SaveDxt"_s << 50 << 1 << u"B0 A1"_s << u"00 42"_s << 1;
 }
 
 void TestHexEditing::boxesFollowCommands()
@@ -266,7 +275,9 @@ void TestHexEditing::boxesFollowCommands()
     } else {
         if (command == u"mn_OpenDxt")
             w.dialogs.ChoosePath(scheme);
-        else if (command != u"mn_GridInsert")
+        else if (command == u"mn_SaveDxt")
+            w.dialogs.ChoosePath(QDir::toNativeSeparators(dir.filePath(u"saved.dtt"_s)));
+        else if (command != u"mn_GridInsert" && command != u"SB_Sort" && command != u"SB_ChangeFB")
             w.dialogs.Answer(TAnswer::Yes);
         w.click(command);
     }

@@ -9,9 +9,14 @@
 #include "TelvoraEvent.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,6 +111,56 @@ void importRowByRow(TGridPanel& t, const QList<B>& lines)
     }
 }
 
+// The real open dialog of the program; the other boxes are recorded.
+class TRealOpenDialog : public TScriptedDialogs
+{
+public:
+    std::optional<QString> Open(const TFileDialogSettings& settings) override
+    {
+        Shown << TShown{TKind::Open, {}, {}, settings};
+        return TQtDialogs().Open(settings);
+    }
+};
+
+// Types Name into the open dialog once it lists its folder, and accepts it.
+void typeIntoOpenDialog(const QString& name, bool& typed)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, &typed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        auto* nameEdit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        // The listing, when it arrives, would reset what was typed before.
+        if (!nameEdit || !files || !QTest::qWaitFor([&] {
+                return files->rowCount(files->index(dialog->directory().absolutePath())) > 0;
+            })) {
+            dialog->reject();
+            return;
+        }
+        QTest::qWait(100);
+        nameEdit->clear();
+        QTest::keyClicks(nameEdit, name);
+        typed = true;
+        // A warning of the dialog's own would answer the name instead of the
+        // command: close it, so the test fails instead of waiting.
+        auto* warnings = new QTimer(dialog);
+        QObject::connect(warnings, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        warnings->start(10);
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible())
+            dialog->reject(); // the dialog refused the name itself
+    });
+    timer->start();
+}
+
 } // namespace
 
 class TestTextFiles : public QObject
@@ -123,6 +178,7 @@ private slots:
     void importAppends();
     void importUnreadableChangesNothing_data();
     void importUnreadableChangesNothing();
+    void importTypedMissingNameInTheRealDialog();
     void bulkImportEndsAsRowByRow_data();
     void bulkImportEndsAsRowByRow();
     void exportThenImport();
@@ -310,6 +366,29 @@ void TestTextFiles::importUnreadableChangesNothing()
     const auto errors = w.dialogs.ShownOf(TKind::Error);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].Text.contains(path), qPrintable(errors[0].Text));
+    QCOMPARE(stateOf(w), before);
+}
+
+void TestTextFiles::importTypedMissingNameInTheRealDialog()
+{
+    // The dialog hands a typed name that does not exist to the command, which
+    // says so in the error box; the table stays as it was.
+    QTemporaryDir dir;
+    writeFile(dir, u"有.txt"_s, B("a,b\r\n"));
+    TWindow w;
+    w.form.FileDir = QDir::toNativeSeparators(dir.path()) + PathDelim;
+    const QStringList before = stateOf(w);
+    TRealOpenDialog real;
+    bool typed = false;
+    typeIntoOpenDialog(u"missing.txt"_s, typed);
+
+    w.click(u"mn_OpenTxt");
+
+    QVERIFY(typed);
+    const auto errors = real.ShownOf(TKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].Text.contains(QDir::toNativeSeparators(dir.filePath(u"missing.txt"_s))),
+             qPrintable(errors[0].Text));
     QCOMPARE(stateOf(w), before);
 }
 

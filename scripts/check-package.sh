@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Builds the .deb and .tar.gz from a finished build, unpacks the .deb into a
+# temporary folder and checks what a user would get: the program folder and
+# its launchers, the desktop entries, icons and the scheme file type, the
+# declared dependencies, and that the unpacked programs run from there.
+# Usage: scripts/check-package.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+
+failures=0
+fail() {
+  echo "check-package: $*" >&2
+  failures=$((failures + 1))
+}
+need() { # need TEST-ARGS... -- MESSAGE
+  local args=()
+  while [ "$1" != -- ]; do args+=("$1"); shift; done
+  shift
+  test "${args[@]}" || fail "$*"
+}
+
+tmp=$(mktemp -d)
+editor_pid=
+peer_pid=
+cleanup() {
+  [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
+  [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+rm -rf "$build/packages"
+(cd "$build" && cpack -G "DEB;TGZ" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; exit 1; }
+debs=("$build"/packages/telvora_*.deb)
+tgzs=("$build"/packages/telvora-*.tar.gz)
+[ -f "${debs[0]}" ] && [ -f "${tgzs[0]}" ] || { echo "check-package: cpack made no .deb or no .tar.gz" >&2; exit 1; }
+deb=${debs[0]}
+
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+usr=$root/usr
+prog=$usr/lib/telvora
+
+# Ostrel is part of the package once the build has it.
+apps=(telvora)
+programs=(telvora telvora-cli)
+[ -x "$build/bin/Ostrel" ] && apps+=(ostrel) && programs+=(Ostrel)
+
+# ---- Layout ------------------------------------------------------------------
+for p in "${programs[@]}"; do
+  need -x "$prog/$p" -- "program $p missing from lib/telvora/"
+done
+need -f "$prog/dll/libKestrin.so" -- "the about-box library is missing from lib/telvora/dll/"
+for d in help user custom temp; do
+  need -d "$prog/$d" -- "folder $d/ missing from lib/telvora/"
+done
+for d in user custom temp; do
+  [ -z "$(ls -A "$prog/$d" 2>/dev/null)" ] || fail "lib/telvora/$d/ is not empty"
+done
+launch() { # launcher name, program it must reach
+  local link=$usr/bin/$1
+  if [ ! -L "$link" ]; then fail "launcher bin/$1 missing"; return; fi
+  [ "$(cd "$usr/bin" && readlink -f "$1")" = "$(readlink -f "$prog/$2")" ] ||
+    fail "bin/$1 does not lead to lib/telvora/$2"
+}
+launch telvora telvora
+launch telvora-cli telvora-cli
+[ -x "$build/bin/Ostrel" ] && launch ostrel Ostrel
+
+# ---- Desktop entries, icons, file type ----------------------------------------
+for app in "${apps[@]}"; do
+  entry=$usr/share/applications/$app.desktop
+  if [ ! -f "$entry" ]; then fail "share/applications/$app.desktop missing"; continue; fi
+  desktop-file-validate "$entry" || fail "$app.desktop does not validate"
+  grep -q '^Name\[zh_CN\]=' "$entry" || fail "$app.desktop has no Chinese name"
+  grep -q "^Icon=$app\$" "$entry" || fail "$app.desktop does not name the icon $app"
+  need -f "$usr/share/icons/hicolor/scalable/apps/$app.svg" -- "scalable icon of $app missing"
+  for size in 16 22 24 32 48 64 128 256; do
+    png=$usr/share/icons/hicolor/${size}x${size}/apps/$app.png
+    if [ ! -f "$png" ]; then fail "icon $png missing"; continue; fi
+    # Width and height are the big-endian words after "IHDR".
+    dims=$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')
+    [ "$dims" = "$(printf '%08x%08x' "$size" "$size")" ] || fail "$app.png at ${size}x${size} is ${dims}"
+  done
+done
+grep -q '^Exec=telvora %f$' "$usr/share/applications/telvora.desktop" ||
+  fail "telvora.desktop does not hand the file to telvora"
+grep -q '^MimeType=application/x-telvora-scheme;$' "$usr/share/applications/telvora.desktop" ||
+  fail "telvora.desktop does not claim the scheme type"
+
+mime=$tmp/mime
+mkdir -p "$mime/packages"
+cp "$usr/share/mime/packages/telvora.xml" "$mime/packages/" || fail "share/mime/packages/telvora.xml missing"
+update-mime-database "$mime" >/dev/null 2>&1 || fail "update-mime-database refuses telvora.xml"
+grep -q ':application/x-telvora-scheme:\*\.dtt$' "$mime/globs2" 2>/dev/null || fail "*.dtt does not map to application/x-telvora-scheme"
+
+# ---- Dependencies and the archive ----------------------------------------------
+depends=$(dpkg-deb -f "$deb" Depends)
+for d in libqt6widgets6 libqt6svg6 qt6-qpa-plugins libicu; do
+  [[ $depends == *"$d"* ]] || fail "Depends lacks $d: $depends"
+done
+archive=$(tar tzf "${tgzs[0]}")
+top=$(cut -d/ -f1 <<<"$archive" | sort -u)
+[ "$(wc -l <<<"$top")" -eq 1 ] || fail "the .tar.gz has more than one folder at its top: $top"
+for p in "${programs[@]}" dll/libKestrin.so user/ custom/ temp/ help/; do
+  grep -qxF "$top/$p" <<<"$archive" || fail "the .tar.gz has no $p in its program folder"
+done
+
+# ---- The unpacked programs run from there --------------------------------------
+export HOME=$tmp/home
+mkdir -p "$HOME"
+version=$("$usr/bin/telvora-cli" --version) || fail "telvora-cli --version failed"
+[[ $version == *[0-9].[0-9]* ]] || fail "telvora-cli --version printed '$version'"
+
+scheme=$tmp/one.dtt # GBK to GBK, one blank row: the smallest valid scheme
+{ printf '\x0b\x00\x00\x00\x01\x00\x00\x00'; head -c 88004 /dev/zero; } >"$scheme"
+"$usr/bin/telvora-cli" dump "$scheme" >/dev/null || fail "telvora-cli cannot read $scheme"
+head -c 100 "$scheme" >"$tmp/short.dtt"
+
+# At start-up the editor asks whether to start Ostrel unless it runs; the
+# test suite's window peer stands in for it, so that no question waits.
+export XDG_RUNTIME_DIR=$tmp/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+peer=$build/bin/telvora-test-peer
+[ -x "$peer" ] || { echo "check-package: $peer is not built" >&2; exit 1; }
+"$peer" --log "$tmp/peer.log" >/dev/null 2>&1 &
+peer_pid=$!
+for _ in $(seq 50); do
+  grep -q '^open' "$tmp/peer.log" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '^open' "$tmp/peer.log" 2>/dev/null || fail "the stand-in for Ostrel did not open its window"
+
+# Runs the editor offscreen for a moment with one scheme name; its stderr is
+# left in $tmp/editor.err. It must still be running: it started, found its
+# libraries and plugins, and entered its event loop.
+run_editor() {
+  QT_QPA_PLATFORM=offscreen "$usr/bin/telvora" "$1" >/dev/null 2>"$tmp/editor.err" &
+  editor_pid=$!
+  sleep 2
+  if kill -0 "$editor_pid" 2>/dev/null; then
+    kill "$editor_pid"
+    wait "$editor_pid" 2>/dev/null || true
+    editor_pid=
+    return 0
+  fi
+  wait "$editor_pid" 2>/dev/null || true
+  editor_pid=
+  return 1
+}
+run_editor "$scheme" || { fail "the unpacked editor stopped at once"; cat "$tmp/editor.err" >&2; }
+! grep -q '^telvora' "$tmp/editor.err" || { fail "the editor could not open a valid scheme:"; cat "$tmp/editor.err" >&2; }
+# The name really reaches Open: a broken file gets Open's error.
+run_editor "$tmp/short.dtt" || fail "the unpacked editor stopped at once on a broken scheme"
+grep -q "^telvora: $tmp/short.dtt" "$tmp/editor.err" || { fail "the editor did not report the broken scheme"; cat "$tmp/editor.err" >&2; }
+
+if [ "$failures" -ne 0 ]; then
+  echo "check-package: $failures problem(s) with $(basename "$deb")" >&2
+  exit 1
+fi
+echo "check-package: $(basename "$deb") and $(basename "${tgzs[0]}") are sound"

@@ -1,0 +1,255 @@
+// `telvora FILE.dtt`: the arguments, the console answers that need no
+// display, and a scheme named at start-up opened exactly as Open opens it.
+
+#include "Codes.h"
+#include "CommandLine.h"
+#include "Form1.h"
+#include "Global.h"
+#include "GridPanel.h"
+#include "ScriptedDialogs.h"
+#include "Window.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using TKind = TScriptedDialogs::TKind;
+using TAction = TCommandLine::TAction;
+
+namespace {
+
+QString writeScheme(const QString& path, int type)
+{
+    auto codes = std::make_unique<TCodes>();
+    codes->SchemeType = type;
+    codes->Count = 2;
+    codes->Entries[0] = {0xA4A4, 0x4E2D}; // 中 in Big5 -> U+4E2D
+    codes->Entries[1] = {0xA440, 0x4E00}; // 一 in Big5 -> U+4E00
+    codes->SaveToFile(path);
+    return path;
+}
+
+// What a person sees of the window after an open: caption, the encoding
+// marks, the row number and hex boxes, and the table itself.
+QStringList stateOf(const TForm1& form)
+{
+    QStringList state{form.windowTitle(), form.FileDir, form.FileName};
+    for (const char* menu : {"mn_List1Code", "mn_List2Code"}) {
+        QStringList marks;
+        for (const QAction* item : form.findChild<QMenu*>(QString::fromLatin1(menu))->actions())
+            if (item->isChecked())
+                marks << item->objectName();
+        state << marks.join(u',');
+    }
+    state << form.findChild<QWidget*>(u"Panel_index"_s)->property("text").toString();
+    for (const char* panel : {"Panel_1", "Panel_2"})
+        state << form.findChild<QWidget*>(QString::fromLatin1(panel))
+                     ->findChild<QLineEdit*>()
+                     ->text();
+    const TGridPanel& table = *form.GridPanel;
+    state << QString::number(table.RowCount()) << QString::number(table.SchemeType());
+    for (int row = 1; row <= table.RowCount(); ++row)
+        state << QString::fromLatin1(table.GetCellCode(1, row).toHex() + ' ' +
+                                     table.GetCellCode(2, row).toHex());
+    return state;
+}
+
+// A main window as start-up leaves it, its converter question answered
+// and not kept in what the dialogs have shown.
+std::unique_ptr<TForm1> startedWindow(TScriptedDialogs& dialogs)
+{
+    AnswerConverterQuestion(dialogs);
+    auto form = std::make_unique<TForm1>();
+    dialogs.Shown.clear();
+    return form;
+}
+
+struct TRun
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+// The editor itself, with no display of any kind to connect to.
+TRun runEditor(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TELVORA_EDITOR), args);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, {}, u"still running"_s};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+    void consoleAnswers_data();
+    void consoleAnswers();
+    void opensAsOpenDoes();
+    void failedOpenKeepsNewScheme_data();
+    void failedOpenKeepsNewScheme();
+};
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<TAction>("action");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("nothing") << QStringList{} << TAction::Run << QString() << QString();
+    QTest::newRow("one scheme") << QStringList{u"a.dtt"_s} << TAction::Run << u"a.dtt"_s
+                                << QString();
+    QTest::newRow("Qt's options pass") << QStringList{u"-platform"_s, u"offscreen"_s, u"-reverse"_s,
+                                                      u"--style=fusion"_s, u"a.dtt"_s}
+                                       << TAction::Run << u"a.dtt"_s << QString();
+    QTest::newRow("name after --")
+        << QStringList{u"--"_s, u"-x.dtt"_s} << TAction::Run << u"-x.dtt"_s << QString();
+    QTest::newRow("help wins") << QStringList{u"a.dtt"_s, u"b.dtt"_s, u"--help"_s} << TAction::Help
+                               << QString() << QString();
+    QTest::newRow("-h") << QStringList{u"-h"_s} << TAction::Help << QString() << QString();
+    QTest::newRow("version") << QStringList{u"--version"_s} << TAction::Version << QString()
+                             << QString();
+    QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s, u"a.dtt"_s} << TAction::Usage
+                                    << QString() << u"未知选项：--frobnicate"_s;
+    QTest::newRow("Qt option without its value")
+        << QStringList{u"-platform"_s} << TAction::Usage << QString() << u"-platform"_s;
+    QTest::newRow("two names") << QStringList{u"a.dtt"_s, u"b.dtt"_s} << TAction::Usage << QString()
+                               << u"a.dtt、b.dtt"_s;
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(TAction, action);
+    QFETCH(QString, fileName);
+    QFETCH(QString, problem);
+    const TCommandLine parsed = ParseCommandLine(args);
+    QCOMPARE(parsed.Action, action);
+    QCOMPARE(parsed.FileName, fileName);
+    QVERIFY2(parsed.Problem.contains(problem), qPrintable(parsed.Problem));
+    QCOMPARE(parsed.Problem.isEmpty(), problem.isEmpty());
+}
+
+void TestCommandLine::consoleAnswers_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("help") << QStringList{u"--help"_s} << 0
+                          << u"用法：telvora [选项] [方案文件.dtt]"_s << QString();
+    QTest::newRow("version") << QStringList{u"--version"_s} << 0
+                             << u"telvora " TELVORA_VERSION u"\n"_s << QString();
+    QTest::newRow("unknown option")
+        << QStringList{u"--bogus"_s} << 2 << QString()
+        << u"telvora：未知选项：--bogus\n用 telvora --help 查看用法。\n"_s;
+    QTest::newRow("several names") << QStringList{u"a.dtt"_s, u"b.dtt"_s, u"c.dtt"_s} << 2
+                                   << QString() << u"却给了 3 个：a.dtt、b.dtt、c.dtt"_s;
+}
+
+void TestCommandLine::consoleAnswers()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const TRun run = runEditor(args);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.startsWith(out), qPrintable(run.out));
+    QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.contains(err), qPrintable(run.err));
+}
+
+void TestCommandLine::opensAsOpenDoes()
+{
+    QTemporaryDir dir;
+    const QString path = QDir::toNativeSeparators(writeScheme(dir.filePath(u"big5.dtt"_s), 25));
+
+    TScriptedDialogs dialogs;
+    const auto byMenu = startedWindow(dialogs);
+    dialogs.ChoosePath(path);
+    byMenu->findChild<QAction*>(u"mn_OpenDxt"_s)->trigger();
+
+    // A name relative to the folder the program was started in.
+    const auto byName = startedWindow(dialogs);
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    OpenFromCommandLine(*byName, u"./big5.dtt"_s);
+    QVERIFY(QDir::setCurrent(started));
+
+    QCOMPARE(dialogs.Shown.size(), 0);
+    QCOMPARE(byName->windowTitle(), u"Telvora:[big5.dtt]"_s);
+    QCOMPARE(byName->FileDir, QDir::toNativeSeparators(dir.path()) + PathDelim);
+    QCOMPARE(stateOf(*byName), stateOf(*byMenu));
+}
+
+void TestCommandLine::failedOpenKeepsNewScheme_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<QString>("error");      // empty: the one Open shows
+    QTest::newRow("too short") << u"short.dtt"_s << QByteArray(100, '\x0B') << QString();
+    QTest::newRow("missing") << u"none.dtt"_s << QByteArray() << u"不存在"_s;
+    QTest::newRow("folder") << u"folder.dtt"_s << QByteArray("/") << u"是文件夹"_s;
+}
+
+void TestCommandLine::failedOpenKeepsNewScheme()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = QDir::toNativeSeparators(dir.filePath(name));
+    if (content == "/") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    }
+
+    TScriptedDialogs dialogs;
+    const auto fresh = startedWindow(dialogs);
+    const QStringList newScheme = stateOf(*fresh);
+    const auto form = startedWindow(dialogs);
+    OpenFromCommandLine(*form, path);
+
+    const auto errors = dialogs.ShownOf(TKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors[0].Caption, u"Telvora"_s);
+    QVERIFY2(errors[0].Text.startsWith(path), qPrintable(errors[0].Text));
+    if (error.isEmpty()) {
+        // Open's own message for the same file.
+        dialogs.ChoosePath(path);
+        fresh->findChild<QAction*>(u"mn_OpenDxt"_s)->trigger();
+        QCOMPARE(errors[0].Text, dialogs.ShownOf(TKind::Error).last().Text);
+    } else {
+        QVERIFY2(errors[0].Text.contains(error), qPrintable(errors[0].Text));
+    }
+    QCOMPARE(stateOf(*form), newScheme);
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
