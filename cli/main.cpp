@@ -90,8 +90,8 @@ QString commandHelp(const Command& c)
 
 int usageError(const QString& message)
 {
-    printErr(u"telvora-cli: " + message + u'\n' +
-             QStringLiteral("请运行 telvora-cli --help 查看用法。\n"));
+    // One line, as every error: the hint goes with it.
+    printErr(u"telvora-cli: " + message + QStringLiteral("（用法见 telvora-cli --help）\n"));
     return ExitUsage;
 }
 

@@ -71,6 +71,7 @@ private slots:
     void convertSeveralInputs();
     void convertFailureLeavesNoOutput();
     void fileNameNotUtf8();
+    void importRefusesMoreRowsThanASchemeHolds();
 
 private:
     QString writeScheme(const QString& name, int type, int count, const Rows& rows)
@@ -159,7 +160,8 @@ void TestCli::usageErrors()
     QVERIFY(r.out.isEmpty());
     const QString err = QString::fromUtf8(r.err);
     QVERIFY2(err.startsWith(u"telvora-cli: ") && err.contains(message), qPrintable(err));
-    QVERIFY(err.contains(u"telvora-cli --help"));
+    QVERIFY(err.endsWith(u"（用法见 telvora-cli --help）\n"));
+    QCOMPARE(err.count(u'\n'), 1);
 }
 
 void TestCli::countRule_data()
@@ -387,6 +389,26 @@ void TestCli::fileNameNotUtf8()
         QVERIFY(p.readAllStandardOutput().isEmpty());
         QCOMPARE(fileBytes(lookalike), before);
     }
+}
+
+void TestCli::importRefusesMoreRowsThanASchemeHolds()
+{
+    // 22001 rows are left after the blank ones go: taken; one more: refused.
+    B text = " , \r\n\r\n";
+    for (int k = 0; k < TCodes::Capacity; ++k)
+        text += QByteArray::number(k) + ",x\r\n";
+    const QString in = path("many.txt"), out = path("many.dtt");
+    writeFile(in, text);
+    QCOMPARE(runCli({u"import"_qs, in, out, u"--type"_qs, u"11"_qs}).status, 0);
+    QVERIFY(runCli({u"dump"_qs, out}).out.startsWith("type=11 count=22001\n"));
+    QVERIFY(QFile::remove(out));
+
+    writeFile(in, text + "22001,x");
+    const Result r = runCli({u"import"_qs, in, out, u"--type"_qs, u"11"_qs});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.err).trimmed(),
+             u"telvora-cli: " + in + u": 去掉空行后超过 22001 行，方案文件容纳不下");
+    QVERIFY(!QFile::exists(out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
