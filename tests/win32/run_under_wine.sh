@@ -19,14 +19,22 @@ wine=$(command -v wine64 || true)
 command -v xvfb-run >/dev/null || skip "xvfb-run is not installed (Debian package xvfb)"
 [ -f "$folder/sender.exe" ] && [ -f "$folder/receiver.exe" ] || { echo "the pair is not built in $folder"; exit 1; }
 
-# A prefix of our own beside the pair: the first start sets it up (a few
-# seconds), later ones reuse it.
-export WINEPREFIX=$folder/wineprefix
+# A prefix of our own for this run: setting it up takes a few seconds and
+# about 700 MB, which go again at the end.
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/telvora-wine.XXXXXX") || exit 1
+export WINEPREFIX
 export WINEDEBUG=-all
 export HOME=${HOME:-$folder}
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=$(dirname "$wine")/wineserver
 command -v wineserver >/dev/null && wineserver=$(command -v wineserver)
+# Our prefix's server, and only it, goes with us, and then the prefix.
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+trap "exit 143" TERM INT
 
 # Run from a folder whose name has a space, given in Wine's own form (Z: is /).
 run="$folder/run dir"
@@ -39,8 +47,6 @@ timeout -k 10 240 xvfb-run -a "$wine" "$folder/sender.exe" "$(winpath "$run/rece
 status=$?
 # Xvfb going away under Wine's feet is no news.
 grep -v '^X connection to' "$folder/wine.log"
-# Our prefix's server, and only it, goes with us.
-WINEPREFIX=$WINEPREFIX "$wineserver" -k 2>/dev/null || true
 if [ "$status" -eq 124 ]; then
   echo "the pair did not finish within 240 s"
 fi
