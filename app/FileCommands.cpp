@@ -32,7 +32,11 @@ void TForm1::mn_OpenDxtClick(QObject*)
     OpenDialog.Settings.Filter = QStringLiteral("Dtt|*.dtt");
     OpenDialog.Settings.FileName = FileDir + u"*.dtt";
     const std::optional<QString> path = OpenDialog.Execute();
-    if (!path || !QFileInfo(*path).isFile())
+    // A name that is not there, or a folder, opens nothing and says nothing;
+    // a device, a FIFO or a socket is there but no scheme file, and the load
+    // says so (without opening it: a FIFO with no writer would never answer).
+    const QFileInfo chosen(path.value_or(QString()));
+    if (!path || !chosen.exists() || chosen.isDir())
         return;
     OpenSchemeFile(*path);
 }

@@ -3,13 +3,13 @@
 #include "Form1.h"
 #include "ui_Form1.h"
 
+#include "AtomicFile.h"
 #include "CodePage.h"
 #include "Errors.h"
 #include "Global.h"
 #include "GridPanel.h"
 #include "TableText.h"
 
-#include <QFile>
 
 namespace {
 
@@ -45,11 +45,8 @@ void TForm1::mn_SaveTxtClick(QObject* Sender)
     if (!path)
         return;
 
-    const QByteArray text = ExportText(*GridPanel);
-    QFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw InOutError(*path, file.errorString());
-    WriteAndClose(file, text);
+    // Written like a scheme: a failed export leaves the old file whole.
+    TAtomicFile::writeWhole(*path, ExportText(*GridPanel));
     OpenDocument(*path);
 }
 

@@ -80,6 +80,18 @@ int RunConvert(const QStringList& args)
         throw UsageError(QStringLiteral("convert：多个输入时需要 --out-dir DIR"));
     if (toDir && inputs.contains(QStringLiteral("-")))
         throw UsageError(QStringLiteral("convert：标准输入没有文件名，不能与 --out-dir 一起使用"));
+    if (toDir) {
+        // Each output is named after its input: two inputs of one name would
+        // write one file twice, the second over the first.
+        QStringList names;
+        for (const QString& in : inputs) {
+            const QString name = QFileInfo(in).fileName();
+            if (names.contains(name))
+                throw UsageError(
+                    QStringLiteral("convert：有两个输入都叫 %1，在 --out-dir 中会写到同一个文件").arg(name));
+            names << name;
+        }
+    }
     if (inputs.count(QStringLiteral("-")) + int(a.positional[0] == u"-") > 1)
         throw UsageError(QStringLiteral("convert：标准输入只能用一次（方案或一个输入）"));
 

@@ -10,6 +10,7 @@
 #include "Global.h"
 #include "LineFormat.h"
 #include "SchemeType.h"
+#include "TextConverter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,14 @@ QString besideWithSuffix(const QString& path, const QString& suffix)
     return info.dir().filePath(base + u'.' + suffix);
 }
 
+// A text written over its scheme, or a scheme over its text, would lose the
+// input; sort may write over its input, as Save does.
+void refuseOverInput(const QString& in, const QString& out)
+{
+    if (!isStdStream(in) && !isStdStream(out) && IsSameFile(in, out))
+        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
+}
+
 } // namespace
 
 int RunExport(const QStringList& args)
@@ -44,6 +53,7 @@ int RunExport(const QStringList& args)
             ? a.positional[1]
             : besideWithSuffix(in, a.has(QStringLiteral("--csv")) ? QStringLiteral("csv")
                                                                   : QStringLiteral("txt"));
+    refuseOverInput(in, out);
     const auto codes = loadScheme(in);
     // What the editor's table shows once the file is open; a type that is
     // none of the 25 leaves a new table's two GBK columns.
@@ -79,6 +89,7 @@ int RunImport(const QStringList& args)
     const QString out =
         a.positional.size() > 1 ? a.positional[1] : besideWithSuffix(in, QStringLiteral("dtt"));
 
+    refuseOverInput(in, out);
     const int frontId = SchemeTypes::FrontId(type), backId = SchemeTypes::BackId(type);
     const int acp = CodePage::systemAnsiCodePage();
     const QByteArray text = readAll(in);

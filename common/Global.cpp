@@ -194,6 +194,10 @@ QByteArray ReadWholeFile(const QString& path)
         throw InOutError::fileNotFound(path);
     if (info.isDir())
         throw InOutError(path, QStringLiteral("是文件夹，不是文件"));
+    // Checked before opening: a FIFO with no writer would keep the open
+    // waiting for ever, and a device such as /dev/zero never ends.
+    if (!info.isFile())
+        throw InOutError(path, QStringLiteral("不是普通文件（设备、管道或套接字），不能读取"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw InOutError(path, file.errorString());

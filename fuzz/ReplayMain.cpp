@@ -39,12 +39,15 @@ int main(int argc, char** argv)
             for (const auto& entry : std::filesystem::directory_iterator(path))
                 if (entry.is_regular_file() && entry.path().filename() != ".gitkeep")
                     runFile(entry.path(), count);
-        } else {
+        } else if (std::filesystem::is_regular_file(path)) {
             runFile(path, count);
+        } else {
+            std::fprintf(stderr, "%s: no such file or folder\n", argv[k]);
+            return 1;
         }
     }
     if (TelvoraFuzzFinish)
         TelvoraFuzzFinish();
     std::printf("%d inputs ran without a fault\n", count);
-    return 0;
+    return count > 0 ? 0 : 1;
 }

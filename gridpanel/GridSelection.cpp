@@ -16,24 +16,32 @@ void TGridPanel::GridSelectCell(TCustomGrid* Sender, int /*Column*/, int Row, bo
     // grid and the scroll bar; they only move.
     if (FSelecting)
         return;
-    FSelecting = true;
+    {
+        // Cleared however this block ends: a move that throws must not leave
+        // every later selection ignored.
+        struct TClearOnExit {
+            bool& flag;
+            ~TClearOnExit() { flag = false; }
+        } selecting{FSelecting};
+        FSelecting = true;
 
-    FCurrentRow = Row;
-    UpdateHint();
-    if (FLastSelectedRow != FCurrentRow) {
-        if (FLastSelectedRow != 0)
-            TrimRowCells(FLastSelectedRow);
-        FLastSelectedRow = FCurrentRow;
+        FCurrentRow = Row;
+        UpdateHint();
+        if (FLastSelectedRow != FCurrentRow) {
+            if (FLastSelectedRow != 0)
+                TrimRowCells(FLastSelectedRow);
+            FLastSelectedRow = FCurrentRow;
+        }
+
+        const bool senderIsFront = Sender->Tag() == 1 || Sender->Tag() == 2;
+        VisibleGrid(senderIsFront ? 2 : 1)->SetRow(Row);
+
+        RowScrollBar->SetPosition(Row);
+
+        if (FSelectPause)
+            QThread::msleep(SelectPauseMs);
     }
-
-    const bool senderIsFront = Sender->Tag() == 1 || Sender->Tag() == 2;
-    VisibleGrid(senderIsFront ? 2 : 1)->SetRow(Row);
-
-    RowScrollBar->SetPosition(Row);
-
-    if (FSelectPause)
-        QThread::msleep(SelectPauseMs);
-    FSelecting = false;
+    // Only now: a handler that selects another row is followed by the grids.
     if (GridChangeEvent)
         GridChangeEvent->Fire(Sender);
 }

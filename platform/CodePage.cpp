@@ -1,10 +1,10 @@
 #include "CodePage.h"
 
+#include "Errors.h"
+
 #include <QtGlobal>
 
 #include <memory>
-#include <stdexcept>
-#include <string>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -68,14 +68,13 @@ UConverter* converter(int codePage)
         slot = 3;
         break;
     default:
-        throw std::invalid_argument("不支持代码页 " + std::to_string(codePage));
+        throw RangeError(QStringLiteral("不支持代码页 %1").arg(codePage));
     }
     if (!cache[slot]) {
         UErrorCode err = U_ZERO_ERROR;
         Converter c(ucnv_open(icuName(codePage), &err));
         if (U_FAILURE(err) || !c)
-            throw std::runtime_error("无法打开代码页 " + std::to_string(codePage) + " 的转换器：" +
-                                     u_errorName(err));
+            throw TelvoraError(QStringLiteral("无法打开代码页 %1 的转换器：%2").arg(codePage).arg(QLatin1StringView(u_errorName(err))));
         // Windows converts with its best-fit tables; ICU's fallbacks are those.
         ucnv_setFallback(c.get(), true);
         err = U_ZERO_ERROR;
@@ -106,8 +105,7 @@ QString toUnicode(int codePage, const QByteArray& bytes)
     const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
                                     bytes.constData(), int32_t(bytes.size()), &err);
     if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
-        throw std::runtime_error("无法按代码页 " + std::to_string(codePage) + " 解码：" +
-                                 u_errorName(err));
+        throw TelvoraError(QStringLiteral("无法按代码页 %1 解码：%2").arg(codePage).arg(QLatin1StringView(u_errorName(err))));
     out.truncate(n);
     return out;
 }
@@ -123,8 +121,7 @@ QByteArray fromUnicode(int codePage, QStringView text)
                                       reinterpret_cast<const UChar*>(text.utf16()),
                                       int32_t(text.size()), &err);
     if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
-        throw std::runtime_error("无法按代码页 " + std::to_string(codePage) + " 编码：" +
-                                 u_errorName(err));
+        throw TelvoraError(QStringLiteral("无法按代码页 %1 编码：%2").arg(codePage).arg(QLatin1StringView(u_errorName(err))));
     out.truncate(n);
     return out;
 }
@@ -136,8 +133,7 @@ std::array<bool, 256> leadBytes(int codePage)
     UErrorCode err = U_ZERO_ERROR;
     ucnv_getStarters(c, starters, &err);
     if (U_FAILURE(err))
-        throw std::runtime_error("无法读取代码页 " + std::to_string(codePage) + " 的前导字节：" +
-                                 u_errorName(err));
+        throw TelvoraError(QStringLiteral("无法读取代码页 %1 的前导字节：%2").arg(codePage).arg(QLatin1StringView(u_errorName(err))));
     std::array<bool, 256> lead{};
     for (int b = 0; b < 256; ++b)
         lead[size_t(b)] = starters[b];
@@ -171,8 +167,7 @@ int systemAnsiCodePage()
     bool ok = false;
     const int cp = value.toInt(&ok);
     if (!ok || !isSupported(cp))
-        throw std::runtime_error("TELVORA_ACP 的值为 \"" + value.toStdString() +
-                                 "\"，必须是代码页 936、950、949 或 932 之一");
+        throw TelvoraError(QStringLiteral("TELVORA_ACP 的值为 \"%1\"，必须是代码页 936、950、949 或 932 之一").arg(QString::fromLocal8Bit(value)));
     return cp;
 #endif
 }

@@ -19,7 +19,7 @@ constexpr int Japanese = 932;
 
 bool isSupported(int codePage);
 
-// Throws std::invalid_argument for a code page that is not one of the four.
+// Throws RangeError for a code page that is not one of the four.
 QString toUnicode(int codePage, const QByteArray& bytes);
 QByteArray fromUnicode(int codePage, QStringView text);
 
@@ -33,7 +33,7 @@ int forCharset(int charset);
 
 // "The system's ANSI code page": GetACP() on Windows; elsewhere the setting
 // TELVORA_ACP (a code page number), 936 when it is not set. A setting that
-// is not one of the four code pages throws std::runtime_error naming it.
+// is not one of the four code pages throws TelvoraError naming it.
 int systemAnsiCodePage();
 
 } // namespace CodePage

@@ -143,6 +143,9 @@ void TestCli::usageErrors_data()
     QTest::newRow("bad input encoding")
         << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--input-encoding"_qs, u"latin1"_qs}
         << u"“latin1”无效"_qs;
+    QTest::newRow("two inputs of one name")
+        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"x/t.txt"_qs, u"y/t.txt"_qs, u"--out-dir"_qs, u"."_qs}
+        << u"有两个输入都叫 t.txt"_qs;
     QTest::newRow("import without type")
         << QStringList{u"import"_qs, u"a.txt"_qs} << u"需要 --type"_qs;
     QTest::newRow("import type 16")
@@ -345,13 +348,17 @@ void TestCli::convertSeveralInputs()
     QCOMPARE(fileBytes(path("out/b.txt")), B("b\xA4\xA4"));
     QVERIFY(!QFile::exists(path("out/missing.txt")));
 
-    // Never over an input.
+    // Never over an input, in any command that reads one file and writes another.
     const Result same =
         runCli({u"convert"_qs, scheme, path("in/a.txt"), u"--out-dir"_qs, path("in")});
     QCOMPARE(same.status, 1);
     QVERIFY(QString::fromUtf8(same.err).contains(u"输出文件就是输入文件"));
-    QCOMPARE(fileBytes(path("in/a.txt")), B("\xB0\xA1"
-                                            "a"));
+    QCOMPARE(fileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
+    const B schemeBytes = fileBytes(scheme);
+    QCOMPARE(runCli({u"export"_qs, scheme, scheme}).status, 1);
+    QCOMPARE(fileBytes(scheme), schemeBytes);
+    QCOMPARE(runCli({u"import"_qs, path("in/a.txt"), path("in/a.txt"), u"--type=12"_qs}).status, 1);
+    QCOMPARE(fileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
 }
 
 void TestCli::convertFailureLeavesNoOutput()

@@ -1,4 +1,5 @@
 #include "CodePage.h"
+#include "Errors.h"
 
 #include <QTest>
 
@@ -69,7 +70,7 @@ void TestCodePage::charsets()
     QCOMPARE(CodePage::forCharset(129), 949);
     QCOMPARE(CodePage::forCharset(128), 932);
     QCOMPARE(CodePage::forCharset(0), 0);
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, CodePage::toUnicode(1252, "a"));
+    QVERIFY_THROWS_EXCEPTION(RangeError, CodePage::toUnicode(1252, "a"));
 }
 
 void TestCodePage::ansiCodePageSetting_data()
@@ -97,7 +98,7 @@ void TestCodePage::ansiCodePageSetting()
         try {
             CodePage::systemAnsiCodePage();
             QFAIL("a bad setting was accepted");
-        } catch (const std::runtime_error& e) {
+        } catch (const TelvoraError& e) {
             QVERIFY2(QByteArray(e.what()).contains("TELVORA_ACP"), e.what());
             QVERIFY2(QByteArray(e.what()).contains(value.trimmed()), e.what());
         }

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -41,6 +44,19 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
+bool setImmutableFlag(const QByteArray& path, bool on)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
 QString messageOf(const std::function<void()>& f)
 {
     try {
@@ -68,6 +84,7 @@ private slots:
     void loadLengths_data();
     void loadLengths();
     void loadMissingFile();
+    void loadReadOnlyFile_data();
     void loadReadOnlyFile();
     void failedLoadKeepsRecord();
     void failedSaveKeepsOldFile_data();
@@ -247,11 +264,50 @@ void TestCodes::loadMissingFile()
     QCOMPARE(c->Entries[0], (TCodePair{1, 2}));
 }
 
+void TestCodes::loadReadOnlyFile_data()
+{
+    // Root may open a file read-write whatever its permissions, so the
+    // immutable flag and the read-only mount are what hold under root.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no write permission") << u"permissions"_qs;
+    QTest::newRow("immutable file") << u"immutable"_qs;
+    QTest::newRow("read-only mount") << u"readonly"_qs;
+}
+
 void TestCodes::loadReadOnlyFile()
 {
-    const QString path = m_dir.filePath(QStringLiteral("readonly.dtt"));
+    QFETCH(QString, kind);
+    QTemporaryDir mountPoint;
+    const QByteArray target = QFile::encodeName(mountPoint.path());
+    struct Cleanup {
+        QByteArray mounted, immutable;
+        ~Cleanup()
+        {
+            if (!immutable.isEmpty())
+                setImmutableFlag(immutable, false);
+            if (!mounted.isEmpty())
+                umount2(mounted.constData(), MNT_DETACH);
+        }
+    } cleanup;
+    QString path = m_dir.filePath(u"readonly-"_qs + kind + u".dtt");
+    if (kind == u"readonly") {
+        if (mount("telvora-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+            QSKIP("mounting a small tmpfs needs root, which CI has");
+        cleanup.mounted = target;
+        path = mountPoint.filePath(u"readonly.dtt"_qs);
+    }
     makeCodes(44, {{0x82A0, 0x82A2}})->SaveToFile(path);
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    if (kind == u"permissions") {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    } else if (kind == u"immutable") {
+        if (!setImmutableFlag(QFile::encodeName(path), true))
+            QSKIP("setting the immutable flag needs root and a file system that has it");
+        cleanup.immutable = QFile::encodeName(path);
+    } else {
+        QCOMPARE(mount(nullptr, target.constData(), nullptr,
+                       MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr),
+                 0);
+    }
     auto c = std::make_unique<TCodes>();
     c->LoadFromFile(path);
     QCOMPARE(c->SchemeType, 44);
@@ -286,9 +342,11 @@ void TestCodes::failedSaveKeepsOldFile()
     auto c = makeCodes(11, {{0xD2BB, 0xB6FE}});
     QString path;
     QByteArray old;
+    bool dropRights = false;
     if (kind == u"nowrite") {
-        if (geteuid() == 0)
-            QSKIP("root may write into any folder");
+        // Root may write into any folder: the save runs as an unprivileged
+        // user then (effective ids only, taken back at once).
+        dropRights = geteuid() == 0;
         const QString folder = m_dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir().mkpath(folder));
         path = folder + u"/old.dtt";
@@ -301,8 +359,16 @@ void TestCodes::failedSaveKeepsOldFile()
     } else {
         path = m_dir.filePath(QStringLiteral("missing/sub/x.dtt"));
     }
+    if (dropRights)
+        QVERIFY(setegid(65534) == 0 && seteuid(65534) == 0);
     const QString message = messageOf([&] { c->SaveToFile(path); });
+    if (dropRights) {
+        QVERIFY(seteuid(0) == 0);
+        QVERIFY(setegid(0) == 0);
+    }
     QVERIFY2(message.startsWith(path), qPrintable(message));
+    if (kind == u"nowrite")
+        QVERIFY2(message.contains(u"Permission denied"), qPrintable(message));
     if (!old.isEmpty()) {
         QCOMPARE(readAll(path), old);
         QFile::setPermissions(QFileInfo(path).path(), QFileDevice::ReadOwner |

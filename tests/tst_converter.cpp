@@ -260,7 +260,13 @@ void TestConverter::programFolderWithSpaceAndQuotesStartsTheRightProgram()
     QVERIFY(started.waitForLine("open "));
     QCOMPARE(started.lines().first().split(' ').mid(2).join(' '),
              QFile::encodeName(folder + u"/Ostrel"));
-    QCOMPARE(started.lines().size(), 1);
+    // One program started. Whether the closing notice reached it too depends
+    // on how soon it opened its window, so only its start is counted.
+    QByteArrayList opened;
+    for (const QByteArray& line : started.lines())
+        if (line.startsWith("open "))
+            opened << line;
+    QCOMPARE(opened.size(), 1);
 }
 
 void TestConverter::schemeFolderOpensInFileManager()

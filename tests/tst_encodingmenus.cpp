@@ -2,6 +2,7 @@
 // scheme type, the check marks, the warning, and that no cell changes.
 
 #include "Codes.h"
+#include "Encoding.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 
@@ -45,6 +46,19 @@ QStringList contentOf(const TWindow& w)
         for (int r = 1; r <= w.table.RowCount(); ++r)
             content << grid->Cells(1, r);
     return content;
+}
+
+// How a byte-string grid reads its bytes: font face, character set, header.
+QStringList readingOf(const TStringGrid* grid)
+{
+    return {grid->FontName(), QString::number(grid->FontCharset()),
+            QString::fromUtf8(grid->Cells(1, 0))};
+}
+
+QStringList readingOf(int encodingId)
+{
+    const EncodingInfo& e = Encoding(encodingId);
+    return {e.fontFace, QString::number(e.fontCharset), QString::fromUtf8(e.columnHeader)};
 }
 
 } // namespace
@@ -95,8 +109,16 @@ void TestEncodingMenus::bothColumns()
     TWindow w;
     showScheme(w, before);
     const QStringList content = contentOf(w);
+    const QStringList frontReading = readingOf(w.table.FrontAnsiGrid);
+    const QStringList backReading = readingOf(w.table.BackAnsiGrid);
 
     w.list1()[tag - 1]->trigger();
+
+    // Unicode leaves the hidden byte grids reading as they did, so that
+    // going back shows the same characters; a double-byte item sets both.
+    const bool changes = tag != 5 && type != before;
+    QCOMPARE(readingOf(w.table.FrontAnsiGrid), changes ? readingOf(tag) : frontReading);
+    QCOMPARE(readingOf(w.table.BackAnsiGrid), changes ? readingOf(tag) : backReading);
 
     QCOMPARE(w.table.GridMode(), mode);
     QCOMPARE(w.table.SchemeType(), type);

@@ -6,6 +6,10 @@
 #include "Window.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -73,6 +77,7 @@ private slots:
     void dispatcherShowsFailureAndGoesOn();
     void connectedCommandGetsSenderAndFailsSafely();
     void exitClosesWindowOnce();
+    void aboutBoxKnowsProgramFromStartup();
 };
 
 void TestFormShell::startupState()
@@ -524,6 +529,28 @@ void TestFormShell::exitClosesWindowOnce()
     form.close();
     QVERIFY(form.Codes); // closing runs only once
     QCOMPARE(dialogs.Shown.size(), 1); // the converter question of start-up
+}
+
+void TestFormShell::aboutBoxKnowsProgramFromStartup()
+{
+    // Start-up hands the about box the program's name, the maker's page and
+    // the window; About itself only shows it.
+    TWindow w;
+    QString name, link;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        name = box->findChild<QLabel*>(u"ProgramName"_s)->text();
+        link = box->findChild<QLabel*>(u"WebPage"_s)->text();
+        parent = box->parentWidget();
+        box->accept();
+    });
+    w.click(u"mn_About");
+    QCOMPARE(name, ProgramName);
+    QVERIFY2(link.contains(MakerWebPage().toHtmlEscaped()), qPrintable(link));
+    QCOMPARE(parent, &w.form);
 }
 
 QTEST_MAIN(TestFormShell)

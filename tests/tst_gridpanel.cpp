@@ -1,8 +1,10 @@
 #include "GridPanel.h"
 #include "Errors.h"
+#include "GuiKit.h"
 #include "TelvoraEvent.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -87,7 +89,13 @@ private slots:
     void clickFrontRow();
     void clickBackGridMovesVisibleFront_data();
     void clickBackGridMovesVisibleFront();
+    void scrollBarDrivesRow_data();
     void scrollBarDrivesRow();
+    void typingFollowsColumnEncoding_data();
+    void typingFollowsColumnEncoding();
+    void rowChangePauses();
+    void notificationComesAfterTheMove();
+    void failedMoveLeavesSelectionWorking();
     void leavingRowTrimsCells_data();
     void leavingRowTrimsCells();
     void clickOnCurrentCellEdits();
@@ -387,18 +395,106 @@ void TestGridPanel::clickBackGridMovesVisibleFront()
     QCOMPARE(t.notifications, 1);
 }
 
+void TestGridPanel::scrollBarDrivesRow_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode = 0; mode <= 3; ++mode)
+        QTest::addRow("mode %d", mode) << mode;
+}
+
 void TestGridPanel::scrollBarDrivesRow()
 {
+    QFETCH(int, mode);
     Table t;
+    t.panel->SetGridMode(mode);
+    TCustomGrid* front = t.panel->VisibleGrid(1);
+    TCustomGrid* back = t.panel->VisibleGrid(2);
     t.panel->RowScrollBar->SetPosition(40);
-    QCOMPARE(t.panel->FrontAnsiGrid->Row(), 40);
-    QCOMPARE(t.panel->BackAnsiGrid->Row(), 40);
+    QCOMPARE(front->Row(), 40);
+    QCOMPARE(back->Row(), 40);
     QCOMPARE(t.panel->CurrentRow(), 40);
     QCOMPARE(t.panel->RowScrollBar->Hint(), QStringLiteral("40:100"));
     // As a user would: one step down from the arrow.
     t.panel->RowScrollBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(t.panel->CurrentRow(), 41);
-    QCOMPARE(t.panel->BackAnsiGrid->Row(), 41);
+    QCOMPARE(front->Row(), 41);
+    QCOMPARE(back->Row(), 41);
+}
+
+void TestGridPanel::typingFollowsColumnEncoding_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<B>("code");
+    // 中 in each code page: a column must store what its own encoding reads.
+    QTest::newRow("GBK") << 0 << B("\xD6\xD0");
+    QTest::newRow("Big5") << 1 << B("\xA4\xA4");
+    QTest::newRow("Korean") << 2 << B("\xF1\xE9");
+    QTest::newRow("Japanese") << 3 << B("\x92\x86");
+}
+
+void TestGridPanel::typingFollowsColumnEncoding()
+{
+    QFETCH(int, encoding);
+    QFETCH(B, code);
+    Table t;
+    t.panel->SetColumnEncoding(1, 0);
+    t.panel->SetColumnEncoding(2, 0);
+    t.panel->SetColumnEncoding(1, encoding);
+    t.panel->SetColumnEncoding(2, encoding);
+    t.click(t.panel->FrontAnsiGrid, 4);
+    GuiKit::typeText(t.panel->FrontAnsiGrid, QStringLiteral("中"));
+    QCOMPARE(t.panel->GetCellCode(1, 4), code);
+    t.click(t.panel->BackAnsiGrid, 4);
+    GuiKit::typeText(t.panel->BackAnsiGrid, QStringLiteral("中"));
+    QCOMPARE(t.panel->GetCellCode(2, 4), code);
+}
+
+void TestGridPanel::rowChangePauses()
+{
+    // Every change of row waits 10 ms (what the converter's users are used
+    // to); the same row again does not.
+    Table t;
+    QElapsedTimer timer;
+    timer.start();
+    t.panel->SelectRow(7);
+    QVERIFY2(timer.elapsed() >= 10, qPrintable(QString::number(timer.elapsed())));
+    timer.restart();
+    t.panel->SelectRow(7);
+    QVERIFY(timer.elapsed() < 10);
+}
+
+void TestGridPanel::notificationComesAfterTheMove()
+{
+    // A handler that moves to another row is followed like any move: the
+    // notification comes after the selection is over. (The clicked grid
+    // itself moves after its select-cell event, the classic order, so only
+    // the table's row, the partner grid and the scroll bar tell.)
+    Table t;
+    bool moved = false;
+    GridChangeEvent->SetHandler([&](QObject*) {
+        if (!moved) {
+            moved = true;
+            t.panel->SelectRow(9);
+        }
+    });
+    t.click(t.panel->FrontAnsiGrid, 5);
+    QCOMPARE(t.panel->CurrentRow(), 9);
+    QCOMPARE(t.panel->BackAnsiGrid->Row(), 9);
+    QCOMPARE(t.panel->RowScrollBar->Position(), 9);
+}
+
+void TestGridPanel::failedMoveLeavesSelectionWorking()
+{
+    Table t(20);
+    // The partner grid cannot take the row: the move throws half-way.
+    t.panel->BackAnsiGrid->SetRowCount(4);
+    QVERIFY_THROWS_EXCEPTION(std::exception, t.panel->FrontAnsiGrid->SetRow(6));
+    t.panel->BackAnsiGrid->SetRowCount(21);
+    // Later selections still keep the grids on one row.
+    t.panel->FrontAnsiGrid->SetRow(2);
+    QCOMPARE(t.panel->CurrentRow(), 2);
+    QCOMPARE(t.panel->BackAnsiGrid->Row(), 2);
+    QCOMPARE(t.panel->RowScrollBar->Position(), 2);
 }
 
 void TestGridPanel::leavingRowTrimsCells_data()

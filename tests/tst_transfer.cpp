@@ -9,6 +9,8 @@
 
 using B = QByteArray;
 
+Q_DECLARE_METATYPE(TCodePair)
+
 namespace {
 
 std::unique_ptr<TGridPanel> newTable(int rows)
@@ -39,6 +41,7 @@ private slots:
     void modeAndEncodingsFromSchemeType();
     void invalidSchemeTypeKeepsMode_data();
     void invalidSchemeTypeKeepsMode();
+    void fromGridPanelReadsVisibleGridsOnly_data();
     void fromGridPanelReadsVisibleGridsOnly();
     void emptyTableGivesCountOfRows();
     void refusedCounts_data();
@@ -212,18 +215,33 @@ void TestTransfer::invalidSchemeTypeKeepsMode()
     QCOMPARE(p->BackAnsiGrid->Cells(1, 0), B("ASCII-Big5"));
 }
 
+void TestTransfer::fromGridPanelReadsVisibleGridsOnly_data()
+{
+    // Each grid holds a different code, so reading a hidden grid shows.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<TCodePair>("entry");
+    QTest::newRow("0: both Unicode") << 0 << 55 << TCodePair{0x6211, 0x0079};
+    QTest::newRow("1: both byte strings") << 1 << 11 << TCodePair{0x7A7A, 0xCBFB};
+    QTest::newRow("2: front Unicode") << 2 << 51 << TCodePair{0x6211, 0xCBFB};
+    QTest::newRow("3: back Unicode") << 3 << 15 << TCodePair{0x7A7A, 0x0079};
+}
+
 void TestTransfer::fromGridPanelReadsVisibleGridsOnly()
 {
+    QFETCH(int, mode);
+    QFETCH(int, type);
+    QFETCH(TCodePair, entry);
     auto p = newTable(1);
-    p->SetGridMode(2); // front Unicode, back byte-string
+    p->SetGridMode(mode);
     p->FrontWideGrid->SetCells(1, 1, QStringLiteral("我"));
     p->FrontAnsiGrid->SetCells(1, 1, "zz");
     p->BackAnsiGrid->SetCells(1, 1, "\xCB\xFB");
     p->BackWideGrid->SetCells(1, 1, QStringLiteral("y"));
     auto c = std::make_unique<TCodes>();
     c->FromGridPanel(*p);
-    QCOMPARE(c->SchemeType, 51);
-    QCOMPARE(c->Entries[0], (TCodePair{0x6211, 0xCBFB}));
+    QCOMPARE(c->SchemeType, type);
+    QCOMPARE(c->Entries[0], entry);
 }
 
 void TestTransfer::emptyTableGivesCountOfRows()
