@@ -4,6 +4,7 @@
 #include "Codes.h"
 #include "Encoding.h"
 #include "SchemeType.h"
+#include "TextConverter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -159,6 +160,12 @@ ShownColumns shownColumns(const TCodes& codes)
         shown.back[r] = CellCodeOfWord(e.Back, backWide);
     }
     return shown;
+}
+
+void refuseOverInput(const QString& in, const QString& out)
+{
+    if (!isStdStream(in) && !isStdStream(out) && IsSameFile(in, out))
+        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
 }
 
 std::unique_ptr<TAtomicFile> openOutput(const QString& path)

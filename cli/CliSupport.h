@@ -73,6 +73,11 @@ struct ShownColumns
 };
 ShownColumns shownColumns(const TCodes& codes);
 
+// Refuses to write Out when it is the file In: a text written over its
+// scheme, or a scheme over its text, would lose the input (sort may write
+// over its input, as Save does).
+void refuseOverInput(const QString& in, const QString& out);
+
 // Opens a file or standard input for reading, unbuffered; throws InOutError.
 std::unique_ptr<QIODevice> openInput(const QString& path);
 QByteArray readAll(const QString& path);

@@ -10,7 +10,6 @@
 #include "Global.h"
 #include "LineFormat.h"
 #include "SchemeType.h"
-#include "TextConverter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,14 +28,6 @@ QString besideWithSuffix(const QString& path, const QString& suffix)
     const QString base =
         info.completeSuffix().isEmpty() ? info.fileName() : info.completeBaseName();
     return info.dir().filePath(base + u'.' + suffix);
-}
-
-// A text written over its scheme, or a scheme over its text, would lose the
-// input; sort may write over its input, as Save does.
-void refuseOverInput(const QString& in, const QString& out)
-{
-    if (!isStdStream(in) && !isStdStream(out) && IsSameFile(in, out))
-        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
 }
 
 } // namespace
