@@ -190,6 +190,8 @@ private slots:
     void initTestCase();
     void injectedErrors_data();
     void injectedErrors();
+    void commandLineTargets_data();
+    void commandLineTargets();
     void killedAtEachStep_data();
     void killedAtEachStep();
     void editorSaveRefused_data();
@@ -262,6 +264,55 @@ void TestSaveFaults::injectedErrors()
     QVERIFY2(!r.err.contains(u"Unknown error"), qPrintable(r.err));
     QCOMPARE(fileBytes(out), m_old);
     QCOMPARE(entries(dir), (QStringList{u"in.dtt"_s, u"out.dtt"_s}));
+}
+
+void TestSaveFaults::commandLineTargets_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason"); // in the message, when it fails
+    // A device is written into, never replaced by a file (as root, a new
+    // /dev/full would be a plain file).
+    QTest::newRow("/dev/full") << u"/dev/full"_s << 1 << u"No space left on device"_s;
+    QTest::newRow("/dev/null") << u"/dev/null"_s << 0 << QString();
+    QTest::newRow("a FIFO without a reader") << u"fifo"_s << 1 << u"FIFO"_s;
+    QTest::newRow("a name of 249 bytes") << u"long249"_s << 0 << QString();
+    QTest::newRow("a name of 255 bytes") << u"long255"_s << 0 << QString();
+}
+
+void TestSaveFaults::commandLineTargets()
+{
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    const QString dir = m_base.filePath(u"targets-"_s + target.section(u'/', -1));
+    QVERIFY(QDir().mkpath(dir));
+    const QString in = dir + u"/in.dtt";
+    writeBytes(in, m_unsorted);
+    QString out = target;
+    if (target == u"fifo") {
+        out = dir + u"/pipe";
+        QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
+    } else if (target.startsWith(u"long")) {
+        out = dir + u'/' + QString(target.mid(4).toInt() - 4, u'n') + u".dtt";
+        writeBytes(out, m_old);
+    }
+    struct stat before{};
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &before), 0);
+
+    const Run r = runCli({}, {u"sort"_s, in, out});
+    QCOMPARE(r.status, status);
+    if (status != 0) {
+        QVERIFY2(r.err.contains(out + u": "), qPrintable(r.err));
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    }
+    struct stat after{};
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &after), 0);
+    QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (S_ISREG(after.st_mode))
+        QCOMPARE(fileBytes(out), m_new);
+    else
+        QCOMPARE(after.st_ino, before.st_ino); // the same device, the same FIFO
 }
 
 void TestSaveFaults::killedAtEachStep_data()
