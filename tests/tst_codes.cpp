@@ -1,5 +1,6 @@
 #include "Codes.h"
 #include "Errors.h"
+#include "Files.h"
 #include "ReferenceSort.h"
 
 #include <QDir>
@@ -9,14 +10,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+using testkit::FileBytes;
+using testkit::WriteFile;
 
 namespace {
 
@@ -27,34 +29,6 @@ std::unique_ptr<TCodes> makeCodes(int type, const std::vector<TCodePair>& rows)
     codes->Count = int(rows.size());
     std::copy(rows.begin(), rows.end(), codes->Entries.begin());
     return codes;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-bool setImmutableFlag(const QByteArray& path, bool on)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
 }
 
 QString messageOf(const std::function<void()>& f)
@@ -183,7 +157,7 @@ void TestCodes::savedBytes()
     const QString path = m_dir.filePath(QStringLiteral("three.dtt"));
     auto c = makeCodes(25, {{0xB0A1, 0x554A}, {0x2041, 0x0041}, {0x2020, 0x2020}});
     c->SaveToFile(path);
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = FileBytes(path);
     QCOMPARE(bytes.size(), 88012);
     QCOMPARE(bytes.left(8), QByteArray("\x19\0\0\0\x03\0\0\0", 8));
     QCOMPARE(bytes.mid(8, 12), QByteArray("\xA1\xB0\x4A\x55" "A \x41\0" "    ", 12));
@@ -239,7 +213,7 @@ void TestCodes::loadLengths()
     if (size > 88012)
         bytes[88012] = char(0x7F);
     const QString path = m_dir.filePath(QStringLiteral("len%1.dtt").arg(size));
-    writeAll(path, bytes);
+    WriteFile(path, bytes);
     auto c = std::make_unique<TCodes>();
     if (loads) {
         c->LoadFromFile(path);
@@ -280,15 +254,14 @@ void TestCodes::loadReadOnlyFile()
     QTemporaryDir mountPoint;
     const QByteArray target = QFile::encodeName(mountPoint.path());
     struct Cleanup {
-        QByteArray mounted, immutable;
+        QByteArray mounted;
         ~Cleanup()
         {
-            if (!immutable.isEmpty())
-                setImmutableFlag(immutable, false);
             if (!mounted.isEmpty())
                 umount2(mounted.constData(), MNT_DETACH);
         }
     } cleanup;
+    std::optional<testkit::TImmutable> immutable;
     QString path = m_dir.filePath(u"readonly-"_qs + kind + u".dtt");
     if (kind == u"readonly") {
         if (mount("telvora-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
@@ -300,9 +273,8 @@ void TestCodes::loadReadOnlyFile()
     if (kind == u"permissions") {
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     } else if (kind == u"immutable") {
-        if (!setImmutableFlag(QFile::encodeName(path), true))
+        if (!immutable.emplace(path).ok())
             QSKIP("setting the immutable flag needs root and a file system that has it");
-        cleanup.immutable = QFile::encodeName(path);
     } else {
         QCOMPARE(mount(nullptr, target.constData(), nullptr,
                        MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr),
@@ -317,7 +289,7 @@ void TestCodes::loadReadOnlyFile()
 void TestCodes::failedLoadKeepsRecord()
 {
     const QString shortPath = m_dir.filePath(QStringLiteral("short.dtt"));
-    writeAll(shortPath, QByteArray(100, '\x33'));
+    WriteFile(shortPath, QByteArray(100, '\x33'));
     auto c = makeCodes(15, {{0xB0A1, 0x0041}});
     QVERIFY(messageOf([&] { c->LoadFromFile(shortPath); }).contains(u"Read beyond end of file"));
     QCOMPARE(c->SchemeType, 15);
@@ -351,7 +323,7 @@ void TestCodes::failedSaveKeepsOldFile()
         QVERIFY(QDir().mkpath(folder));
         path = folder + u"/old.dtt";
         makeCodes(22, {{1, 1}})->SaveToFile(path);
-        old = readAll(path);
+        old = FileBytes(path);
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     } else if (kind == u"directory") {
         path = m_dir.filePath(QStringLiteral("adir.dtt"));
@@ -370,7 +342,7 @@ void TestCodes::failedSaveKeepsOldFile()
     if (kind == u"nowrite")
         QVERIFY2(message.contains(u"Permission denied"), qPrintable(message));
     if (!old.isEmpty()) {
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(FileBytes(path), old);
         QFile::setPermissions(QFileInfo(path).path(), QFileDevice::ReadOwner |
                                                           QFileDevice::WriteOwner |
                                                           QFileDevice::ExeOwner);
@@ -394,7 +366,7 @@ void TestCodes::saveOnFullDisk()
 
     const QString path = mountPoint.filePath(QStringLiteral("old.dtt"));
     makeCodes(33, {{0xB0A1, 0xB0A2}})->SaveToFile(path);
-    const QByteArray old = readAll(path);
+    const QByteArray old = FileBytes(path);
     QCOMPARE(old.size(), 88012);
     // Fill most of the rest, so that 88012 further bytes no longer fit.
     {
@@ -405,7 +377,7 @@ void TestCodes::saveOnFullDisk()
     auto c = makeCodes(11, {{0xD2BB, 0xB6FE}});
     const QString message = messageOf([&] { c->SaveToFile(path); });
     QVERIFY2(message.startsWith(path), qPrintable(message));
-    QCOMPARE(readAll(path), old);
+    QCOMPARE(FileBytes(path), old);
     QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"filler"_qs, u"old.dtt"_qs}));
 }
