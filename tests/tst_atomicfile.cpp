@@ -2,7 +2,7 @@
 // target, and what it keeps of the old file.
 #include "AtomicFile.h"
 #include "Errors.h"
-#include "FileKit.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@
 
 #include <thread>
 
-using namespace FileKit;
+using namespace testkit;
 
 namespace {
 
@@ -77,7 +77,7 @@ void TestAtomicFile::newFileFollowsUmask()
 void TestAtomicFile::replaceKeepsOwnerModeAndAttributes()
 {
     const QString path = m_dir + u"/owned.dtt";
-    WriteFileBytes(path, "old");
+    WriteFile(path, "old");
     const QByteArray native = QFile::encodeName(path);
     QCOMPARE(::chmod(native.constData(), 0604), 0);
     const bool root = ::geteuid() == 0;
@@ -108,7 +108,7 @@ void TestAtomicFile::hardLinksStayOneFile()
 {
     const QString path = m_dir + u"/linked.dtt";
     const QString other = m_dir + u"/other-name.dtt";
-    WriteFileBytes(path, QByteArray(5000, 'o'));
+    WriteFile(path, QByteArray(5000, 'o'));
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
 
     TAtomicFile::writeWhole(path, "short");
@@ -132,7 +132,7 @@ void TestAtomicFile::symbolicLinkStays()
     QVERIFY(QDir().mkpath(m_dir + u"/real"));
     const QString file = m_dir + u"/real/scheme.dtt";
     const QString link = m_dir + u"/link.dtt";
-    WriteFileBytes(file, "old");
+    WriteFile(file, "old");
     QVERIFY(QFile::link(u"real/scheme.dtt"_qs, link));
     TAtomicFile::writeWhole(link, "through the link");
     QVERIFY(S_ISLNK(statOf(link).st_mode));
@@ -151,7 +151,7 @@ void TestAtomicFile::longestNameCanBeOverwritten()
     for (int length : {249, 255}) {
         const QString name = QString(length - 4, u'n') + u".dtt";
         const QString path = m_dir + u'/' + name;
-        WriteFileBytes(path, "old");
+        WriteFile(path, "old");
         TAtomicFile::writeWhole(path, "new");
         QCOMPARE(FileBytes(path), QByteArray("new"));
     }
@@ -161,7 +161,7 @@ void TestAtomicFile::longestNameCanBeOverwritten()
 void TestAtomicFile::streamingCommitAndAbort()
 {
     const QString path = m_dir + u"/big.txt";
-    WriteFileBytes(path, "old");
+    WriteFile(path, "old");
     {
         TAtomicFile out(path);
         for (int k = 0; k < 100; ++k)
@@ -281,7 +281,7 @@ void TestAtomicFile::failuresNameFileAndReason()
     if (kind == u"missing") {
         path = m_dir + u"/none/x.dtt";
     } else if (kind == u"notdir") {
-        WriteFileBytes(m_dir + u"/plain", "p");
+        WriteFile(m_dir + u"/plain", "p");
         path = m_dir + u"/plain/x.dtt";
     } else if (kind == u"toolong") {
         path = m_dir + u'/' + QString(256, u'n');
@@ -295,7 +295,7 @@ void TestAtomicFile::failuresNameFileAndReason()
 void TestAtomicFile::staleTemporariesRemoved()
 {
     const auto make = [&](const QString& name, int ageSeconds) {
-        WriteFileBytes(m_dir + u'/' + name, "left over");
+        WriteFile(m_dir + u'/' + name, "left over");
         MakeOld(m_dir + u'/' + name, ageSeconds);
     };
     make(u".tvrab12cd34.tmp"_qs, 120);     // ours and old: goes

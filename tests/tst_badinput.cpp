@@ -5,7 +5,7 @@
 // boxes. Each ends with its defined result or a clear error that names what
 // was wrong; no hang, and a failure leaves the table as it was.
 #include "Codes.h"
-#include "FileKit.h"
+#include "Files.h"
 #include "Global.h"
 #include "GridPanel.h"
 #include "HexEdit.h"
@@ -29,6 +29,8 @@
 using namespace Qt::StringLiterals;
 using B = QByteArray;
 using TKind = TScriptedDialogs::TKind;
+
+using testkit::WriteFile;
 
 namespace {
 
@@ -106,7 +108,7 @@ void TestBadInput::openLengths()
 {
     QFETCH(int, size);
     const QString path = m_dir.filePath(u"len%1.dtt"_s.arg(size));
-    FileKit::WriteFileBytes(path, schemeHeader(11, 3, size));
+    WriteFile(path, schemeHeader(11, 3, size));
     TWindow w;
     fillSomeRows(w);
     const QStringList before = stateOf(w);
@@ -140,7 +142,7 @@ void TestBadInput::openCounts()
     QFETCH(int, count);
     QFETCH(bool, opens);
     const QString path = m_dir.filePath(u"count%1.dtt"_s.arg(count));
-    FileKit::WriteFileBytes(path, schemeHeader(25, count, TCodes::FileSize));
+    WriteFile(path, schemeHeader(25, count, TCodes::FileSize));
     TWindow w;
     fillSomeRows(w);
     const QStringList before = stateOf(w);
@@ -235,7 +237,7 @@ void TestBadInput::importOddText()
     QFETCH(int, rows);
     QFETCH(B, lastFront);
     const QString path = m_dir.filePath(u"import.txt"_s);
-    FileKit::WriteFileBytes(path, text);
+    WriteFile(path, text);
     TWindow w;
     w.table.SetRowCount(1);
     w.dialogs.ChoosePath(path);

@@ -1,6 +1,6 @@
 #include "Codes.h"
 #include "Errors.h"
-#include "FileKit.h"
+#include "Files.h"
 #include "ReferenceSort.h"
 
 #include <QDir>
@@ -16,6 +16,9 @@
 #include <optional>
 #include <vector>
 
+using testkit::FileBytes;
+using testkit::WriteFile;
+
 namespace {
 
 std::unique_ptr<TCodes> makeCodes(int type, const std::vector<TCodePair>& rows)
@@ -27,9 +30,7 @@ std::unique_ptr<TCodes> makeCodes(int type, const std::vector<TCodePair>& rows)
     return codes;
 }
 
-using FileKit::FileBytes;
-using FileKit::InOutMessageOf;
-using FileKit::WriteFileBytes;
+using testkit::InOutMessageOf;
 
 } // namespace
 
@@ -203,7 +204,7 @@ void TestCodes::loadLengths()
     if (size > 88012)
         bytes[88012] = char(0x7F);
     const QString path = m_dir.filePath(QStringLiteral("len%1.dtt").arg(size));
-    WriteFileBytes(path, bytes);
+    WriteFile(path, bytes);
     auto c = std::make_unique<TCodes>();
     if (loads) {
         c->LoadFromFile(path);
@@ -241,7 +242,7 @@ void TestCodes::loadReadOnlyFile_data()
 void TestCodes::loadReadOnlyFile()
 {
     QFETCH(QString, kind);
-    FileKit::TScratchDisk disk;
+    testkit::TScratchDisk disk;
     QString path = m_dir.filePath(u"readonly-"_qs + kind + u".dtt");
     if (kind == u"readonly") {
         if (!disk.Mounted())
@@ -249,20 +250,13 @@ void TestCodes::loadReadOnlyFile()
         path = disk.Path(u"readonly.dtt"_qs);
     }
     makeCodes(44, {{0x82A0, 0x82A2}})->SaveToFile(path);
-    struct Mutable {
-        QString path;
-        ~Mutable()
-        {
-            if (!path.isEmpty())
-                FileKit::SetImmutable(path, false);
-        }
-    } cleanup;
+    std::optional<testkit::TImmutable> immutable;
     if (kind == u"permissions") {
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     } else if (kind == u"immutable") {
-        if (!FileKit::SetImmutable(path, true))
+        immutable.emplace(path);
+        if (!immutable->ok())
             QSKIP("setting the immutable flag needs root and a file system that has it");
-        cleanup.path = path;
     } else {
         QVERIFY(disk.RemountReadOnly());
     }
@@ -275,7 +269,7 @@ void TestCodes::loadReadOnlyFile()
 void TestCodes::failedLoadKeepsRecord()
 {
     const QString shortPath = m_dir.filePath(QStringLiteral("short.dtt"));
-    WriteFileBytes(shortPath, QByteArray(100, '\x33'));
+    WriteFile(shortPath, QByteArray(100, '\x33'));
     auto c = makeCodes(15, {{0xB0A1, 0x0041}});
     QVERIFY(InOutMessageOf([&] { c->LoadFromFile(shortPath); }).contains(u"Read beyond end of file"));
     QCOMPARE(c->SchemeType, 15);
@@ -319,7 +313,7 @@ void TestCodes::failedSaveKeepsOldFile()
     }
     QString message;
     {
-        std::optional<FileKit::TUnprivileged> nobody;
+        std::optional<testkit::TUnprivileged> nobody;
         if (dropRights)
             nobody.emplace();
         message = InOutMessageOf([&] { c->SaveToFile(path); });
@@ -340,7 +334,7 @@ void TestCodes::saveOnFullDisk()
 {
     // A tiny file system that has room for the old file but not for a second
     // copy beside it: the new file cannot be written whole.
-    FileKit::TScratchDisk disk("size=128k");
+    testkit::TScratchDisk disk("size=128k");
     if (!disk.Mounted())
         QSKIP("mounting a small tmpfs is not allowed here (needs root)");
     const QString path = disk.Path(QStringLiteral("old.dtt"));
@@ -356,8 +350,8 @@ void TestCodes::saveOnFullDisk()
     auto c = makeCodes(11, {{0xD2BB, 0xB6FE}});
     const QString message = InOutMessageOf([&] { c->SaveToFile(path); });
     QVERIFY2(message.startsWith(path), qPrintable(message));
-    QVERIFY2(message.contains(u"No space left on device"), qPrintable(message));
     QCOMPARE(FileBytes(path), old);
+    QVERIFY2(message.contains(u"No space left on device"), qPrintable(message));
     QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"filler"_qs, u"old.dtt"_qs}));
 }

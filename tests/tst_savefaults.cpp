@@ -5,7 +5,7 @@
 // at the next save or start, and the failure names the file and its reason.
 #include "AtomicFile.h"
 #include "Codes.h"
-#include "FileKit.h"
+#include "Files.h"
 #include "Global.h"
 #include "Window.h"
 
@@ -26,7 +26,7 @@
 using namespace Qt::StringLiterals;
 using B = QByteArray;
 using TKind = TScriptedDialogs::TKind;
-using namespace FileKit;
+using namespace testkit;
 
 namespace {
 
@@ -191,12 +191,12 @@ void TestSaveFaults::injectedErrors()
     const QString dir = m_base.filePath(QString::fromUtf8(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(dir));
     const QString in = dir + u"/in.dtt", out = dir + u"/out.dtt";
-    WriteFileBytes(in, m_unsorted);
-    WriteFileBytes(out, m_old);
+    WriteFile(in, m_unsorted);
+    WriteFile(out, m_old);
     const QString call = inject.section(u':', 0, 0);
     const QStringList cli = {u"sort"_s, in, out};
     const int when = firstCallOn(call, "/.tvr", cli);
-    WriteFileBytes(out, m_old);
+    WriteFile(out, m_old);
     const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s,
                           u"inject="_s + inject + u":when="_s + QString::number(when)},
                          cli);
@@ -230,14 +230,14 @@ void TestSaveFaults::commandLineTargets()
     const QString dir = m_base.filePath(u"targets-"_s + target.section(u'/', -1));
     QVERIFY(QDir().mkpath(dir));
     const QString in = dir + u"/in.dtt";
-    WriteFileBytes(in, m_unsorted);
+    WriteFile(in, m_unsorted);
     QString out = target;
     if (target == u"fifo") {
         out = dir + u"/pipe";
         QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
     } else if (target.startsWith(u"long")) {
         out = dir + u'/' + QString(target.mid(4).toInt() - 4, u'n') + u".dtt";
-        WriteFileBytes(out, m_old);
+        WriteFile(out, m_old);
     }
     struct stat before{};
     QCOMPARE(::stat(QFile::encodeName(out).constData(), &before), 0);
@@ -277,13 +277,13 @@ void TestSaveFaults::killedAtEachStep()
     const QString dir = m_base.filePath(u"kill-"_s + call);
     QVERIFY(QDir().mkpath(dir));
     const QString in = dir + u"/in.dtt", out = dir + u"/out.dtt";
-    WriteFileBytes(in, m_unsorted);
-    WriteFileBytes(out, m_old);
+    WriteFile(in, m_unsorted);
+    WriteFile(out, m_old);
 
     const QStringList cli = {u"sort"_s, in, out};
     const int when =
         firstCallOn(call, call == u"fsync" ? QFile::encodeName(dir) + '>' : QByteArray("/.tvr"), cli);
-    WriteFileBytes(out, m_old);
+    WriteFile(out, m_old);
     const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s,
                           u"inject="_s + call + u":signal=SIGKILL:when="_s + QString::number(when)},
                          cli);
@@ -321,9 +321,10 @@ void TestSaveFaults::editorSaveRefused()
     if (!disk.Mounted())
         QSKIP("mounting a small tmpfs needs root, which CI has");
     const QString path = disk.Path(u"old.dtt"_s);
-    WriteFileBytes(path, m_old);
+    WriteFile(path, m_old);
     QStringList expected = {u"old.dtt"_s};
     bool dropRights = false;
+    std::optional<TImmutable> immutable;
     if (kind.startsWith(u"full")) {
         if (kind == u"full-linked") {
             QCOMPARE(::link(QFile::encodeName(path).constData(),
@@ -331,10 +332,11 @@ void TestSaveFaults::editorSaveRefused()
                      0);
             expected << u"link.dtt"_s;
         }
-        WriteFileBytes(disk.Path(u"filler"_s), B(20 * 1024, 'x'));
+        WriteFile(disk.Path(u"filler"_s), B(20 * 1024, 'x'));
         expected.prepend(u"filler"_s);
     } else if (kind == u"immutable") {
-        if (!SetImmutable(path, true))
+        immutable.emplace(path);
+        if (!immutable->ok())
             QSKIP("this file system has no immutable flag");
     } else if (kind == u"readonly") {
         QVERIFY(disk.RemountReadOnly());
@@ -362,8 +364,7 @@ void TestSaveFaults::editorSaveRefused()
             nobody.emplace();
         w.click(u"mn_SaveDxt");
     }
-    if (kind == u"immutable")
-        SetImmutable(path, false);
+    immutable.reset();
 
     const QList<TScriptedDialogs::TShown> errors = w.dialogs.ShownOf(TKind::Error);
     QCOMPARE(errors.size(), 1);
@@ -387,7 +388,7 @@ void TestSaveFaults::editorStartRemovesLeftovers()
     const QString young = folder + u".tvryoung001.tmp"_s;
     const QString theirs = folder + u"tvrkilled01.tmp"_s;
     for (const QString& p : {ours, young, theirs})
-        WriteFileBytes(p, m_new.left(1000));
+        WriteFile(p, m_new.left(1000));
     ageOwnTemporaries(folder);
     MakeOld(theirs, 120);
     MakeOld(young, 0);
