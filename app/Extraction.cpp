@@ -36,6 +36,25 @@ bool ListTooLong(const QList<int>& rows)
     return true;
 }
 
+// What both extraction buttons do with the rows that ListRows finds: the
+// refusals, the file in temp/, and then the rows deleted.
+void MoveRowsToTempFile(TForm1& form, QList<int> (*listRows)(const TGridPanel&),
+                        const QString& noneFound)
+{
+    const TGridPanel& table = *form.GridPanel;
+    if (table.RowCount() == 1 || TableTooLarge(table))
+        return;
+    const QList<int> rows = listRows(table);
+    if (rows.isEmpty()) {
+        ShowMessage(noneFound);
+        return;
+    }
+    if (ListTooLong(rows))
+        return;
+    form.SavetoTempFile(QStringLiteral("csv"), rows);
+    form.GP_RowDelete(rows);
+}
+
 } // namespace
 
 void TForm1::ConnectExtraction()
@@ -47,32 +66,12 @@ void TForm1::ConnectExtraction()
 
 void TForm1::SB_FindSameToFileClick(QObject*)
 {
-    if (GridPanel->RowCount() == 1 || TableTooLarge(*GridPanel))
-        return;
-    const QList<int> rows = ListEqualNeighbours(*GridPanel);
-    if (rows.isEmpty()) {
-        ShowMessage(QStringLiteral("找不到前列相同的相邻行."));
-        return;
-    }
-    if (ListTooLong(rows))
-        return;
-    SavetoTempFile(QStringLiteral("csv"), rows);
-    GP_RowDelete(rows);
+    MoveRowsToTempFile(*this, ListEqualNeighbours, QStringLiteral("找不到前列相同的相邻行."));
 }
 
 void TForm1::SB_FindUselessToFileClick(QObject*)
 {
-    if (GridPanel->RowCount() == 1 || TableTooLarge(*GridPanel))
-        return;
-    const QList<int> rows = ListEqualFrontBack(*GridPanel);
-    if (rows.isEmpty()) {
-        ShowMessage(QStringLiteral("找不到前后列相同的行."));
-        return;
-    }
-    if (ListTooLong(rows))
-        return;
-    SavetoTempFile(QStringLiteral("csv"), rows);
-    GP_RowDelete(rows);
+    MoveRowsToTempFile(*this, ListEqualFrontBack, QStringLiteral("找不到前后列相同的行."));
 }
 
 QString TForm1::SavetoTempFile(const QString& Ext, const QList<int>& Rows)

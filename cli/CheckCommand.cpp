@@ -72,17 +72,11 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
         return found; // which entries are rows is then unknown
     }
 
-    // The columns as the editor shows them; a type that is none of the 25
-    // leaves a new table's two GBK columns.
-    const bool typeValid = SchemeTypes::IsValid(c.SchemeType);
-    const int frontId = typeValid ? SchemeTypes::FrontId(c.SchemeType) : int(EncodingGBK);
-    const int backId = typeValid ? SchemeTypes::BackId(c.SchemeType) : int(EncodingGBK);
+    // The columns as the editor shows them.
+    const ShownColumns shown = shownColumns(c);
+    const int frontId = shown.frontId, backId = shown.backId;
+    const QList<QByteArray>&front = shown.front, &back = shown.back;
     const int n = c.Count;
-    QList<QByteArray> front(n + 1), back(n + 1);
-    for (int r = 1; r <= n; ++r) {
-        front[r] = CellCodeOfWord(c.Entries[size_t(r - 1)].Front, frontId == EncodingUnicode);
-        back[r] = CellCodeOfWord(c.Entries[size_t(r - 1)].Back, backId == EncodingUnicode);
-    }
     const auto word = [&](int r, bool isFront) {
         const TCodePair& e = c.Entries[size_t(r - 1)];
         return isFront ? e.Front : e.Back;

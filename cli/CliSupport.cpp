@@ -1,6 +1,10 @@
 #include "CliSupport.h"
 
+#include "Code.h"
 #include "Codes.h"
+#include "Encoding.h"
+#include "SchemeType.h"
+#include "TextConverter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -137,6 +141,31 @@ std::unique_ptr<TCodes> loadScheme(const QString& path)
     }
     codes->RequireValidCount(inputName(path));
     return codes;
+}
+
+ShownColumns shownColumns(const TCodes& codes)
+{
+    const bool typeValid = SchemeTypes::IsValid(codes.SchemeType);
+    ShownColumns shown;
+    shown.frontId = typeValid ? SchemeTypes::FrontId(codes.SchemeType) : int(EncodingGBK);
+    shown.backId = typeValid ? SchemeTypes::BackId(codes.SchemeType) : int(EncodingGBK);
+    const bool frontWide = shown.frontId == EncodingUnicode;
+    const bool backWide = shown.backId == EncodingUnicode;
+    const int n = codes.Count;
+    shown.front.resize(n + 1);
+    shown.back.resize(n + 1);
+    for (int r = 1; r <= n; ++r) {
+        const TCodePair& e = codes.Entries[size_t(r - 1)];
+        shown.front[r] = CellCodeOfWord(e.Front, frontWide);
+        shown.back[r] = CellCodeOfWord(e.Back, backWide);
+    }
+    return shown;
+}
+
+void refuseOverInput(const QString& in, const QString& out)
+{
+    if (!isStdStream(in) && !isStdStream(out) && IsSameFile(in, out))
+        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
 }
 
 std::unique_ptr<TAtomicFile> openOutput(const QString& path)

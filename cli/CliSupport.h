@@ -62,6 +62,22 @@ QString outputName(const QString& path);
 // A scheme from a file or from standard input ("-"); the Count rule applied.
 std::unique_ptr<TCodes> loadScheme(const QString& path);
 
+// A scheme's rows as the editor's table shows them once the file is open: the
+// encoding (EncodingId) of each column, and each row's cells as GetCellCode
+// reads them, rows 1 to Count (index 0 unused). A type that is none of the 25
+// leaves a new table's two GBK columns. The Count must be valid.
+struct ShownColumns
+{
+    int frontId = 0, backId = 0;
+    QList<QByteArray> front, back;
+};
+ShownColumns shownColumns(const TCodes& codes);
+
+// Refuses to write Out when it is the file In: a text written over its
+// scheme, or a scheme over its text, would lose the input (sort may write
+// over its input, as Save does).
+void refuseOverInput(const QString& in, const QString& out);
+
 // Opens a file or standard input for reading, unbuffered; throws InOutError.
 std::unique_ptr<QIODevice> openInput(const QString& path);
 QByteArray readAll(const QString& path);

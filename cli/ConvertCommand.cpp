@@ -37,8 +37,7 @@ TUnicodeForm unicodeForm(const QString& option, const QString& value)
 void convertOne(const TConversionTable& table, const TConvertOptions& options, const QString& in,
                 const QString& out)
 {
-    if (!isStdStream(in) && !isStdStream(out) && IsSameFile(in, out))
-        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
+    refuseOverInput(in, out);
     const std::unique_ptr<QIODevice> input = openInput(in);
     const std::unique_ptr<TAtomicFile> output = openOutput(out);
 

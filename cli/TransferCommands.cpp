@@ -10,7 +10,6 @@
 #include "Global.h"
 #include "LineFormat.h"
 #include "SchemeType.h"
-#include "TextConverter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,14 +30,6 @@ QString besideWithSuffix(const QString& path, const QString& suffix)
     return info.dir().filePath(base + u'.' + suffix);
 }
 
-// A text written over its scheme, or a scheme over its text, would lose the
-// input; sort may write over its input, as Save does.
-void refuseOverInput(const QString& in, const QString& out)
-{
-    if (!isStdStream(in) && !isStdStream(out) && IsSameFile(in, out))
-        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
-}
-
 } // namespace
 
 int RunExport(const QStringList& args)
@@ -55,18 +46,12 @@ int RunExport(const QStringList& args)
                                                                   : QStringLiteral("txt"));
     refuseOverInput(in, out);
     const auto codes = loadScheme(in);
-    // What the editor's table shows once the file is open; a type that is
-    // none of the 25 leaves a new table's two GBK columns.
-    const bool valid = SchemeTypes::IsValid(codes->SchemeType);
-    const bool frontWide = valid && SchemeTypes::FrontId(codes->SchemeType) == EncodingUnicode;
-    const bool backWide = valid && SchemeTypes::BackId(codes->SchemeType) == EncodingUnicode;
+    // What the editor's table shows once the file is open.
+    const ShownColumns shown = shownColumns(*codes);
     QByteArray text;
     text.reserve(codes->Count * 8);
-    for (int k = 0; k < codes->Count; ++k) {
-        const TCodePair& e = codes->Entries[size_t(k)];
-        AppendExportLine(text, CellCodeOfWord(e.Front, frontWide),
-                         CellCodeOfWord(e.Back, backWide));
-    }
+    for (int r = 1; r <= codes->Count; ++r)
+        AppendExportLine(text, shown.front[r], shown.back[r]);
     writeWhole(out, text);
     return ExitOk;
 }

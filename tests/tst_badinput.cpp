@@ -5,6 +5,7 @@
 // boxes. Each ends with its defined result or a clear error that names what
 // was wrong; no hang, and a failure leaves the table as it was.
 #include "Codes.h"
+#include "Files.h"
 #include "Global.h"
 #include "GridPanel.h"
 #include "HexEdit.h"
@@ -29,6 +30,8 @@ using namespace Qt::StringLiterals;
 using B = QByteArray;
 using TKind = TScriptedDialogs::TKind;
 
+using testkit::WriteFile;
+
 namespace {
 
 B schemeHeader(std::int32_t type, std::int32_t count, int size)
@@ -44,13 +47,6 @@ B schemeHeader(std::int32_t type, std::int32_t count, int size)
         bytes[k + 3] = ' ';
     }
     return bytes;
-}
-
-void writeBytes(const QString& path, const B& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // What a failed command must leave alone.
@@ -112,7 +108,7 @@ void TestBadInput::openLengths()
 {
     QFETCH(int, size);
     const QString path = m_dir.filePath(u"len%1.dtt"_s.arg(size));
-    writeBytes(path, schemeHeader(11, 3, size));
+    WriteFile(path, schemeHeader(11, 3, size));
     TWindow w;
     fillSomeRows(w);
     const QStringList before = stateOf(w);
@@ -146,7 +142,7 @@ void TestBadInput::openCounts()
     QFETCH(int, count);
     QFETCH(bool, opens);
     const QString path = m_dir.filePath(u"count%1.dtt"_s.arg(count));
-    writeBytes(path, schemeHeader(25, count, TCodes::FileSize));
+    WriteFile(path, schemeHeader(25, count, TCodes::FileSize));
     TWindow w;
     fillSomeRows(w);
     const QStringList before = stateOf(w);
@@ -241,7 +237,7 @@ void TestBadInput::importOddText()
     QFETCH(int, rows);
     QFETCH(B, lastFront);
     const QString path = m_dir.filePath(u"import.txt"_s);
-    writeBytes(path, text);
+    WriteFile(path, text);
     TWindow w;
     w.table.SetRowCount(1);
     w.dialogs.ChoosePath(path);

@@ -2,6 +2,7 @@
 // output, several inputs, the count rule in every command, check's findings.
 
 #include "Codes.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@
 
 using B = QByteArray;
 using Rows = QList<TCodePair>;
+
+using testkit::FileBytes;
+using testkit::WriteFile;
 
 namespace {
 
@@ -38,19 +42,6 @@ Result runCli(const QStringList& args, const B& input = {}, const QString& dir =
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
-}
-
-B fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : B();
-}
-
-void writeFile(const QString& path, const B& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 } // namespace
@@ -308,7 +299,7 @@ void TestCli::checkJson()
 void TestCli::standardStreams()
 {
     const QString scheme = writeScheme(u"s.dtt"_qs, 12, 2, {{0xB0A1, 0xA4A4}, {0x2041, 0x2042}});
-    const B schemeBytes = fileBytes(scheme);
+    const B schemeBytes = FileBytes(scheme);
     // A scheme read from standard input, written to standard output.
     const Result s = runCli({u"sort"_qs, u"-"_qs, u"-"_qs}, schemeBytes);
     QCOMPARE(s.status, 0);
@@ -338,18 +329,18 @@ void TestCli::convertSeveralInputs()
     const QString scheme = writeScheme(u"g.dtt"_qs, 12, 1, {{0xB0A1, 0xA4A4}});
     QDir(m_dir.path()).mkdir(u"in"_qs);
     QDir(m_dir.path()).mkdir(u"out"_qs);
-    writeFile(path("in/a.txt"), B("\xB0\xA1"
+    WriteFile(path("in/a.txt"), B("\xB0\xA1"
                                   "a"));
-    writeFile(path("in/b.txt"), B("b\xB0\xA1"));
+    WriteFile(path("in/b.txt"), B("b\xB0\xA1"));
     const Result r = runCli({u"convert"_qs, scheme, path("in/a.txt"), path("in/missing.txt"),
                              path("in/b.txt"), u"--out-dir"_qs, path("out")});
     // The missing one is named, the others are converted all the same.
     QCOMPARE(r.status, 1);
     QCOMPARE(QString::fromUtf8(r.err).trimmed(),
              u"telvora-cli: " + path("in/missing.txt") + u"不存在");
-    QCOMPARE(fileBytes(path("out/a.txt")), B("\xA4\xA4"
+    QCOMPARE(FileBytes(path("out/a.txt")), B("\xA4\xA4"
                                              "a"));
-    QCOMPARE(fileBytes(path("out/b.txt")), B("b\xA4\xA4"));
+    QCOMPARE(FileBytes(path("out/b.txt")), B("b\xA4\xA4"));
     QVERIFY(!QFile::exists(path("out/missing.txt")));
 
     // Never over an input, in any command that reads one file and writes another.
@@ -357,12 +348,12 @@ void TestCli::convertSeveralInputs()
         runCli({u"convert"_qs, scheme, path("in/a.txt"), u"--out-dir"_qs, path("in")});
     QCOMPARE(same.status, 1);
     QVERIFY(QString::fromUtf8(same.err).contains(u"输出文件就是输入文件"));
-    QCOMPARE(fileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
-    const B schemeBytes = fileBytes(scheme);
+    QCOMPARE(FileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
+    const B schemeBytes = FileBytes(scheme);
     QCOMPARE(runCli({u"export"_qs, scheme, scheme}).status, 1);
-    QCOMPARE(fileBytes(scheme), schemeBytes);
+    QCOMPARE(FileBytes(scheme), schemeBytes);
     QCOMPARE(runCli({u"import"_qs, path("in/a.txt"), path("in/a.txt"), u"--type=12"_qs}).status, 1);
-    QCOMPARE(fileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
+    QCOMPARE(FileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
 }
 
 void TestCli::neverOverItsInputUnderAnotherName_data()
@@ -406,13 +397,13 @@ void TestCli::neverOverItsInputUnderAnotherName()
 void TestCli::convertFailureLeavesNoOutput()
 {
     const QString scheme = writeScheme(u"u.dtt"_qs, 55, 1, {{0x0041, 0x0042}});
-    writeFile(path("bad.txt"), B("A\nA\n\xFF"));
-    writeFile(path("kept.txt"), B("old"));
+    WriteFile(path("bad.txt"), B("A\nA\n\xFF"));
+    WriteFile(path("kept.txt"), B("old"));
     const Result r = runCli({u"convert"_qs, scheme, path("bad.txt"), u"-o"_qs, path("kept.txt")});
     QCOMPARE(r.status, 1);
     QCOMPARE(QString::fromUtf8(r.err).trimmed(),
              u"telvora-cli: " + path("bad.txt") + u":3: 无效的 UTF-8 字节序列");
-    QCOMPARE(fileBytes(path("kept.txt")), B("old"));
+    QCOMPARE(FileBytes(path("kept.txt")), B("old"));
     QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden),
              QStringList());
 }
@@ -423,7 +414,7 @@ void TestCli::fileNameNotUtf8()
     // touches no file.
     const QString lookalike = writeScheme(QStringLiteral("caf\uFFFD.dtt"), 11, 3,
                                           {{0x2043, 1}, {0x2042, 2}, {0x2041, 3}});
-    const B before = fileBytes(lookalike);
+    const B before = FileBytes(lookalike);
     for (const char* command : {"sort", "dump", "convert"}) {
         QProcess p;
         p.setWorkingDirectory(m_dir.path());
@@ -436,7 +427,7 @@ void TestCli::fileNameNotUtf8()
         QVERIFY2(err.contains(u"caf\\xE9.dtt") && err.contains(u"不是有效的 UTF-8"),
                  qPrintable(err));
         QVERIFY(p.readAllStandardOutput().isEmpty());
-        QCOMPARE(fileBytes(lookalike), before);
+        QCOMPARE(FileBytes(lookalike), before);
     }
 }
 
@@ -447,12 +438,12 @@ void TestCli::importRefusesMoreRowsThanASchemeHolds()
     for (int k = 0; k < TCodes::Capacity; ++k)
         text += QByteArray::number(k) + ",x\r\n";
     const QString in = path("many.txt"), out = path("many.dtt");
-    writeFile(in, text);
+    WriteFile(in, text);
     QCOMPARE(runCli({u"import"_qs, in, out, u"--type"_qs, u"11"_qs}).status, 0);
     QVERIFY(runCli({u"dump"_qs, out}).out.startsWith("type=11 count=22001\n"));
     QVERIFY(QFile::remove(out));
 
-    writeFile(in, text + "22001,x");
+    WriteFile(in, text + "22001,x");
     const Result r = runCli({u"import"_qs, in, out, u"--type"_qs, u"11"_qs});
     QCOMPARE(r.status, 1);
     QCOMPARE(QString::fromUtf8(r.err).trimmed(),

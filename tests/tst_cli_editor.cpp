@@ -2,6 +2,7 @@
 // File menu: the editor is the reference, byte for byte.
 
 #include "Codes.h"
+#include "Files.h"
 #include "Shell.h"
 #include "Window.h"
 
@@ -18,13 +19,9 @@ using namespace Qt::StringLiterals;
 using B = QByteArray;
 using Rows = QList<TCodePair>;
 
-namespace {
+using testkit::FileBytes;
 
-B fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : B("<unreadable>");
-}
+namespace {
 
 int runCli(const QStringList& args, B* err = nullptr)
 {
@@ -118,7 +115,7 @@ void TestCliEditor::import()
     B err;
     QCOMPARE(runCli({u"import"_s, in, byCli, u"--type"_s, QString::number(type)}, &err), 0);
     QVERIFY2(err.isEmpty(), err.constData());
-    QCOMPARE(fileBytes(byCli).toHex(' '), fileBytes(byEditor).toHex(' '));
+    QCOMPARE(FileBytes(byCli).toHex(' '), FileBytes(byEditor).toHex(' '));
 }
 
 void TestCliEditor::exportLines_data()
@@ -157,10 +154,10 @@ void TestCliEditor::exportLines()
     }
     const QString byCli = m_dir.filePath(u"cli.txt"_s);
     QCOMPARE(runCli({u"export"_s, scheme, byCli}), 0);
-    QCOMPARE(fileBytes(byCli), fileBytes(byEditor));
+    QCOMPARE(FileBytes(byCli), FileBytes(byEditor));
     // Without OUT, beside the scheme; --csv only changes the name.
     QCOMPARE(runCli({u"export"_s, scheme, u"--csv"_s}), 0);
-    QCOMPARE(fileBytes(m_dir.filePath(u"export.csv"_s)), fileBytes(byEditor));
+    QCOMPARE(FileBytes(m_dir.filePath(u"export.csv"_s)), FileBytes(byEditor));
 }
 
 QTEST_MAIN(TestCliEditor)

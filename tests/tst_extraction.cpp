@@ -2,6 +2,7 @@
 // files, as the side buttons and the Tools menu run them. The suite runs
 // from a folder of its own, so its temp/ is its own too.
 
+#include "Files.h"
 #include "Global.h"
 #include "GridPanel.h"
 #include "Shell.h"
@@ -12,14 +13,14 @@
 #include <QFile>
 #include <QTest>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using B = QByteArray;
 using TKind = TScriptedDialogs::TKind;
+
+using testkit::FileBytes;
+using testkit::TImmutable;
 
 namespace {
 
@@ -46,15 +47,7 @@ QString tempFile(int n, const QString& ext = u"csv"_s)
 
 void touch(const QString& path, const B& bytes = "x")
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-B fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : B("<missing>");
+    testkit::WriteFile(path, bytes);
 }
 
 // A letter is a one-byte code, '.' an empty cell; byte-string columns.
@@ -88,41 +81,6 @@ B linesOf(const B& fronts, const B& backs, const QList<int>& rows)
     }
     return text;
 }
-
-// An immutable file: not even root may delete it. Cleared again when the
-// guard goes, so the folder can be cleaned up.
-class TImmutable
-{
-public:
-    explicit TImmutable(const QString& path) : FPath(QFile::encodeName(path))
-    {
-        FOk = setFlag(true);
-    }
-    ~TImmutable()
-    {
-        if (FOk)
-            setFlag(false);
-    }
-    bool ok() const { return FOk; }
-
-private:
-    bool setFlag(bool on)
-    {
-        const int fd = ::open(FPath.constData(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-    B FPath;
-    bool FOk = false;
-};
 
 } // namespace
 
@@ -199,7 +157,7 @@ void TestExtraction::extract()
         QCOMPARE(FShell.OpenedDocuments, QStringList());
         return;
     }
-    QCOMPARE(fileBytes(tempFile(1)), linesOf(fronts, backs, listed));
+    QCOMPARE(FileBytes(tempFile(1)), linesOf(fronts, backs, listed));
     QCOMPARE(FShell.OpenedDocuments, QStringList{tempFile(1)});
 }
 
@@ -215,7 +173,7 @@ void TestExtraction::largeTableBlanksInPlace()
     fill(w.table, fronts, backs);
 
     w.click(u"SB_FindUselessToFile");
-    QCOMPARE(fileBytes(tempFile(1)), B("A,A\r\nA,A\r\nA,A\r\n"));
+    QCOMPARE(FileBytes(tempFile(1)), B("A,A\r\nA,A\r\nA,A\r\n"));
     QCOMPARE(w.table.RowCount(), 201);
     for (int r : {7, 100, 201}) {
         QCOMPARE(w.table.GetCellCode(1, r), B());
@@ -224,7 +182,7 @@ void TestExtraction::largeTableBlanksInPlace()
     QCOMPARE(w.table.GetCellCode(1, 8), B("A"));
 
     w.click(u"SB_FindUselessToFile");
-    QCOMPARE(fileBytes(tempFile(2)), B(",\r\n,\r\n,\r\n"));
+    QCOMPARE(FileBytes(tempFile(2)), B(",\r\n,\r\n,\r\n"));
     QCOMPARE(FShell.OpenedDocuments, (QStringList{tempFile(1), tempFile(2)}));
 }
 
@@ -236,9 +194,9 @@ void TestExtraction::numberingFillsGaps()
     TWindow w;
     fill(w.table, B("AA"), B("xy"));
     w.click(u"SB_FindSameToFile");
-    QCOMPARE(fileBytes(tempFile(2)), B("A,x\r\nA,y\r\n"));
-    QCOMPARE(fileBytes(tempFile(1)), B("keep 1"));
-    QCOMPARE(fileBytes(tempFile(3)), B("keep 3"));
+    QCOMPARE(FileBytes(tempFile(2)), B("A,x\r\nA,y\r\n"));
+    QCOMPARE(FileBytes(tempFile(1)), B("keep 1"));
+    QCOMPARE(FileBytes(tempFile(3)), B("keep 3"));
 }
 
 void TestExtraction::missingTempFolder()
@@ -284,7 +242,7 @@ void TestExtraction::refusesWhatTheListCannotHold()
     w.click(button);
     if (message.isEmpty()) {
         QCOMPARE(w.messages(), QStringList());
-        QCOMPARE(fileBytes(tempFile(1)), B(",\r\n").repeated(rows));
+        QCOMPARE(FileBytes(tempFile(1)), B(",\r\n").repeated(rows));
         return;
     }
     QCOMPARE(w.messages(), QStringList{message});

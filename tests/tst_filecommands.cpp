@@ -2,6 +2,7 @@
 // reaches the table, the caption, the encoding menus and the file's bytes.
 
 #include "Codes.h"
+#include "Files.h"
 #include "Global.h"
 #include "GridMode.h"
 #include "TelvoraEvent.h"
@@ -17,6 +18,8 @@
 using namespace Qt::StringLiterals;
 using B = QByteArray;
 using TKind = TScriptedDialogs::TKind;
+
+using testkit::FileBytes;
 
 namespace {
 
@@ -58,14 +61,6 @@ QString writeScheme(const QString& path, int type, const QList<TCodePair>& pairs
         codes->Entries[size_t(i)] = pairs[i];
     codes->SaveToFile(path);
     return path;
-}
-
-B fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 bool quickDeleteOn(const TWindow& w)
@@ -405,7 +400,7 @@ void TestFileCommands::saveDropsBlankRowsAndSorts()
     expected[0] = 11;
     expected[4] = 2;
     expected.replace(8, 8, B("\xA1\xB0\x41\x20\xBB\xD2\xFE\xB6"));
-    QCOMPARE(fileBytes(path), expected);
+    QCOMPARE(FileBytes(path), expected);
 
     QCOMPARE(w.table.RowCount(), 2);
     QCOMPARE(visibleColumn(w.table, 1), (QList<B>{B("\xB0\xA1"), B("\xD2\xBB")}));
@@ -437,7 +432,7 @@ void TestFileCommands::saveAllBlankTable()
 
     save(w, path);
 
-    const B bytes = fileBytes(path);
+    const B bytes = FileBytes(path);
     QCOMPARE(bytes.size(), TCodes::FileSize);
     QCOMPARE(bytes.left(4), B(unicode ? "\x37\0\0\0" : "\x0B\0\0\0", 4));
     QCOMPARE(bytes.mid(4, 4), B("\x01\0\0\0", 4));
@@ -474,7 +469,7 @@ void TestFileCommands::failedSaveKeepsOldFileAndCaption()
     w.table.SetCellCode(1, 1, B("\xB0\xA1"));
     const QString old = pathIn(dir, u"old.dtt"_s);
     save(w, old);
-    const B oldBytes = fileBytes(old);
+    const B oldBytes = FileBytes(old);
     QCOMPARE(oldBytes.size(), TCodes::FileSize);
 
     w.table.SetCellCode(1, 1, B("\xD2\xBB"));
@@ -486,7 +481,7 @@ void TestFileCommands::failedSaveKeepsOldFileAndCaption()
     const auto errors = w.dialogs.ShownOf(TKind::Error);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].Text.startsWith(bad), qPrintable(errors[0].Text));
-    QCOMPARE(fileBytes(old), oldBytes);
+    QCOMPARE(FileBytes(old), oldBytes);
     QCOMPARE(QDir(pathIn(dir, u"folder.dtt"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList());
     QCOMPARE(w.form.windowTitle(), u"Telvora:[old.dtt]"_s);

@@ -2,6 +2,7 @@
 // a shell that records what it is asked to open.
 
 #include "CodePage.h"
+#include "Files.h"
 #include "Global.h"
 #include "GridPanel.h"
 #include "ScrollBar.h"
@@ -24,6 +25,8 @@ using namespace Qt::StringLiterals;
 using B = QByteArray;
 using TKind = TScriptedDialogs::TKind;
 
+using testkit::FileBytes;
+
 namespace {
 
 B gbk(const QString& text)
@@ -31,18 +34,10 @@ B gbk(const QString& text)
     return CodePage::fromUnicode(CodePage::GBK, text);
 }
 
-B fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : B("<unreadable>");
-}
-
 QString writeFile(const QTemporaryDir& dir, const QString& name, const B& bytes)
 {
     const QString path = QDir::toNativeSeparators(dir.filePath(name));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture %s", qPrintable(path));
+    testkit::WriteFile(path, bytes);
     return path;
 }
 
@@ -268,7 +263,7 @@ void TestTextFiles::exportLines()
     w.click(u"mn_SaveCsv");
 
     QCOMPARE(w.dialogs.ShownOf(TKind::Error).size(), 0);
-    QCOMPARE(fileBytes(path), bytes);
+    QCOMPARE(FileBytes(path), bytes);
     QCOMPARE(FShell.OpenedDocuments, QStringList{path});
     QCOMPARE(stateOf(w), before);
 }
