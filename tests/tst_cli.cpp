@@ -371,7 +371,7 @@ void TestCli::neverOverItsInputUnderAnotherName()
     QFETCH(QString, command);
     QFETCH(bool, hardLink);
     const QString scheme = writeScheme(u"s.dtt"_qs, 11, 1, {{0x2041, 0x2042}});
-    writeFile(path("t.txt"), B("A,B\r\n"));
+    WriteFile(path("t.txt"), B("A,B\r\n"));
     const QString in = command == u"export" ? scheme : path("t.txt");
     const QString other = path("other.out");
     QFile::remove(other);
@@ -379,7 +379,7 @@ void TestCli::neverOverItsInputUnderAnotherName()
         QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(other).constData()), 0);
     else
         QVERIFY(QFile::link(in, other));
-    const B before = fileBytes(in);
+    const B before = FileBytes(in);
 
     QStringList args{command};
     if (command == u"convert")
@@ -391,7 +391,7 @@ void TestCli::neverOverItsInputUnderAnotherName()
     const Result r = runCli(args);
     QCOMPARE(r.status, 1);
     QVERIFY2(QString::fromUtf8(r.err).contains(u"输出文件就是输入文件"), r.err.constData());
-    QCOMPARE(fileBytes(in), before);
+    QCOMPARE(FileBytes(in), before);
 }
 
 void TestCli::convertFailureLeavesNoOutput()
