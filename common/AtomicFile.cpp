@@ -103,6 +103,32 @@ void copyExtendedAttributes(const QByteArray& from, int to)
     }
 }
 
+// Copies the rest of In into Out from their offsets; Size gets the bytes
+// copied. Returns 0, or the errno of the failing call (EIO for a write that
+// wrote nothing).
+int copyAll(int in, int out, off_t& size)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w == 0 ? EIO : errno;
+            done += w;
+        }
+        size += n;
+    }
+}
+
 bool syncFolder(const QByteArray& folder, int& error)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -266,30 +292,18 @@ void TAtomicFile::commit()
     case Mode::Closed:
         throw InOutError(m_display, QStringLiteral("保存失败：文件已经关闭"));
 
-    case Mode::InPlace: {
-        if (m_syncData && ::fdatasync(m_fd) != 0)
-            fail(QStringLiteral("同步到磁盘失败"), errno);
-        const int fd = m_fd;
-        m_fd = -1;
+    case Mode::InPlace:
+        syncAndClose(m_syncData);
         m_mode = Mode::Closed;
-        if (m_ownsFd && ::close(fd) != 0)
-            fail(QStringLiteral("关闭失败"), errno);
         return;
-    }
 
-    case Mode::InPlaceBehindBackup: {
+    case Mode::InPlaceBehindBackup:
         if (::ftruncate(m_fd, m_written) != 0)
             fail(QStringLiteral("设置文件长度失败"), errno);
-        if (::fdatasync(m_fd) != 0)
-            fail(QStringLiteral("同步到磁盘失败"), errno);
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            fail(QStringLiteral("关闭失败"), errno);
+        syncAndClose(true);
         removeBackup();
         m_mode = Mode::Closed;
         return;
-    }
 
     case Mode::Replace:
         break;
@@ -309,12 +323,7 @@ void TAtomicFile::commit()
         fail(QStringLiteral("不能设置文件权限"), errno);
     }
 
-    if (::fdatasync(m_fd) != 0)
-        fail(QStringLiteral("同步到磁盘失败"), errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
-        fail(QStringLiteral("关闭失败"), errno);
+    syncAndClose(true);
     if (::rename(m_temp.constData(), m_target.constData()) != 0)
         fail(QStringLiteral("不能替换原文件"), errno);
     m_temp.clear();
@@ -327,6 +336,16 @@ void TAtomicFile::commit()
         throw InOutError(m_display,
                          QStringLiteral("新文件已经写好，但同步所在文件夹失败，断电后可能丢失：") +
                              systemReason(error));
+}
+
+void TAtomicFile::syncAndClose(bool sync)
+{
+    if (sync && ::fdatasync(m_fd) != 0)
+        fail(QStringLiteral("同步到磁盘失败"), errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (m_ownsFd && ::close(fd) != 0)
+        fail(QStringLiteral("关闭失败"), errno);
 }
 
 void TAtomicFile::abort() noexcept
@@ -367,40 +386,17 @@ void TAtomicFile::makeBackup()
         m_backup.clear();
         fail(QStringLiteral("不能在所在文件夹创建备份文件"), error);
     }
-    auto failCopy = [&](const QString& step, int error) {
-        ::close(in);
-        ::close(out);
-        removeBackup();
-        m_mode = Mode::Closed;
-        fail(step, error);
-    };
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failCopy(QStringLiteral("读取原文件以备份失败"), errno);
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                failCopy(QStringLiteral("写入备份文件失败"), w == 0 ? EIO : errno);
-            done += w;
-        }
-    }
-    if (::fdatasync(out) != 0)
-        failCopy(QStringLiteral("同步备份文件失败"), errno);
+    off_t size = 0;
+    int error = copyAll(in, out, size);
+    if (error == 0 && ::fdatasync(out) != 0)
+        error = errno;
     ::close(in);
-    if (::close(out) != 0) {
-        const int error = errno;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
         removeBackup();
         m_mode = Mode::Closed;
-        fail(QStringLiteral("关闭备份文件失败"), error);
+        fail(QStringLiteral("不能备份原文件"), error);
     }
 }
 
@@ -410,28 +406,9 @@ void TAtomicFile::restoreFromBackup() noexcept
         return;
     const int in = ::open(m_backup.constData(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(m_target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    bool ok = in >= 0 && out >= 0;
     off_t size = 0;
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::pwrite(out, buffer + done, size_t(n - done), size + done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            if (ok)
-                done += w;
-        }
-        size += n;
-    }
-    ok = ok && ::ftruncate(out, size) == 0 && ::fdatasync(out) == 0;
+    bool ok = in >= 0 && out >= 0 && copyAll(in, out, size) == 0 &&
+              ::ftruncate(out, size) == 0 && ::fdatasync(out) == 0;
     if (in >= 0)
         ::close(in);
     if (out >= 0)

@@ -80,6 +80,7 @@ private:
     void start(const QByteArray& nativePath);
     [[noreturn]] void fail(const QString& step, int error);
     void writeAllTo(int fd, const char* data, std::int64_t size, const QString& step);
+    void syncAndClose(bool sync);
     void makeBackup();
     void restoreFromBackup() noexcept;
     void removeBackup() noexcept;

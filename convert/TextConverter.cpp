@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
 
@@ -74,7 +74,7 @@ TTextConverter::TTextConverter(const TConversionTable& table, const TConvertOpti
 {
 }
 
-qsizetype TTextConverter::start(char* out, bool final)
+qsizetype TTextConverter::start(char* out)
 {
     m_started = true;
     auto* o = reinterpret_cast<std::uint8_t*>(out);
@@ -132,7 +132,6 @@ qsizetype TTextConverter::start(char* out, bool final)
         }
     }
     buildEntries(m_outForm);
-    (void) final;
     return o - reinterpret_cast<std::uint8_t*>(out);
 }
 
@@ -395,7 +394,7 @@ qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
             if (m_heldSize < 3)
                 return 0;
         }
-        o += start(out, false);
+        o += start(out);
     }
     if (m_heldSize > 0) {
         // Complete the character held back from the last piece; it needs at
@@ -429,7 +428,7 @@ qsizetype TTextConverter::Finish(char* out)
 {
     auto* o = reinterpret_cast<std::uint8_t*>(out);
     if (!m_started)
-        o += start(out, true);
+        o += start(out);
     if (m_heldSize > 0) {
         const int held = m_heldSize;
         std::uint8_t tmp[16];
@@ -514,17 +513,15 @@ bool IsSameFile(const QString& a, const QString& b)
     const QFileInfo fa(a), fb(b);
     if (!fa.exists() || !fb.exists())
         return false;
-    if (fa.canonicalFilePath() == fb.canonicalFilePath())
-        return true;
-#ifndef Q_OS_WIN
-    // Two hard links of one file: the atomic writer writes such a file in
-    // place, so the output would overwrite the input while it is read.
-    struct stat sa{}, sb{};
+#ifdef Q_OS_UNIX
+    // A hard link is the same file under a name of its own, which no path
+    // comparison sees; the device and inode do.
+    struct stat sa {}, sb {};
     if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
         ::stat(QFile::encodeName(b).constData(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 #endif
-    return false;
+    return fa.canonicalFilePath() == fb.canonicalFilePath();
 }
 
 TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,

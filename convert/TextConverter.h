@@ -68,7 +68,7 @@ private:
     };
     enum class Reading { CodePage, Utf8, Utf16LE, Utf16BE };
 
-    qsizetype start(char* out, bool final);
+    qsizetype start(char* out);
     void buildEntries(TUnicodeForm outForm);
     qsizetype run(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
     // Runs a kernel with the lookup of the table in use (compact or full).
@@ -138,6 +138,6 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const std::function<void(qint64)>& progress = {},
                            const std::atomic<bool>* cancel = nullptr);
 
-// Whether two paths name one existing file (symbolic links and relative names
-// resolved; two hard links of one file are one file too).
+// Whether two paths name one existing file (hard and symbolic links and relative
+// names resolved).
 bool IsSameFile(const QString& a, const QString& b);

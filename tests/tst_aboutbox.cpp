@@ -1,4 +1,5 @@
 #include "AboutBoxLibrary.h"
+#include "kit/AboutBoxProbe.h"
 #include "Global.h"
 
 #include <QApplication>
@@ -34,26 +35,17 @@ void TestAboutBox::builtLibraryShowsNameAndWebPage()
     const QString page = u"https://example.org/a?b=1&c=<2>"_s;
     about.InitAboutForm(&window, u"Telvora编辑器"_s, page);
 
-    QString name, link, title;
-    QWidget* parent = nullptr;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        name = box->findChild<QLabel*>(u"ProgramName"_s)->text();
-        link = box->findChild<QLabel*>(u"WebPage"_s)->text();
-        title = box->windowTitle();
-        parent = box->parentWidget();
-        box->accept();
-    });
-    QVERIFY(about.ShowAboutForm());
+    bool shown = false;
+    const TAboutBoxSeen seen = ReadAboutBox([&] { shown = about.ShowAboutForm(); });
+    QVERIFY(shown);
+    QVERIFY(seen.Shown);
 
-    QCOMPARE(name, u"Telvora编辑器"_s);
-    QVERIFY2(title.contains(u"Telvora编辑器"_s), qPrintable(title));
+    QCOMPARE(seen.Name, u"Telvora编辑器"_s);
+    QVERIFY2(seen.Title.contains(u"Telvora编辑器"_s), qPrintable(seen.Title));
     // The address arrives whole, and as a link that cannot break the markup.
-    QVERIFY2(link.contains(u"href=\"https://example.org/a?b=1&amp;c=&lt;2&gt;\""_s),
-             qPrintable(link));
-    QCOMPARE(parent, &window);
+    QVERIFY2(seen.Link.contains(u"href=\"https://example.org/a?b=1&amp;c=&lt;2&gt;\""_s),
+             qPrintable(seen.Link));
+    QCOMPARE(seen.Parent, &window);
 }
 
 void TestAboutBox::unavailableLibrary_data()

@@ -2,6 +2,7 @@
 // target, and what it keeps of the old file.
 #include "AtomicFile.h"
 #include "Errors.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,55 +17,18 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <thread>
 
+using namespace testkit;
+
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<unreadable>");
-    return f.readAll();
-}
-
-void writePlain(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QString messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const InOutError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 struct stat statOf(const QString& path)
 {
     struct stat st{};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st;
-}
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-void age(const QString& path, int seconds)
-{
-    const std::time_t t = std::time(nullptr) - seconds;
-    const utimbuf times{t, t};
-    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
 } // namespace
@@ -105,15 +69,15 @@ void TestAtomicFile::newFileFollowsUmask()
     const QString path = m_dir + u"/new.dtt";
     TAtomicFile::writeWhole(path, "abc");
     ::umask(old);
-    QCOMPARE(readAll(path), QByteArray("abc"));
+    QCOMPARE(FileBytes(path), QByteArray("abc"));
     QCOMPARE(int(statOf(path).st_mode & 07777), 0640);
-    QCOMPARE(entries(m_dir), QStringList{u"new.dtt"_qs});
+    QCOMPARE(FolderEntries(m_dir), QStringList{u"new.dtt"_qs});
 }
 
 void TestAtomicFile::replaceKeepsOwnerModeAndAttributes()
 {
     const QString path = m_dir + u"/owned.dtt";
-    writePlain(path, "old");
+    WriteFile(path, "old");
     const QByteArray native = QFile::encodeName(path);
     QCOMPARE(::chmod(native.constData(), 0604), 0);
     const bool root = ::geteuid() == 0;
@@ -125,7 +89,7 @@ void TestAtomicFile::replaceKeepsOwnerModeAndAttributes()
     TAtomicFile::writeWhole(path, "new content");
 
     const struct stat st = statOf(path);
-    QCOMPARE(readAll(path), QByteArray("new content"));
+    QCOMPARE(FileBytes(path), QByteArray("new content"));
     QVERIFY(st.st_ino != oldInode); // replaced, not rewritten
     QCOMPARE(int(st.st_mode & 07777), 0604);
     if (root) {
@@ -137,30 +101,30 @@ void TestAtomicFile::replaceKeepsOwnerModeAndAttributes()
         QCOMPARE(::getxattr(native.constData(), "user.telvora", value, sizeof value), ssize_t(4));
         QCOMPARE(QByteArray(value), QByteArray("kept"));
     }
-    QCOMPARE(entries(m_dir), QStringList{u"owned.dtt"_qs});
+    QCOMPARE(FolderEntries(m_dir), QStringList{u"owned.dtt"_qs});
 }
 
 void TestAtomicFile::hardLinksStayOneFile()
 {
     const QString path = m_dir + u"/linked.dtt";
     const QString other = m_dir + u"/other-name.dtt";
-    writePlain(path, QByteArray(5000, 'o'));
+    WriteFile(path, QByteArray(5000, 'o'));
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
 
     TAtomicFile::writeWhole(path, "short");
-    QCOMPARE(readAll(path), QByteArray("short"));
-    QCOMPARE(readAll(other), QByteArray("short"));
+    QCOMPARE(FileBytes(path), QByteArray("short"));
+    QCOMPARE(FileBytes(other), QByteArray("short"));
     QCOMPARE(statOf(path).st_ino, statOf(other).st_ino);
-    QCOMPARE(entries(m_dir), (QStringList{u"linked.dtt"_qs, u"other-name.dtt"_qs}));
+    QCOMPARE(FolderEntries(m_dir), (QStringList{u"linked.dtt"_qs, u"other-name.dtt"_qs}));
 
     // An aborted in-place write puts the old bytes back and drops the backup.
     {
         TAtomicFile out(other);
         out.write(QByteArray(9000, 'n'));
-        QVERIFY(entries(m_dir).size() == 3); // the backup beside them meanwhile
+        QVERIFY(FolderEntries(m_dir).size() == 3); // the backup beside them meanwhile
     }
-    QCOMPARE(readAll(path), QByteArray("short"));
-    QCOMPARE(entries(m_dir), (QStringList{u"linked.dtt"_qs, u"other-name.dtt"_qs}));
+    QCOMPARE(FileBytes(path), QByteArray("short"));
+    QCOMPARE(FolderEntries(m_dir), (QStringList{u"linked.dtt"_qs, u"other-name.dtt"_qs}));
 }
 
 void TestAtomicFile::symbolicLinkStays()
@@ -168,18 +132,18 @@ void TestAtomicFile::symbolicLinkStays()
     QVERIFY(QDir().mkpath(m_dir + u"/real"));
     const QString file = m_dir + u"/real/scheme.dtt";
     const QString link = m_dir + u"/link.dtt";
-    writePlain(file, "old");
+    WriteFile(file, "old");
     QVERIFY(QFile::link(u"real/scheme.dtt"_qs, link));
     TAtomicFile::writeWhole(link, "through the link");
     QVERIFY(S_ISLNK(statOf(link).st_mode));
-    QCOMPARE(readAll(file), QByteArray("through the link"));
-    QCOMPARE(entries(m_dir + u"/real"), QStringList{u"scheme.dtt"_qs});
+    QCOMPARE(FileBytes(file), QByteArray("through the link"));
+    QCOMPARE(FolderEntries(m_dir + u"/real"), QStringList{u"scheme.dtt"_qs});
 
     // A dangling link: the file it names is created.
     const QString dangling = m_dir + u"/dangling.dtt";
     QVERIFY(QFile::link(u"real/created.dtt"_qs, dangling));
     TAtomicFile::writeWhole(dangling, "made");
-    QCOMPARE(readAll(m_dir + u"/real/created.dtt"), QByteArray("made"));
+    QCOMPARE(FileBytes(m_dir + u"/real/created.dtt"), QByteArray("made"));
 }
 
 void TestAtomicFile::longestNameCanBeOverwritten()
@@ -187,38 +151,38 @@ void TestAtomicFile::longestNameCanBeOverwritten()
     for (int length : {249, 255}) {
         const QString name = QString(length - 4, u'n') + u".dtt";
         const QString path = m_dir + u'/' + name;
-        writePlain(path, "old");
+        WriteFile(path, "old");
         TAtomicFile::writeWhole(path, "new");
-        QCOMPARE(readAll(path), QByteArray("new"));
+        QCOMPARE(FileBytes(path), QByteArray("new"));
     }
-    QCOMPARE(entries(m_dir).size(), 2);
+    QCOMPARE(FolderEntries(m_dir).size(), 2);
 }
 
 void TestAtomicFile::streamingCommitAndAbort()
 {
     const QString path = m_dir + u"/big.txt";
-    writePlain(path, "old");
+    WriteFile(path, "old");
     {
         TAtomicFile out(path);
         for (int k = 0; k < 100; ++k)
             out.write(QByteArray(10000, char('a' + k % 26)));
-        QCOMPARE(readAll(path), QByteArray("old")); // nothing visible before the commit
+        QCOMPARE(FileBytes(path), QByteArray("old")); // nothing visible before the commit
         out.abort();
     }
-    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(FileBytes(path), QByteArray("old"));
     {
         TAtomicFile out(path);
         out.write("never committed");
     } // destroyed by an exception on the way, say
-    QCOMPARE(readAll(path), QByteArray("old"));
-    QCOMPARE(entries(m_dir), QStringList{u"big.txt"_qs});
+    QCOMPARE(FileBytes(path), QByteArray("old"));
+    QCOMPARE(FolderEntries(m_dir), QStringList{u"big.txt"_qs});
 
     TAtomicFile out(path);
     out.write("one ");
     out.write("two");
     out.commit();
-    QCOMPARE(readAll(path), QByteArray("one two"));
-    QVERIFY(messageOf([&] { out.write("more"); }).startsWith(path));
+    QCOMPARE(FileBytes(path), QByteArray("one two"));
+    QVERIFY(InOutMessageOf([&] { out.write("more"); }).startsWith(path));
 }
 
 void TestAtomicFile::nonRegularTargets_data()
@@ -255,7 +219,7 @@ void TestAtomicFile::nonRegularTargets()
         QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     }
     const struct stat before = statOf(path);
-    const QString message = messageOf([&] { TAtomicFile::writeWhole(path, QByteArray(88012, 'x')); });
+    const QString message = InOutMessageOf([&] { TAtomicFile::writeWhole(path, QByteArray(88012, 'x')); });
     if (socketFd >= 0)
         ::close(socketFd);
     if (reason.isEmpty()) {
@@ -268,7 +232,7 @@ void TestAtomicFile::nonRegularTargets()
     QCOMPARE(after.st_ino, before.st_ino); // never replaced
     QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
     if (path.startsWith(m_dir))
-        QCOMPARE(entries(m_dir).size(), 1);
+        QCOMPARE(FolderEntries(m_dir).size(), 1);
 }
 
 void TestAtomicFile::fifoWithReaderGetsTheData()
@@ -288,7 +252,7 @@ void TestAtomicFile::fifoWithReaderGetsTheData()
     // The reader may not have opened yet: wait until the write end can open.
     QString message;
     for (int k = 0; k < 500; ++k) {
-        message = messageOf([&] { TAtomicFile::writeWhole(path, QByteArray(200000, 'p')); });
+        message = InOutMessageOf([&] { TAtomicFile::writeWhole(path, QByteArray(200000, 'p')); });
         if (message == u"<no error>")
             break;
         QThread::msleep(10);
@@ -317,12 +281,12 @@ void TestAtomicFile::failuresNameFileAndReason()
     if (kind == u"missing") {
         path = m_dir + u"/none/x.dtt";
     } else if (kind == u"notdir") {
-        writePlain(m_dir + u"/plain", "p");
+        WriteFile(m_dir + u"/plain", "p");
         path = m_dir + u"/plain/x.dtt";
     } else if (kind == u"toolong") {
         path = m_dir + u'/' + QString(256, u'n');
     }
-    const QString message = messageOf([&] { TAtomicFile::writeWhole(path, "data"); });
+    const QString message = InOutMessageOf([&] { TAtomicFile::writeWhole(path, "data"); });
     QVERIFY2(message.startsWith(path + u": "), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
     QVERIFY2(!message.contains(u"Unknown error"), qPrintable(message));
@@ -331,8 +295,8 @@ void TestAtomicFile::failuresNameFileAndReason()
 void TestAtomicFile::staleTemporariesRemoved()
 {
     const auto make = [&](const QString& name, int ageSeconds) {
-        writePlain(m_dir + u'/' + name, "left over");
-        age(m_dir + u'/' + name, ageSeconds);
+        WriteFile(m_dir + u'/' + name, "left over");
+        MakeOld(m_dir + u'/' + name, ageSeconds);
     };
     make(u".tvrab12cd34.tmp"_qs, 120);     // ours and old: goes
     make(u".tvr0000zzzz.tmp"_qs, 5);       // ours but young: a save in progress
@@ -341,22 +305,22 @@ void TestAtomicFile::staleTemporariesRemoved()
     make(u".tvrab12cd3.tmp"_qs, 3600);     // not our pattern
     make(u"x.tvrab12cd34.tmp"_qs, 3600);   // not our pattern
     QVERIFY(QDir().mkpath(m_dir + u"/.tvrfolder1.tmp"));
-    age(m_dir + u"/.tvrfolder1.tmp", 3600); // a folder, never ours
+    MakeOld(m_dir + u"/.tvrfolder1.tmp", 3600); // a folder, never ours
     const int expected = 1;
     if (::geteuid() == 0) {
         make(u".tvrotheruse.tmp"_qs, 3600); // someone else's
         QCOMPARE(::chown(QFile::encodeName(m_dir + u"/.tvrotheruse.tmp").constData(), 4321, 4321), 0);
     }
-    const QStringList before = entries(m_dir);
+    const QStringList before = FolderEntries(m_dir);
     QCOMPARE(RemoveStaleTemporaries(m_dir), expected);
     QStringList left = before;
     left.removeOne(u".tvrab12cd34.tmp"_qs);
-    QCOMPARE(entries(m_dir), left);
+    QCOMPARE(FolderEntries(m_dir), left);
 
     // The next save into the folder clears what has become old meanwhile.
-    age(m_dir + u"/.tvr0000zzzz.tmp", 120);
+    MakeOld(m_dir + u"/.tvr0000zzzz.tmp", 120);
     TAtomicFile::writeWhole(m_dir + u"/saved.dtt", "s");
-    QVERIFY(!entries(m_dir).contains(u".tvr0000zzzz.tmp"_qs));
+    QVERIFY(!FolderEntries(m_dir).contains(u".tvr0000zzzz.tmp"_qs));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

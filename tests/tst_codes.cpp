@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <memory>
@@ -31,15 +30,7 @@ std::unique_ptr<TCodes> makeCodes(int type, const std::vector<TCodePair>& rows)
     return codes;
 }
 
-QString messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const InOutError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
+using testkit::InOutMessageOf;
 
 } // namespace
 
@@ -222,7 +213,7 @@ void TestCodes::loadLengths()
         QCOMPARE(c->Entries[0], (TCodePair{0xB0A1, 0x2042}));
         QCOMPARE(c->Entries[TCodes::Capacity - 1], TCodePair{});
     } else {
-        const QString message = messageOf([&] { c->LoadFromFile(path); });
+        const QString message = InOutMessageOf([&] { c->LoadFromFile(path); });
         QVERIFY2(message.contains(u"Read beyond end of file"), qPrintable(message));
         QVERIFY2(message.contains(path), qPrintable(message));
     }
@@ -232,7 +223,7 @@ void TestCodes::loadMissingFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("nothing.dtt"));
     auto c = makeCodes(21, {{1, 2}});
-    QCOMPARE(messageOf([&] { c->LoadFromFile(path); }), path + u"不存在");
+    QCOMPARE(InOutMessageOf([&] { c->LoadFromFile(path); }), path + u"不存在");
     QCOMPARE(c->SchemeType, 21);
     QCOMPARE(c->Count, 1);
     QCOMPARE(c->Entries[0], (TCodePair{1, 2}));
@@ -251,34 +242,23 @@ void TestCodes::loadReadOnlyFile_data()
 void TestCodes::loadReadOnlyFile()
 {
     QFETCH(QString, kind);
-    QTemporaryDir mountPoint;
-    const QByteArray target = QFile::encodeName(mountPoint.path());
-    struct Cleanup {
-        QByteArray mounted;
-        ~Cleanup()
-        {
-            if (!mounted.isEmpty())
-                umount2(mounted.constData(), MNT_DETACH);
-        }
-    } cleanup;
-    std::optional<testkit::TImmutable> immutable;
+    testkit::TScratchDisk disk;
     QString path = m_dir.filePath(u"readonly-"_qs + kind + u".dtt");
     if (kind == u"readonly") {
-        if (mount("telvora-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        if (!disk.Mounted())
             QSKIP("mounting a small tmpfs needs root, which CI has");
-        cleanup.mounted = target;
-        path = mountPoint.filePath(u"readonly.dtt"_qs);
+        path = disk.Path(u"readonly.dtt"_qs);
     }
     makeCodes(44, {{0x82A0, 0x82A2}})->SaveToFile(path);
+    std::optional<testkit::TImmutable> immutable;
     if (kind == u"permissions") {
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     } else if (kind == u"immutable") {
-        if (!immutable.emplace(path).ok())
+        immutable.emplace(path);
+        if (!immutable->ok())
             QSKIP("setting the immutable flag needs root and a file system that has it");
     } else {
-        QCOMPARE(mount(nullptr, target.constData(), nullptr,
-                       MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr),
-                 0);
+        QVERIFY(disk.RemountReadOnly());
     }
     auto c = std::make_unique<TCodes>();
     c->LoadFromFile(path);
@@ -291,12 +271,12 @@ void TestCodes::failedLoadKeepsRecord()
     const QString shortPath = m_dir.filePath(QStringLiteral("short.dtt"));
     WriteFile(shortPath, QByteArray(100, '\x33'));
     auto c = makeCodes(15, {{0xB0A1, 0x0041}});
-    QVERIFY(messageOf([&] { c->LoadFromFile(shortPath); }).contains(u"Read beyond end of file"));
+    QVERIFY(InOutMessageOf([&] { c->LoadFromFile(shortPath); }).contains(u"Read beyond end of file"));
     QCOMPARE(c->SchemeType, 15);
     QCOMPARE(c->Count, 1);
     QCOMPARE(c->Entries[0], (TCodePair{0xB0A1, 0x0041}));
     // A folder is no scheme file either: no file exists under its name.
-    QCOMPARE(messageOf([&] { c->LoadFromFile(m_dir.path()); }), m_dir.path() + u"不存在");
+    QCOMPARE(InOutMessageOf([&] { c->LoadFromFile(m_dir.path()); }), m_dir.path() + u"不存在");
     QCOMPARE(c->Entries[0], (TCodePair{0xB0A1, 0x0041}));
 }
 
@@ -331,12 +311,12 @@ void TestCodes::failedSaveKeepsOldFile()
     } else {
         path = m_dir.filePath(QStringLiteral("missing/sub/x.dtt"));
     }
-    if (dropRights)
-        QVERIFY(setegid(65534) == 0 && seteuid(65534) == 0);
-    const QString message = messageOf([&] { c->SaveToFile(path); });
-    if (dropRights) {
-        QVERIFY(seteuid(0) == 0);
-        QVERIFY(setegid(0) == 0);
+    QString message;
+    {
+        std::optional<testkit::TUnprivileged> nobody;
+        if (dropRights)
+            nobody.emplace();
+        message = InOutMessageOf([&] { c->SaveToFile(path); });
     }
     QVERIFY2(message.startsWith(path), qPrintable(message));
     if (kind == u"nowrite")
@@ -354,31 +334,25 @@ void TestCodes::saveOnFullDisk()
 {
     // A tiny file system that has room for the old file but not for a second
     // copy beside it: the new file cannot be written whole.
-    QTemporaryDir mountPoint;
-    const QByteArray target = QFile::encodeName(mountPoint.path());
-    if (mount("telvora-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-              "size=128k") != 0)
+    testkit::TScratchDisk disk("size=128k");
+    if (!disk.Mounted())
         QSKIP("mounting a small tmpfs is not allowed here (needs root)");
-    struct Unmount {
-        QByteArray t;
-        ~Unmount() { umount2(t.constData(), MNT_DETACH); }
-    } unmount{target};
-
-    const QString path = mountPoint.filePath(QStringLiteral("old.dtt"));
+    const QString path = disk.Path(QStringLiteral("old.dtt"));
     makeCodes(33, {{0xB0A1, 0xB0A2}})->SaveToFile(path);
     const QByteArray old = FileBytes(path);
     QCOMPARE(old.size(), 88012);
     // Fill most of the rest, so that 88012 further bytes no longer fit.
     {
-        QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+        QFile filler(disk.Path(QStringLiteral("filler")));
         QVERIFY(filler.open(QIODevice::WriteOnly));
         filler.write(QByteArray(20 * 1024, 'x'));
     }
     auto c = makeCodes(11, {{0xD2BB, 0xB6FE}});
-    const QString message = messageOf([&] { c->SaveToFile(path); });
+    const QString message = InOutMessageOf([&] { c->SaveToFile(path); });
     QVERIFY2(message.startsWith(path), qPrintable(message));
     QCOMPARE(FileBytes(path), old);
-    QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden),
+    QVERIFY2(message.contains(u"No space left on device"), qPrintable(message));
+    QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"filler"_qs, u"old.dtt"_qs}));
 }
 

@@ -1,3 +1,4 @@
+#include "AboutBoxProbe.h"
 #include "Errors.h"
 #include "Form1.h"
 #include "Global.h"
@@ -6,10 +7,6 @@
 #include "Window.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QTimer>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -536,21 +533,11 @@ void TestFormShell::aboutBoxKnowsProgramFromStartup()
     // Start-up hands the about box the program's name, the maker's page and
     // the window; About itself only shows it.
     TWindow w;
-    QString name, link;
-    QWidget* parent = nullptr;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        name = box->findChild<QLabel*>(u"ProgramName"_s)->text();
-        link = box->findChild<QLabel*>(u"WebPage"_s)->text();
-        parent = box->parentWidget();
-        box->accept();
-    });
-    w.click(u"mn_About");
-    QCOMPARE(name, ProgramName);
-    QVERIFY2(link.contains(MakerWebPage().toHtmlEscaped()), qPrintable(link));
-    QCOMPARE(parent, &w.form);
+    const TAboutBoxSeen seen = ReadAboutBox([&] { w.click(u"mn_About"); });
+    QVERIFY(seen.Shown);
+    QCOMPARE(seen.Name, ProgramName);
+    QVERIFY2(seen.Link.contains(MakerWebPage().toHtmlEscaped()), qPrintable(seen.Link));
+    QCOMPARE(seen.Parent, &w.form);
 }
 
 QTEST_MAIN(TestFormShell)

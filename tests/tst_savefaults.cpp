@@ -5,6 +5,7 @@
 // at the next save or start, and the failure names the file and its reason.
 #include "AtomicFile.h"
 #include "Codes.h"
+#include "Files.h"
 #include "Global.h"
 #include "Window.h"
 
@@ -15,19 +16,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using B = QByteArray;
 using TKind = TScriptedDialogs::TKind;
+using namespace testkit;
 
 namespace {
 
@@ -42,31 +41,7 @@ B schemeBytes(int type, int rows, std::uint16_t seed)
     QTemporaryDir dir;
     const QString path = dir.filePath(u"s.dtt"_s);
     c->SaveToFile(path);
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-B fileBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return B("<unreadable>");
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const B& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return FileBytes(path);
 }
 
 // Our temporaries in Folder, made two minutes old: what a save killed a
@@ -74,13 +49,11 @@ QStringList entries(const QString& folder)
 QStringList ageOwnTemporaries(const QString& folder)
 {
     QStringList found;
-    for (const QString& name : entries(folder)) {
+    for (const QString& name : FolderEntries(folder)) {
         if (!TAtomicFile::isOwnTemporaryName(QFile::encodeName(name)))
             continue;
         found << name;
-        const std::time_t t = std::time(nullptr) - 120;
-        const utimbuf times{t, t};
-        ::utime(QFile::encodeName(folder + u'/' + name).constData(), &times);
+        MakeOld(folder + u'/' + name, 120);
     }
     return found;
 }
@@ -148,37 +121,6 @@ int firstCallOn(const QString& call, const QByteArray& marker, const QStringList
 bool haveStrace()
 {
     return !QStandardPaths::findExecutable(u"strace"_s).isEmpty();
-}
-
-// A small tmpfs of its own, unmounted at the end.
-struct TinyDisk {
-    QTemporaryDir point;
-    QByteArray target = QFile::encodeName(point.path());
-    bool mounted = false;
-    explicit TinyDisk(const char* options)
-    {
-        mounted = ::mount("telvora-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                          options) == 0;
-    }
-    ~TinyDisk()
-    {
-        if (mounted)
-            ::umount2(target.constData(), MNT_DETACH);
-    }
-    QString path(const QString& name) const { return point.filePath(name); }
-};
-
-bool setImmutable(const QString& path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
 }
 
 } // namespace
@@ -249,12 +191,12 @@ void TestSaveFaults::injectedErrors()
     const QString dir = m_base.filePath(QString::fromUtf8(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(dir));
     const QString in = dir + u"/in.dtt", out = dir + u"/out.dtt";
-    writeBytes(in, m_unsorted);
-    writeBytes(out, m_old);
+    WriteFile(in, m_unsorted);
+    WriteFile(out, m_old);
     const QString call = inject.section(u':', 0, 0);
     const QStringList cli = {u"sort"_s, in, out};
     const int when = firstCallOn(call, "/.tvr", cli);
-    writeBytes(out, m_old);
+    WriteFile(out, m_old);
     const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s,
                           u"inject="_s + inject + u":when="_s + QString::number(when)},
                          cli);
@@ -262,8 +204,8 @@ void TestSaveFaults::injectedErrors()
     QVERIFY2(r.err.contains(out + u": "), qPrintable(r.err));
     QVERIFY2(r.err.contains(reason), qPrintable(r.err));
     QVERIFY2(!r.err.contains(u"Unknown error"), qPrintable(r.err));
-    QCOMPARE(fileBytes(out), m_old);
-    QCOMPARE(entries(dir), (QStringList{u"in.dtt"_s, u"out.dtt"_s}));
+    QCOMPARE(FileBytes(out), m_old);
+    QCOMPARE(FolderEntries(dir), (QStringList{u"in.dtt"_s, u"out.dtt"_s}));
 }
 
 void TestSaveFaults::commandLineTargets_data()
@@ -288,14 +230,14 @@ void TestSaveFaults::commandLineTargets()
     const QString dir = m_base.filePath(u"targets-"_s + target.section(u'/', -1));
     QVERIFY(QDir().mkpath(dir));
     const QString in = dir + u"/in.dtt";
-    writeBytes(in, m_unsorted);
+    WriteFile(in, m_unsorted);
     QString out = target;
     if (target == u"fifo") {
         out = dir + u"/pipe";
         QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
     } else if (target.startsWith(u"long")) {
         out = dir + u'/' + QString(target.mid(4).toInt() - 4, u'n') + u".dtt";
-        writeBytes(out, m_old);
+        WriteFile(out, m_old);
     }
     struct stat before{};
     QCOMPARE(::stat(QFile::encodeName(out).constData(), &before), 0);
@@ -310,7 +252,7 @@ void TestSaveFaults::commandLineTargets()
     QCOMPARE(::stat(QFile::encodeName(out).constData(), &after), 0);
     QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
     if (S_ISREG(after.st_mode))
-        QCOMPARE(fileBytes(out), m_new);
+        QCOMPARE(FileBytes(out), m_new);
     else
         QCOMPARE(after.st_ino, before.st_ino); // the same device, the same FIFO
 }
@@ -335,25 +277,25 @@ void TestSaveFaults::killedAtEachStep()
     const QString dir = m_base.filePath(u"kill-"_s + call);
     QVERIFY(QDir().mkpath(dir));
     const QString in = dir + u"/in.dtt", out = dir + u"/out.dtt";
-    writeBytes(in, m_unsorted);
-    writeBytes(out, m_old);
+    WriteFile(in, m_unsorted);
+    WriteFile(out, m_old);
 
     const QStringList cli = {u"sort"_s, in, out};
     const int when =
         firstCallOn(call, call == u"fsync" ? QFile::encodeName(dir) + '>' : QByteArray("/.tvr"), cli);
-    writeBytes(out, m_old);
+    WriteFile(out, m_old);
     const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s,
                           u"inject="_s + call + u":signal=SIGKILL:when="_s + QString::number(when)},
                          cli);
     QCOMPARE(r.status, -1);
-    QCOMPARE(fileBytes(out), replaced ? m_new : m_old);
+    QCOMPARE(FileBytes(out), replaced ? m_new : m_old);
     const QStringList left = ageOwnTemporaries(dir);
     QCOMPARE(left.size(), replaced ? 0 : 1);
 
     // The next save, into the same folder, clears what the killed one left.
     const Run next = runCli({}, {u"sort"_s, in, dir + u"/other.dtt"_s});
     QCOMPARE(next.status, 0);
-    QCOMPARE(entries(dir), (QStringList{u"in.dtt"_s, u"other.dtt"_s, u"out.dtt"_s}));
+    QCOMPARE(FolderEntries(dir), (QStringList{u"in.dtt"_s, u"other.dtt"_s, u"out.dtt"_s}));
 }
 
 void TestSaveFaults::editorSaveRefused_data()
@@ -375,33 +317,36 @@ void TestSaveFaults::editorSaveRefused()
     QFETCH(QString, reason);
     // For a full disk: room for the old file but not for a second copy
     // beside it.
-    TinyDisk disk(kind.startsWith(u"full") ? "size=128k" : "size=1m");
-    if (!disk.mounted)
+    TScratchDisk disk(kind.startsWith(u"full") ? "size=128k" : "size=1m");
+    if (!disk.Mounted())
         QSKIP("mounting a small tmpfs needs root, which CI has");
-    const QString path = disk.path(u"old.dtt"_s);
-    writeBytes(path, m_old);
+    const QString path = disk.Path(u"old.dtt"_s);
+    WriteFile(path, m_old);
     QStringList expected = {u"old.dtt"_s};
     bool dropRights = false;
+    std::optional<TImmutable> immutable;
     if (kind.startsWith(u"full")) {
         if (kind == u"full-linked") {
             QCOMPARE(::link(QFile::encodeName(path).constData(),
-                            QFile::encodeName(disk.path(u"link.dtt"_s)).constData()),
+                            QFile::encodeName(disk.Path(u"link.dtt"_s)).constData()),
                      0);
             expected << u"link.dtt"_s;
         }
-        writeBytes(disk.path(u"filler"_s), B(20 * 1024, 'x'));
+        WriteFile(disk.Path(u"filler"_s), B(20 * 1024, 'x'));
         expected.prepend(u"filler"_s);
     } else if (kind == u"immutable") {
-        if (!setImmutable(path, true))
+        immutable.emplace(path);
+        if (!immutable->ok())
             QSKIP("this file system has no immutable flag");
     } else if (kind == u"readonly") {
-        QVERIFY(::mount(nullptr, disk.target.constData(), nullptr,
-                        MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0);
+        QVERIFY(disk.RemountReadOnly());
     } else {
         // An unprivileged process: root may write anywhere, so the test drops
         // its rights (effective ids only, taken back afterwards).
-        QVERIFY(::chmod(disk.target.constData(), 0755) == 0);
-        dropRights = ::geteuid() == 0;
+        QVERIFY(QFile::setPermissions(disk.Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                         QFileDevice::ExeOther));
+        dropRights = true;
     }
 
     TWindow w;
@@ -413,23 +358,21 @@ void TestSaveFaults::editorSaveRefused()
     w.table.SetRowCount(2);
     const QString title = w.form.windowTitle();
     w.dialogs.ChoosePath(path);
-    if (dropRights)
-        QVERIFY(::setegid(65534) == 0 && ::seteuid(65534) == 0);
-    w.click(u"mn_SaveDxt");
-    if (dropRights) {
-        QVERIFY(::seteuid(0) == 0);
-        QVERIFY(::setegid(0) == 0);
+    {
+        std::optional<TUnprivileged> nobody;
+        if (dropRights)
+            nobody.emplace();
+        w.click(u"mn_SaveDxt");
     }
-    if (kind == u"immutable")
-        setImmutable(path, false);
+    immutable.reset();
 
     const QList<TScriptedDialogs::TShown> errors = w.dialogs.ShownOf(TKind::Error);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].Text.startsWith(path + u": "), qPrintable(errors[0].Text));
     QVERIFY2(errors[0].Text.contains(reason), qPrintable(errors[0].Text));
-    QCOMPARE(fileBytes(path), m_old);
+    QCOMPARE(FileBytes(path), m_old);
     expected.sort();
-    QCOMPARE(entries(disk.point.path()), expected);
+    QCOMPARE(FolderEntries(disk.Folder()), expected);
     QCOMPARE(w.form.windowTitle(), title);
     QCOMPARE(w.table.RowCount(), 2);
     QCOMPARE(w.table.GetCellCode(1, 1), B("\xB0\xA1"));
@@ -445,12 +388,10 @@ void TestSaveFaults::editorStartRemovesLeftovers()
     const QString young = folder + u".tvryoung001.tmp"_s;
     const QString theirs = folder + u"tvrkilled01.tmp"_s;
     for (const QString& p : {ours, young, theirs})
-        writeBytes(p, m_new.left(1000));
+        WriteFile(p, m_new.left(1000));
     ageOwnTemporaries(folder);
-    const std::time_t t = std::time(nullptr) - 120;
-    const utimbuf times{t, t};
-    ::utime(QFile::encodeName(theirs).constData(), &times);
-    ::utime(QFile::encodeName(young).constData(), nullptr);
+    MakeOld(theirs, 120);
+    MakeOld(young, 0);
 
     {
         TWindow w;

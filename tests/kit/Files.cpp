@@ -1,14 +1,20 @@
 #include "Files.h"
 
+#include "Errors.h"
+
+#include <QDir>
 #include <QFile>
 
+#include <ctime>
 #include <stdexcept>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
+#include <utime.h>
 #endif
 
 namespace testkit {
@@ -61,6 +67,64 @@ TImmutable::~TImmutable()
 {
     if (FOk)
         setImmutable(FPath, false);
+}
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+void MakeOld(const QString& path, int seconds)
+{
+    const std::time_t t = std::time(nullptr) - seconds;
+    const utimbuf times{t, t};
+    if (::utime(QFile::encodeName(path).constData(), &times) != 0)
+        throw std::runtime_error("cannot set the times of " + path.toStdString());
+}
+
+QString InOutMessageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const InOutError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+TScratchDisk::TScratchDisk(const char* options) : FTarget(QFile::encodeName(FPoint.path()))
+{
+    FMounted = ::mount("telvora-test", FTarget.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       options) == 0;
+}
+
+TScratchDisk::~TScratchDisk()
+{
+    if (FMounted)
+        ::umount2(FTarget.constData(), MNT_DETACH);
+}
+
+bool TScratchDisk::RemountReadOnly()
+{
+    return ::mount(nullptr, FTarget.constData(), nullptr,
+                   MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
+TUnprivileged::TUnprivileged()
+{
+    constexpr uid_t Nobody = 65534;
+    if (::geteuid() != 0)
+        return;
+    FDropped = ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
+}
+
+TUnprivileged::~TUnprivileged()
+{
+    // Back to root: the user first, which may then set the group.
+    if (FDropped && (::seteuid(0) != 0 || ::setegid(0) != 0))
+        qFatal("could not take root's rights back");
 }
 
 } // namespace testkit

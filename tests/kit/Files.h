@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
 
 // Files as fixtures: what a suite writes before a command and reads back
 // after it. A fixture that cannot be written throws std::runtime_error, which
@@ -31,6 +35,52 @@ public:
 private:
     QByteArray FPath;
     bool FOk = false;
+};
+
+// Every entry of the folder, hidden ones included, sorted by name.
+QStringList FolderEntries(const QString& folder);
+
+// Sets the file's times to Seconds ago (what a leftover of a while ago is).
+void MakeOld(const QString& path, int seconds);
+
+// The message of the InOutError that F throws, or "<no error>".
+QString InOutMessageOf(const std::function<void()>& f);
+
+// A tmpfs of its own (needs root, which CI has), unmounted at the end: a
+// full disk when small, a read-only medium after RemountReadOnly.
+class TScratchDisk
+{
+public:
+    explicit TScratchDisk(const char* options = "size=1m");
+    ~TScratchDisk();
+    TScratchDisk(const TScratchDisk&) = delete;
+    TScratchDisk& operator=(const TScratchDisk&) = delete;
+
+    bool Mounted() const { return FMounted; }
+    QString Folder() const { return FPoint.path(); }
+    QString Path(const QString& name) const { return FPoint.filePath(name); }
+    bool RemountReadOnly();
+
+private:
+    QTemporaryDir FPoint;
+    QByteArray FTarget;
+    bool FMounted = false;
+};
+
+// For its lifetime the process's effective ids are an unprivileged user's
+// (nobody) when it runs as root, so that permissions hold; otherwise it
+// changes nothing.
+class TUnprivileged
+{
+public:
+    TUnprivileged();
+    ~TUnprivileged();
+    TUnprivileged(const TUnprivileged&) = delete;
+    TUnprivileged& operator=(const TUnprivileged&) = delete;
+    bool Dropped() const { return FDropped; }
+
+private:
+    bool FDropped = false;
 };
 
 } // namespace testkit

@@ -1,0 +1,38 @@
+#pragma once
+
+// What the about box shows: Show runs the command that opens the modal box;
+// the box is read as soon as it is up, and closed.
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+
+#include <functional>
+
+struct TAboutBoxSeen
+{
+    bool Shown = false;
+    QString Name;  // the program's name
+    QString Link;  // the maker's page, as the label's rich text
+    QString Title;
+    QWidget* Parent = nullptr;
+};
+
+inline TAboutBoxSeen ReadAboutBox(const std::function<void()>& show)
+{
+    TAboutBoxSeen seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.Shown = true;
+        seen.Name = box->findChild<QLabel*>(QStringLiteral("ProgramName"))->text();
+        seen.Link = box->findChild<QLabel*>(QStringLiteral("WebPage"))->text();
+        seen.Title = box->windowTitle();
+        seen.Parent = box->parentWidget();
+        box->accept();
+    });
+    show();
+    return seen;
+}
