@@ -51,3 +51,8 @@ void TForm1::ConnectCommand(QObject* Source, std::function<void(QObject* Sender)
     else
         throw std::invalid_argument("ConnectCommand：来源既不是菜单项也不是按钮");
 }
+
+int TForm1::TagOf(const QObject* Sender)
+{
+    return Sender ? Sender->property("tag").toInt() : 0;
+}

@@ -13,11 +13,6 @@
 
 namespace {
 
-int tagOf(const QAction* item)
-{
-    return item->property("tag").toInt();
-}
-
 bool isDoubleByte(int encodingId)
 {
     return encodingId >= 1 && encodingId <= 4;
@@ -27,7 +22,7 @@ bool isDoubleByte(int encodingId)
 void checkOnly(const std::array<QAction*, 5>& items, int digit)
 {
     for (QAction* item : items)
-        item->setChecked(tagOf(item) == digit);
+        item->setChecked(TForm1::TagOf(item) == digit);
 }
 
 } // namespace
@@ -48,7 +43,7 @@ void TForm1::mn_List1GBClick(QObject* Sender)
     // The marks mirror the scheme type, so a checked item has nothing to do.
     if (!item || item->isChecked())
         return;
-    const int tag = tagOf(item);
+    const int tag = TagOf(item);
     if (isDoubleByte(tag)) {
         GridPanel->SetGridMode(GridModes::BothDoubleByte);
         GridPanel->SetColumnEncoding(1, tag - 1);
@@ -70,7 +65,7 @@ void TForm1::mn_List2GBClick(QObject* Sender)
                                 "码,确认继续吗?")) == TAnswer::No)
         return;
 
-    const int tag = tagOf(item);
+    const int tag = TagOf(item);
     if (isDoubleByte(tag) || tag == EncodingUnicode) {
         // The back column moves to the grid of its new kind; the front one stays.
         const int mode = GridModes::Of(GridPanel->FrontIsWide(), tag == EncodingUnicode);

@@ -86,6 +86,9 @@ public:
     // button) is triggered, with Source as its Sender.
     void ConnectCommand(QObject* Source, TCommand Handler);
     void ConnectCommand(QObject* Source, std::function<void(QObject* Sender)> Command);
+    // The tag of a Sender (the "tag" property of the menu item or button), by
+    // which the handler of a family tells its members apart; 0 for none.
+    static int TagOf(const QObject* Sender);
 
     // ---- Feature files connect their own menu items and buttons -----------
     void ConnectFileCommands();    // FileCommands.cpp

@@ -20,7 +20,7 @@ void TForm1::ConnectSearch()
 void TForm1::Button_SearchStrClick(QObject* Sender)
 {
     QByteArray s1, s2;
-    if (Sender->property("tag").toInt() == 1) {
+    if (TagOf(Sender) == 1) {
         // A double-byte cell holds the character in the system's code page, a
         // Unicode cell its UTF-16 unit.
         const QString character = ui->TntEdit_Search->text().left(1);

@@ -23,11 +23,6 @@ void SetTextFileDialog(TFileDialog& dialog, int tag, const QString& folder)
     dialog.Settings.FileName = folder + (text ? u"*.txt" : u"*.csv");
 }
 
-int TagOf(QObject* Sender)
-{
-    return Sender ? Sender->property("tag").toInt() : 0;
-}
-
 } // namespace
 
 void TForm1::ConnectTextFiles()

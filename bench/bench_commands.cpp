@@ -6,6 +6,7 @@
 // itself, as the user meets them. Prints its figures; asserts nothing.
 // Usage: bench_commands [runs]
 
+#include "BenchDialogs.h"
 #include "BenchSupport.h"
 #include "Form1.h"
 #include "GridPanel.h"
@@ -29,22 +30,6 @@ namespace {
 using namespace bench;
 
 int Runs = 9; // from the command line
-
-// Messages are counted, never shown: nobody is there to close them.
-class CountingDialogs : public TDialogs
-{
-public:
-    int messages = 0;
-    void Message(const QString&, const QString&) override { ++messages; }
-    TAnswer Question(const QString&, const QString&) override { return TAnswer::No; }
-    void Error(const QString& text, const QString&) override
-    {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-        std::exit(1);
-    }
-    std::optional<QString> Open(const TFileDialogSettings&) override { return {}; }
-    std::optional<QString> Save(const TFileDialogSettings&) override { return {}; }
-};
 
 // 22001 distinct double-byte code words (lead 0x81 to 0xFE, trail 0x40 to
 // 0xFE without 0x7F), in random order.
@@ -104,7 +89,7 @@ int main(int argc, char** argv)
     Start<QApplication> start(argc, argv, 9);
     Runs = start.runs();
     CreateGridChangeEvent();
-    CountingDialogs dialogs;
+    bench::Dialogs dialogs;
     SetDialogs(&dialogs);
     {
         TForm1 form;
@@ -198,12 +183,12 @@ int main(int argc, char** argv)
             fillScheme(*form.Codes, schemeType, fronts);
             form.Codes->ToGridPanel(*panel);
             panel->SelectRow(1);
-            const int before = dialogs.messages;
+            const int before = dialogs.Messages;
             print("  adjacent rows with the same front, none",
                   timeIt([] {}, [&] { form.SB_FindSameClick(nullptr); }));
             print("  front equal to back, none",
                   timeIt([] {}, [&] { form.SB_FindUselessClick(nullptr); }));
-            if (dialogs.messages - before != 2 * Runs || panel->CurrentRow() != 1) {
+            if (dialogs.Messages - before != 2 * Runs || panel->CurrentRow() != 1) {
                 std::fprintf(stderr, "a check found a row where none was\n");
                 return 1;
             }

@@ -101,8 +101,8 @@ struct Bench {
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Each command runs once: it changes the table the next one works on.
+    bench::Start<QApplication> start(argc, argv, 1);
     // The program's folders beside it, as a build lays them out in bin/.
     for (const char* sub : {"user", "custom", "temp"})
         QDir().mkpath(QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(sub));

@@ -6,6 +6,7 @@
 // for the searched cell, and the no-hit search against it. Prints its
 // figures; asserts nothing. Usage: bench_search [runs]
 
+#include "BenchDialogs.h"
 #include "BenchSupport.h"
 #include "CodePage.h"
 #include "Dialogs.h"
@@ -30,20 +31,6 @@ namespace {
 using namespace bench;
 
 constexpr int Rows = 22001;
-
-// Takes the "not found" messages, so that no box waits for a click.
-class TSilentDialogs : public TDialogs
-{
-public:
-    void Message(const QString&, const QString&) override {}
-    TAnswer Question(const QString&, const QString&) override { return TAnswer::No; }
-    void Error(const QString& text, const QString&) override
-    {
-        std::fprintf(stderr, "error: %s\n", text.toUtf8().constData());
-    }
-    std::optional<QString> Open(const TFileDialogSettings&) override { return std::nullopt; }
-    std::optional<QString> Save(const TFileDialogSettings&) override { return std::nullopt; }
-};
 
 // Every visible cell holds a different character that is never searched for;
 // the last row holds 中 in front and the code 4E 00 at the back.
@@ -94,7 +81,7 @@ int main(int argc, char** argv)
     const int runs = start.runs();
     CreateGridChangeEvent();
     {
-        TSilentDialogs dialogs;
+        bench::Dialogs dialogs;
         TDialogs* const previous = SetDialogs(&dialogs);
         TForm1 form;
         form.show();

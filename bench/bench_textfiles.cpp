@@ -4,6 +4,7 @@
 // splitting the file into plain arrays, and writing it from them. Prints its
 // figures and the ratios; asserts nothing.
 
+#include "BenchDialogs.h"
 #include "BenchSupport.h"
 #include "Form1.h"
 #include "Global.h"
@@ -32,22 +33,6 @@ using namespace bench;
 
 constexpr int Rows = 22001;
 int Runs = 21; // or the first argument
-
-// Every file dialog chooses Path; nothing may fail.
-class FixedDialogs : public TDialogs
-{
-public:
-    QString Path;
-    void Message(const QString&, const QString&) override {}
-    TAnswer Question(const QString&, const QString&) override { return TAnswer::Yes; }
-    void Error(const QString& text, const QString&) override
-    {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-        std::exit(1);
-    }
-    std::optional<QString> Open(const TFileDialogSettings&) override { return Path; }
-    std::optional<QString> Save(const TFileDialogSettings&) override { return Path; }
-};
 
 // 22001 lines of two double-byte GBK characters, the fronts all distinct.
 QByteArray schemeText()
@@ -150,7 +135,8 @@ int main(int argc, char** argv)
     bench::Start<QApplication> start(argc, argv, Runs);
     Runs = start.runs();
     CreateGridChangeEvent();
-    FixedDialogs dialogs;
+    bench::Dialogs dialogs;
+    dialogs.Answer = TAnswer::Yes;
     SetDialogs(&dialogs);
     TRecordingShell shell;
     SetShell(&shell);

@@ -70,7 +70,7 @@ TTextConverter::TTextConverter(const TConversionTable& table, const TConvertOpti
 {
 }
 
-qsizetype TTextConverter::start(char* out, bool final)
+qsizetype TTextConverter::start(char* out)
 {
     m_started = true;
     auto* o = reinterpret_cast<std::uint8_t*>(out);
@@ -128,7 +128,6 @@ qsizetype TTextConverter::start(char* out, bool final)
         }
     }
     buildEntries(m_outForm);
-    (void) final;
     return o - reinterpret_cast<std::uint8_t*>(out);
 }
 
@@ -391,7 +390,7 @@ qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
             if (m_heldSize < 3)
                 return 0;
         }
-        o += start(out, false);
+        o += start(out);
     }
     if (m_heldSize > 0) {
         // Complete the character held back from the last piece; it needs at
@@ -425,7 +424,7 @@ qsizetype TTextConverter::Finish(char* out)
 {
     auto* o = reinterpret_cast<std::uint8_t*>(out);
     if (!m_started)
-        o += start(out, true);
+        o += start(out);
     if (m_heldSize > 0) {
         const int held = m_heldSize;
         std::uint8_t tmp[16];

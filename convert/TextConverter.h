@@ -68,7 +68,7 @@ private:
     };
     enum class Reading { CodePage, Utf8, Utf16LE, Utf16BE };
 
-    qsizetype start(char* out, bool final);
+    qsizetype start(char* out);
     void buildEntries(TUnicodeForm outForm);
     qsizetype run(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
     // Runs a kernel with the lookup of the table in use (compact or full).

@@ -135,8 +135,7 @@ QByteArray CellCodeOfWord(CodeWord word, bool unicodeColumn)
 
 bool IsBlankCell(const QByteArray& cell)
 {
-    return std::all_of(cell.begin(), cell.end(),
-                       [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+    return std::all_of(cell.begin(), cell.end(), isBlankByte);
 }
 
 bool IsBlankCell(const QString& cell)
