@@ -138,5 +138,6 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const std::function<void(qint64)>& progress = {},
                            const std::atomic<bool>* cancel = nullptr);
 
-// Whether two paths name one existing file (links and relative names resolved).
+// Whether two paths name one existing file (hard and symbolic links and relative
+// names resolved).
 bool IsSameFile(const QString& a, const QString& b);

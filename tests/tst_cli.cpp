@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using B = QByteArray;
 using Rows = QList<TCodePair>;
 
@@ -60,6 +62,8 @@ private slots:
     void checkJson();
     void standardStreams();
     void convertSeveralInputs();
+    void neverOverItsInputUnderAnotherName_data();
+    void neverOverItsInputUnderAnotherName();
     void convertFailureLeavesNoOutput();
     void fileNameNotUtf8();
     void importRefusesMoreRowsThanASchemeHolds();
@@ -350,6 +354,44 @@ void TestCli::convertSeveralInputs()
     QCOMPARE(FileBytes(scheme), schemeBytes);
     QCOMPARE(runCli({u"import"_qs, path("in/a.txt"), path("in/a.txt"), u"--type=12"_qs}).status, 1);
     QCOMPARE(FileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
+}
+
+void TestCli::neverOverItsInputUnderAnotherName_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("hardLink");
+    for (const char* command : {"export", "import", "convert"}) {
+        QTest::addRow("%s, hard link", command) << QString::fromUtf8(command) << true;
+        QTest::addRow("%s, symbolic link", command) << QString::fromUtf8(command) << false;
+    }
+}
+
+void TestCli::neverOverItsInputUnderAnotherName()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, hardLink);
+    const QString scheme = writeScheme(u"s.dtt"_qs, 11, 1, {{0x2041, 0x2042}});
+    WriteFile(path("t.txt"), B("A,B\r\n"));
+    const QString in = command == u"export" ? scheme : path("t.txt");
+    const QString other = path("other.out");
+    QFile::remove(other);
+    if (hardLink)
+        QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(other).constData()), 0);
+    else
+        QVERIFY(QFile::link(in, other));
+    const B before = FileBytes(in);
+
+    QStringList args{command};
+    if (command == u"convert")
+        args << scheme << in << u"-o"_qs << other;
+    else
+        args << in << other;
+    if (command == u"import")
+        args << u"--type=11"_qs;
+    const Result r = runCli(args);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(QString::fromUtf8(r.err).contains(u"输出文件就是输入文件"), r.err.constData());
+    QCOMPARE(FileBytes(in), before);
 }
 
 void TestCli::convertFailureLeavesNoOutput()
