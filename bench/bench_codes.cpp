@@ -9,6 +9,7 @@
 #include "Codes.h"
 #include "FrontSort.h"
 #include "ReferenceSort.h"
+#include "SortRecords.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -24,9 +25,8 @@
 namespace {
 
 using namespace bench;
-using Record = std::vector<TCodePair>;
-
-enum class Shape { Random, Sorted, Reversed, ReversedWithRepeats, SortedThenAppended, AllEqual };
+using testkit::Record;
+using testkit::Shape;
 
 struct Input
 {
@@ -37,43 +37,9 @@ struct Input
 
 // Fronts from `values` consecutive codes straddling 0x8000, so that half of
 // them have the high bit set.
-std::uint16_t frontAt(int values, int k)
-{
-    return std::uint16_t(std::clamp(0x8000 - values / 2, 0, 0x10000 - values) + k);
-}
-
 Record makeRecord(const Input& in, int n, QRandomGenerator& rng)
 {
-    std::vector<std::uint16_t> f(n);
-    auto draw = [&] { return frontAt(in.values, int(rng.bounded(quint32(in.values)))); };
-    switch (in.shape) {
-    case Shape::Random:
-        std::generate(f.begin(), f.end(), draw);
-        break;
-    case Shape::Sorted:
-        std::generate(f.begin(), f.end(), draw);
-        std::sort(f.begin(), f.end());
-        break;
-    case Shape::Reversed: // descending, each front once where the values allow
-        for (int k = 0; k < n; ++k)
-            f[k] = frontAt(in.values, int(qint64(n - 1 - k) * in.values / n));
-        break;
-    case Shape::ReversedWithRepeats: // random fronts in descending order
-        std::generate(f.begin(), f.end(), draw);
-        std::sort(f.begin(), f.end(), std::greater<>());
-        break;
-    case Shape::SortedThenAppended: // a Save after a few rows were added
-        std::generate(f.begin(), f.end(), draw);
-        std::sort(f.begin(), f.end() - std::min(n, 5));
-        break;
-    case Shape::AllEqual:
-        std::fill(f.begin(), f.end(), frontAt(1, 0));
-        break;
-    }
-    Record r(n);
-    for (int k = 0; k < n; ++k)
-        r[k] = {f[k], std::uint16_t(k)};
-    return r;
+    return testkit::MakeRecord(in.shape, {in.values, 0x8000}, n, rng);
 }
 
 std::vector<Input> inputs()
@@ -87,7 +53,7 @@ std::vector<Input> inputs()
         {Shape::Sorted, "sorted"},
         {Shape::Reversed, "reversed"},
         {Shape::ReversedWithRepeats, "reversed, repeats"},
-        {Shape::SortedThenAppended, "sorted + 5 rows"},
+        {Shape::SortedThenAppended, "sorted + 1-5 rows"},
     };
     std::vector<Input> list;
     for (const auto& s : shapes)

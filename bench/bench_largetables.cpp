@@ -14,7 +14,7 @@
 #include "GridPanel.h"
 #include "HexEdit.h"
 #include "ScriptedDialogs.h"
-#include "Shell.h"
+#include "RecordingShell.h"
 
 #include <QAbstractButton>
 #include <QAction>

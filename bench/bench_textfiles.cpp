@@ -9,7 +9,7 @@
 #include "Form1.h"
 #include "Global.h"
 #include "GridPanel.h"
-#include "Shell.h"
+#include "RecordingShell.h"
 #include "TelvoraEvent.h"
 #include "TableText.h"
 #include "CodePage.h"

@@ -3,7 +3,7 @@
 
 #include "Codes.h"
 #include "Files.h"
-#include "Shell.h"
+#include "RecordingShell.h"
 #include "Window.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "Global.h"
 #include "PeerKit.h"
 #include "ScriptedDialogs.h"
-#include "Shell.h"
+#include "RecordingShell.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "Files.h"
 #include "Global.h"
 #include "GridPanel.h"
-#include "Shell.h"
+#include "RecordingShell.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 

@@ -3,7 +3,7 @@
 
 #include "Errors.h"
 #include "Global.h"
-#include "Shell.h"
+#include "RecordingShell.h"
 
 #include <QDir>
 #include <QFile>

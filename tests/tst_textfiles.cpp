@@ -6,7 +6,7 @@
 #include "Global.h"
 #include "GridPanel.h"
 #include "ScrollBar.h"
-#include "Shell.h"
+#include "RecordingShell.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 
