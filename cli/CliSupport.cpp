@@ -106,7 +106,7 @@ std::unique_ptr<QIODevice> openInput(const QString& path)
     if (!QFileInfo::exists(path))
         throw InOutError::fileNotFound(path);
     if (QFileInfo(path).isDir())
-        throw InOutError(path, QStringLiteral("这是一个文件夹，不是文件"));
+        throw InOutError::isFolder(path);
     file->setFileName(path);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw InOutError(path, file->errorString());
@@ -135,8 +135,9 @@ std::unique_ptr<TCodes> loadScheme(const QString& path)
     if (isStdStream(path)) {
         codes->FromBytes(readAll(path), inputName(path));
     } else {
+        // The editor's Open says a folder does not exist; here it is named.
         if (QFileInfo(path).isDir())
-            throw InOutError(path, QStringLiteral("这是一个文件夹，不是文件"));
+            throw InOutError::isFolder(path);
         codes->LoadFromFile(path);
     }
     codes->RequireValidCount(inputName(path));

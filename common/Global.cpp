@@ -193,7 +193,7 @@ QByteArray ReadWholeFile(const QString& path)
     if (!info.exists())
         throw InOutError::fileNotFound(path);
     if (info.isDir())
-        throw InOutError(path, QStringLiteral("是文件夹，不是文件"));
+        throw InOutError::isFolder(path);
     // Checked before opening: a FIFO with no writer would keep the open
     // waiting for ever, and a device such as /dev/zero never ends.
     if (!info.isFile())

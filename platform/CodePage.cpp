@@ -32,6 +32,14 @@ const char* icuName(int codePage)
     }
 }
 
+// A failure of ICU's converter: what failed, for a code page, and ICU's name
+// for the reason.
+TelvoraError converterError(const char16_t* what, int codePage, UErrorCode err)
+{
+    return TelvoraError(QString::fromUtf16(what).arg(codePage) + u'：' +
+                        QLatin1StringView(u_errorName(err)));
+}
+
 // Undecodable input becomes "?" like Windows' default character.
 void substituteQuestionMark(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
                             UConverterCallbackReason reason, UErrorCode* err)
@@ -74,7 +82,7 @@ UConverter* converter(int codePage)
         UErrorCode err = U_ZERO_ERROR;
         Converter c(ucnv_open(icuName(codePage), &err));
         if (U_FAILURE(err) || !c)
-            throw TelvoraError(QStringLiteral("无法打开代码页 %1 的转换器：%2").arg(codePage).arg(QLatin1StringView(u_errorName(err))));
+            throw converterError(u"无法打开代码页 %1 的转换器", codePage, err);
         // Windows converts with its best-fit tables; ICU's fallbacks are those.
         ucnv_setFallback(c.get(), true);
         err = U_ZERO_ERROR;
@@ -105,7 +113,7 @@ QString toUnicode(int codePage, const QByteArray& bytes)
     const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
                                     bytes.constData(), int32_t(bytes.size()), &err);
     if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
-        throw TelvoraError(QStringLiteral("无法按代码页 %1 解码：%2").arg(codePage).arg(QLatin1StringView(u_errorName(err))));
+        throw converterError(u"无法按代码页 %1 解码", codePage, err);
     out.truncate(n);
     return out;
 }
@@ -121,7 +129,7 @@ QByteArray fromUnicode(int codePage, QStringView text)
                                       reinterpret_cast<const UChar*>(text.utf16()),
                                       int32_t(text.size()), &err);
     if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
-        throw TelvoraError(QStringLiteral("无法按代码页 %1 编码：%2").arg(codePage).arg(QLatin1StringView(u_errorName(err))));
+        throw converterError(u"无法按代码页 %1 编码", codePage, err);
     out.truncate(n);
     return out;
 }
@@ -133,7 +141,7 @@ std::array<bool, 256> leadBytes(int codePage)
     UErrorCode err = U_ZERO_ERROR;
     ucnv_getStarters(c, starters, &err);
     if (U_FAILURE(err))
-        throw TelvoraError(QStringLiteral("无法读取代码页 %1 的前导字节：%2").arg(codePage).arg(QLatin1StringView(u_errorName(err))));
+        throw converterError(u"无法读取代码页 %1 的前导字节", codePage, err);
     std::array<bool, 256> lead{};
     for (int b = 0; b < 256; ++b)
         lead[size_t(b)] = starters[b];

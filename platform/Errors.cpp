@@ -22,6 +22,11 @@ InOutError InOutError::fileNotFound(const QString& path)
     return InOutError(path, QStringLiteral("不存在"), path + u"不存在");
 }
 
+InOutError InOutError::isFolder(const QString& path)
+{
+    return InOutError(path, QStringLiteral("是文件夹，不是文件"));
+}
+
 QString errorMessage(const std::exception& e)
 {
     // Everything we throw carries UTF-8; so do the standard library's own texts.

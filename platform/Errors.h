@@ -28,6 +28,8 @@ public:
     const QString& reason() const { return m_reason; }
 
     static InOutError fileNotFound(const QString& path);
+    // A folder given where a file is read.
+    static InOutError isFolder(const QString& path);
 
 private:
     QString m_path;
