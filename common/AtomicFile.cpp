@@ -232,6 +232,12 @@ void TAtomicFile::start(const QByteArray& nativePath)
     if (exists && !S_ISREG(st.st_mode))
         throw InOutError(m_display, typeName(st.st_mode) + QStringLiteral("，不会用文件替换它"));
 
+    // A file that may not be written is not replaced either: replacing needs
+    // only the folder's permission, and would overwrite a scheme its owner
+    // made read-only (root may, as it may open any file for writing).
+    if (exists && ::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0)
+        fail(QStringLiteral("不能写入"), errno);
+
     if (exists && st.st_nlink > 1) {
         m_mode = Mode::InPlaceBehindBackup;
         makeBackup();

@@ -22,6 +22,10 @@
 // leaves the backup as the only whole copy, so nothing ever removes it
 // unasked.
 //
+// An existing file that this user may not write (read-only permissions, an
+// immutable file, a read-only file system) is refused, as opening it for
+// writing would be.
+//
 // A character device or a FIFO is written in place (a FIFO without a reader
 // is refused rather than waited for); a folder, a block device or a socket is
 // refused. None of them is ever replaced.

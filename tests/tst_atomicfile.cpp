@@ -47,6 +47,7 @@ private slots:
     void nonRegularTargets_data();
     void nonRegularTargets();
     void fifoWithReaderGetsTheData();
+    void readOnlyFileRefused();
     void failuresNameFileAndReason_data();
     void failuresNameFileAndReason();
     void staleTemporariesRemoved();
@@ -261,6 +262,32 @@ void TestAtomicFile::fifoWithReaderGetsTheData()
     QCOMPARE(message, u"<no error>"_qs);
     QCOMPARE(received, QByteArray(200000, 'p'));
     QVERIFY(S_ISFIFO(statOf(path).st_mode));
+}
+
+void TestAtomicFile::readOnlyFileRefused()
+{
+    // The folder lets anyone replace the file, the file lets nobody write it:
+    // saving must not overwrite it. Root may write any file, so the save
+    // runs as an unprivileged user then, who owns the file.
+    QVERIFY(QFile::setPermissions(m_base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    const QByteArray folder = QFile::encodeName(m_dir);
+    QCOMPARE(::chmod(folder.constData(), 01777 & ~01000), 0);
+    const QString path = m_dir + u"/protected.dtt";
+    WriteFile(path, "old");
+    const QByteArray native = QFile::encodeName(path);
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(native.constData(), 0444), 0);
+    QString message;
+    {
+        TUnprivileged nobody;
+        message = InOutMessageOf([&] { TAtomicFile::writeWhole(path, "new"); });
+    }
+    QVERIFY2(message.startsWith(path + u": ") && message.contains(u"Permission denied"),
+             qPrintable(message));
+    QCOMPARE(FileBytes(path), QByteArray("old"));
+    QCOMPARE(FolderEntries(m_dir), QStringList{u"protected.dtt"_qs});
 }
 
 void TestAtomicFile::failuresNameFileAndReason_data()
