@@ -48,6 +48,10 @@ void TForm1::mn_List1GBClick(QObject* Sender)
     }
     Update_mn_List1(GridPanel->SchemeType());
     Update_mn_List2(GridPanel->SchemeType());
+    // A column that changes between its byte-string and its Unicode grid
+    // shows its codes as other values (the one-byte A, 20 41, becomes
+    // U+2041): the boxes show them, or 确认修改 would write back the old ones.
+    ShowCurrentCodes();
 }
 
 void TForm1::mn_List2GBClick(QObject* Sender)
@@ -71,6 +75,7 @@ void TForm1::mn_List2GBClick(QObject* Sender)
     }
     // The front column has not changed, nor has its mark.
     Update_mn_List2(GridPanel->SchemeType());
+    ShowCurrentCodes();
 }
 
 void TForm1::Update_mn_List1(int SchemeType)
