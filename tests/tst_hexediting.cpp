@@ -234,6 +234,13 @@ void TestHexEditing::boxesFollowCommands_data()
         << u"SB_ChangeFB"_s << 50 << 1 << u"00 41"_s << u"D6 D0"_s << 1;
     QTest::newRow("save, row 1 current")
         << u"mn_SaveDxt"_s << 50 << 1 << u"B0 A1"_s << u"00 42"_s << 1;
+    // A column that moves between its byte-string and its Unicode grid shows
+    // what that grid holds: here nothing, as the cells were typed into the
+    // byte-string grids only.
+    QTest::newRow("编码 → Unicode, row 1 current")
+        << u"mn_List1Un"_s << 50 << 1 << u"00 00"_s << u"00 00"_s << 1;
+    QTest::newRow("特殊 → Unicode, row 1 current")
+        << u"mn_List2UN"_s << 50 << 1 << u"D6 D0"_s << u"00 00"_s << 1;
 }
 
 void TestHexEditing::boxesFollowCommands()
@@ -277,7 +284,8 @@ void TestHexEditing::boxesFollowCommands()
             w.dialogs.ChoosePath(scheme);
         else if (command == u"mn_SaveDxt")
             w.dialogs.ChoosePath(QDir::toNativeSeparators(dir.filePath(u"saved.dtt"_s)));
-        else if (command != u"mn_GridInsert" && command != u"SB_Sort" && command != u"SB_ChangeFB")
+        else if (command != u"mn_GridInsert" && command != u"SB_Sort" &&
+                 command != u"SB_ChangeFB" && command != u"mn_List1Un")
             w.dialogs.Answer(TAnswer::Yes);
         w.click(command);
     }

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 void AnswerConverterQuestion(TScriptedDialogs& dialogs)
@@ -47,6 +48,54 @@ QStringList TWindow::messages() const
     for (const auto& shown : dialogs.ShownOf(TScriptedDialogs::TKind::Message))
         texts << shown.Text;
     return texts;
+}
+
+namespace {
+
+QString joined(const QList<int>& numbers)
+{
+    QStringList text;
+    for (int n : numbers)
+        text << QString::number(n);
+    return text.join(u',');
+}
+
+QString hexJoined(const QList<QByteArray>& cells)
+{
+    QStringList hex;
+    for (const QByteArray& c : cells)
+        hex << QString::fromLatin1(c.toHex());
+    return hex.join(u',');
+}
+
+} // namespace
+
+QStringList TWindow::state() const
+{
+    const TGridPanel& t = table;
+    const auto n = [](int v) { return QString::number(v); };
+    const auto hexBox = [&](QStringView panel) {
+        return child<QWidget>(panel)->findChild<QLineEdit*>()->text();
+    };
+    return {u"caption " + form.windowTitle(),
+            u"dir " + form.FileDir,
+            u"name " + form.FileName,
+            u"rows " + n(t.RowCount()) + u" current " + n(t.CurrentRow()) + u" left " +
+                n(t.LastSelectedRow()),
+            u"mode " + n(t.GridMode()) + u" type " + n(t.SchemeType()),
+            u"quick delete " + n(child<QAction>(u"mn_GridDeleteFast")->isChecked()) +
+                n(t.QuickDelete()),
+            u"marks " + joined(checkedTags(list1())) + u'/' + joined(checkedTags(list2())),
+            u"grid rows " + joined({t.FrontAnsiGrid->Row(), t.FrontWideGrid->Row(),
+                                    t.BackAnsiGrid->Row(), t.BackWideGrid->Row()}),
+            u"scroll bar " + n(t.RowScrollBar->Position()) + u'/' + n(t.RowScrollBar->Max()) +
+                u' ' + t.RowScrollBar->Hint(),
+            u"hex boxes " + currentRowText() + u' ' + hexBox(u"Panel_1") + u' ' +
+                hexBox(u"Panel_2"),
+            u"front ansi " + hexJoined(t.FrontAnsiGrid->Cols(1)),
+            u"back ansi " + hexJoined(t.BackAnsiGrid->Cols(1)),
+            u"front wide " + t.FrontWideGrid->Cols(1).join(u','),
+            u"back wide " + t.BackWideGrid->Cols(1).join(u',')};
 }
 
 QList<QAction*> TWindow::list1() const
