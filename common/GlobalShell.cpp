@@ -13,5 +13,6 @@ void OpenDocument(const QString& fileName)
 
 int RunProgram(const QString& program, const QString& argument)
 {
-    return Shell().StartProgram(program, argument.isEmpty() ? QStringList() : QStringList{argument});
+    return Shell().StartProgram(program,
+                                argument.isEmpty() ? QStringList() : QStringList{argument});
 }

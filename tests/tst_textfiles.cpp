@@ -5,8 +5,8 @@
 #include "Files.h"
 #include "Global.h"
 #include "GridPanel.h"
-#include "ScrollBar.h"
 #include "RecordingShell.h"
+#include "ScrollBar.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 
