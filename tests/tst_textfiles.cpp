@@ -414,6 +414,9 @@ void TestTextFiles::bulkImportEndsAsRowByRow()
         TWindow w;
         prepare(w);
         importRowByRow(w.table, lines);
+        // The command then shows the codes of the last row, filled after it
+        // became current.
+        w.form.ShowCurrentCodes();
         reference = w.state();
     }
     QCOMPARE(bulk.size(), reference.size());

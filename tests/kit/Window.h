@@ -76,3 +76,6 @@ struct TWindow
 
 // The tags of the checked items, in the order given.
 QList<int> checkedTags(const QList<QAction*>& items);
+
+// TWindow::state() of any main window.
+QStringList WindowState(const TForm1& form);
