@@ -533,7 +533,7 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
     if (!info.exists())
         throw InOutError::fileNotFound(inPath);
     if (info.isDir())
-        throw InOutError(inPath, QStringLiteral("这是一个文件夹，不是文件"));
+        throw InOutError::isFolder(inPath);
     if (IsSameFile(inPath, outPath))
         throw InOutError(outPath, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
     QFile in(inPath);
