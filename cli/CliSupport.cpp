@@ -176,8 +176,8 @@ ShownColumns shownColumns(const TCodes& codes)
 
 void refuseOverInput(const QString& in, const QString& out)
 {
-    if (!isStdStream(in) && !isStdStream(out) && IsSameFile(in, out))
-        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
+    if (!isStdStream(in) && !isStdStream(out))
+        RefuseOverInput(in, out);
 }
 
 std::unique_ptr<TAtomicFile> openOutput(const QString& path)
