@@ -5,7 +5,7 @@
 #include "Batch.h"
 #include "Codes.h"
 #include "OstrelWindow.h"
-#include "ScriptedDialogs.h"
+#include "Schemes.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,14 +32,10 @@ namespace {
 
 constexpr TCodePair AtoB{0x2041, 0x2042}; // 'A' -> 'B' in a double-byte column
 
-void writeScheme(const QString& path, int type, int count, const QList<TCodePair>& rows = {AtoB})
+// A scheme file of Type with Count rows (the first of them 'A' -> 'B').
+void writeScheme(const QString& path, int type, int count)
 {
-    auto codes = std::make_unique<TCodes>();
-    codes->SchemeType = type;
-    codes->Count = count;
-    for (int i = 0; i < rows.size(); ++i)
-        codes->Entries[size_t(i)] = rows[i];
-    codes->SaveToFile(path);
+    testkit::WriteScheme(path, type, {AtoB}, count);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

@@ -7,9 +7,9 @@
 // (its logging category); the suite sends its own standard error to a file
 // for the time Ostrel runs, so the started program writes there too.
 
-#include "Codes.h"
 #include "Global.h"
 #include "MsgGo.h"
+#include "Schemes.h"
 #include "Window.h"
 
 #include <QDeadlineTimer>
@@ -31,11 +31,7 @@ namespace {
 
 void writeScheme(const QString& path)
 {
-    auto codes = std::make_unique<TCodes>();
-    codes->SchemeType = 12;
-    codes->Count = 1;
-    codes->Entries[0] = {0xB0A1, 0xA4A4};
-    codes->SaveToFile(path);
+    testkit::WriteScheme(path, 12, {{0xB0A1, 0xA4A4}});
 }
 
 // Standard error goes to a file while this lives.
