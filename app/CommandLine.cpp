@@ -140,13 +140,11 @@ void OpenFromCommandLine(TForm1& Form, const QString& FileName)
         QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(FileName).absoluteFilePath()));
     TForm1::RunCommand([&] {
         try {
-            const QFileInfo file(path);
             // Open's dialog never hands over a missing file or a folder; a
-            // typed name can be either, and says so rather than nothing.
-            if (file.isDir())
+            // typed name can be either, and says so rather than nothing (a
+            // missing file as the load itself says it).
+            if (QFileInfo(path).isDir())
                 throw InOutError(path, u"是文件夹，不是方案文件"_s);
-            if (!file.exists())
-                throw InOutError::fileNotFound(path);
             Form.OpenSchemeFile(path);
         } catch (const std::exception& e) {
             print(stderr, u"telvora: "_s + errorMessage(e) + u'\n');

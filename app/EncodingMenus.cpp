@@ -13,11 +13,6 @@
 
 namespace {
 
-bool isDoubleByte(int encodingId)
-{
-    return encodingId >= 1 && encodingId <= 4;
-}
-
 // Each mark stands on the item whose tag is the digit, or on none.
 void checkOnly(const std::array<QAction*, 5>& items, int digit)
 {
@@ -44,7 +39,7 @@ void TForm1::mn_List1GBClick(QObject* Sender)
     if (!item || item->isChecked())
         return;
     const int tag = TagOf(item);
-    if (isDoubleByte(tag)) {
+    if (IsDoubleByteEncoding(tag)) {
         GridPanel->SetGridMode(GridModes::BothDoubleByte);
         GridPanel->SetColumnEncoding(1, tag - 1);
         GridPanel->SetColumnEncoding(2, tag - 1);
@@ -53,6 +48,10 @@ void TForm1::mn_List1GBClick(QObject* Sender)
     }
     Update_mn_List1(GridPanel->SchemeType());
     Update_mn_List2(GridPanel->SchemeType());
+    // A column that changes between its byte-string and its Unicode grid
+    // shows its codes as other values (the one-byte A, 20 41, becomes
+    // U+2041): the boxes show them, or 确认修改 would write back the old ones.
+    ShowCurrentCodes();
 }
 
 void TForm1::mn_List2GBClick(QObject* Sender)
@@ -66,16 +65,17 @@ void TForm1::mn_List2GBClick(QObject* Sender)
         return;
 
     const int tag = TagOf(item);
-    if (isDoubleByte(tag) || tag == EncodingUnicode) {
+    if (IsDoubleByteEncoding(tag) || tag == EncodingUnicode) {
         // The back column moves to the grid of its new kind; the front one stays.
         const int mode = GridModes::Of(GridPanel->FrontIsWide(), tag == EncodingUnicode);
         if (mode != GridPanel->GridMode())
             GridPanel->SetGridMode(mode);
-        if (isDoubleByte(tag))
+        if (IsDoubleByteEncoding(tag))
             GridPanel->SetColumnEncoding(2, tag - 1);
     }
     // The front column has not changed, nor has its mark.
     Update_mn_List2(GridPanel->SchemeType());
+    ShowCurrentCodes();
 }
 
 void TForm1::Update_mn_List1(int SchemeType)

@@ -93,6 +93,10 @@ void TForm1::GP_RowDelete(const QList<int>& Rows)
         if (GridPanel->RowCount() < 2)
             break;
     }
+    // A row emptied in place (above 200 rows), or the one that took the
+    // current row's place, changes under the current row without a row
+    // change: the boxes show what it holds now.
+    ShowCurrentCodes();
 }
 
 void TForm1::mn_DeleteTempFileClick(QObject*)

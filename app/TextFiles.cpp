@@ -56,4 +56,7 @@ void TForm1::mn_OpenTxtClick(QObject* Sender)
     const TGridPanel::TRowsText rows =
         ImportRows(ReadWholeFile(*path), CodePage::systemAnsiCodePage());
     GridPanel->AppendRows(rows);
+    // The last row became current while still empty and was filled after:
+    // the boxes show what it holds now, or 确认修改 would empty it.
+    ShowCurrentCodes();
 }

@@ -13,8 +13,8 @@
 #include "Form1.h"
 #include "GridPanel.h"
 #include "HexEdit.h"
-#include "ScriptedDialogs.h"
 #include "RecordingShell.h"
+#include "ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -6,13 +6,13 @@
 
 #include "BenchDialogs.h"
 #include "BenchSupport.h"
+#include "CodePage.h"
 #include "Form1.h"
 #include "Global.h"
 #include "GridPanel.h"
 #include "RecordingShell.h"
-#include "TelvoraEvent.h"
 #include "TableText.h"
-#include "CodePage.h"
+#include "TelvoraEvent.h"
 
 #include <QAction>
 #include <QAbstractButton>

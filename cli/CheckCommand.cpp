@@ -10,7 +10,6 @@
 #include "SchemeType.h"
 #include "TableScan.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -175,18 +174,10 @@ int RunCheck(const QStringList& args)
     if (a.positional.size() != 1)
         throw UsageError(QStringLiteral("check 需要一个参数：FILE.dtt"));
     const QString path = a.positional[0];
-    TCodes codes;
     qint64 size = 0;
-    if (isStdStream(path)) {
-        const QByteArray bytes = readAll(path);
-        size = bytes.size();
-        codes.FromBytes(bytes, inputName(path));
-    } else {
-        codes.LoadFromFile(path);
-        size = QFileInfo(path).size();
-    }
+    const auto codes = readScheme(path, &size); // the Count is one of the findings
 
-    const QList<Finding> found = findingsOf(codes, size);
+    const QList<Finding> found = findingsOf(*codes, size);
     QByteArray out;
     for (const Finding& f : found) {
         if (a.has(QStringLiteral("--json"))) {

@@ -129,17 +129,28 @@ QByteArray readAll(const QString& path)
     return all;
 }
 
-std::unique_ptr<TCodes> loadScheme(const QString& path)
+std::unique_ptr<TCodes> readScheme(const QString& path, qint64* size)
 {
     auto codes = std::make_unique<TCodes>();
     if (isStdStream(path)) {
-        codes->FromBytes(readAll(path), inputName(path));
+        const QByteArray bytes = readAll(path);
+        if (size)
+            *size = bytes.size();
+        codes->FromBytes(bytes, inputName(path));
     } else {
         // The editor's Open says a folder does not exist; here it is named.
         if (QFileInfo(path).isDir())
             throw InOutError::isFolder(path);
         codes->LoadFromFile(path);
+        if (size)
+            *size = QFileInfo(path).size();
     }
+    return codes;
+}
+
+std::unique_ptr<TCodes> loadScheme(const QString& path)
+{
+    auto codes = readScheme(path);
     codes->RequireValidCount(inputName(path));
     return codes;
 }
@@ -165,8 +176,8 @@ ShownColumns shownColumns(const TCodes& codes)
 
 void refuseOverInput(const QString& in, const QString& out)
 {
-    if (!isStdStream(in) && !isStdStream(out) && IsSameFile(in, out))
-        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
+    if (!isStdStream(in) && !isStdStream(out))
+        RefuseOverInput(in, out);
 }
 
 std::unique_ptr<TAtomicFile> openOutput(const QString& path)

@@ -59,7 +59,10 @@ bool isStdStream(const QString& path);
 QString inputName(const QString& path);
 QString outputName(const QString& path);
 
-// A scheme from a file or from standard input ("-"); the Count rule applied.
+// A scheme as it stands in a file or on standard input ("-"), its Count not
+// looked at; Size, when given, receives the input's length in bytes.
+std::unique_ptr<TCodes> readScheme(const QString& path, qint64* size = nullptr);
+// The same with the Count rule applied.
 std::unique_ptr<TCodes> loadScheme(const QString& path);
 
 // A scheme's rows as the editor's table shows them once the file is open: the

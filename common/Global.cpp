@@ -1,7 +1,6 @@
 #include "Global.h"
 
 #include "Errors.h"
-#include "Shell.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,16 +96,6 @@ QString MakerWebPage()
 {
     const QString url = qEnvironmentVariable("TELVORA_MAKER_URL").trimmed();
     return url.isEmpty() ? DefaultMakerWebPage.toString() : url;
-}
-
-void OpenDocument(const QString& fileName)
-{
-    Shell().OpenDocument(fileName);
-}
-
-int RunProgram(const QString& program, const QString& argument)
-{
-    return Shell().StartProgram(program, argument.isEmpty() ? QStringList() : QStringList{argument});
 }
 
 QStringList ListFiles(const QString& folder, const QString& mask)

@@ -91,15 +91,13 @@ TConversionTable::TConversionTable(const TCodes& scheme, const QString& source, 
         }
     }
 
-    std::vector<bool> seen(0x10000, false);
+    // The first row of a front wins: a code already replaced stays as it is.
     for (int k = 0; k < scheme.Count; ++k) {
         const TCodePair& e = scheme.Entries[size_t(k)];
-        if (IsEmptyCellCode(e.Front, FrontIsUnicode()) || seen[e.Front])
+        if (IsEmptyCellCode(e.Front, FrontIsUnicode()) || m_results[e.Front].Replaced)
             continue;
         if (FrontIsUnicode() && isSurrogate(e.Front))
             continue;
-        seen[e.Front] = true;
-        ++m_matchingRows;
         Result r;
         r.Replaced = true;
         if (!BackIsUnicode()) {

@@ -61,16 +61,11 @@ public:
     };
     const Result& ForCode(std::uint16_t word) const { return m_results[word]; }
 
-    // How many code words a row matches (rows whose front is empty, or
-    // shadowed by an earlier row of the same front, match none).
-    int MatchingRows() const { return m_matchingRows; }
-
 private:
     int m_front = 0;
     int m_back = 0;
     std::array<bool, 256> m_lead{};
     std::vector<Result> m_results; // 65536
-    int m_matchingRows = 0;
 };
 
 // What the editor shows as an empty cell, for a front or back code word of a

@@ -524,6 +524,12 @@ bool IsSameFile(const QString& a, const QString& b)
     return fa.canonicalFilePath() == fb.canonicalFilePath();
 }
 
+void RefuseOverInput(const QString& in, const QString& out)
+{
+    if (IsSameFile(in, out))
+        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
+}
+
 TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const QString& outPath, const TConvertOptions& options,
                            const std::function<void(qint64)>& progress,
@@ -533,9 +539,8 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
     if (!info.exists())
         throw InOutError::fileNotFound(inPath);
     if (info.isDir())
-        throw InOutError(inPath, QStringLiteral("这是一个文件夹，不是文件"));
-    if (IsSameFile(inPath, outPath))
-        throw InOutError(outPath, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
+        throw InOutError::isFolder(inPath);
+    RefuseOverInput(inPath, outPath);
     QFile in(inPath);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw InOutError(inPath, in.errorString());

@@ -141,3 +141,7 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
 // Whether two paths name one existing file (hard and symbolic links and relative
 // names resolved).
 bool IsSameFile(const QString& a, const QString& b);
+
+// Refuses (InOutError naming Out) to write Out when it is the file In: the
+// output would overwrite the input while it is read.
+void RefuseOverInput(const QString& in, const QString& out);

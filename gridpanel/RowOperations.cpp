@@ -5,6 +5,7 @@
 #include "GridPanel.h"
 
 #include "Code.h"
+#include "Encoding.h"
 #include "Errors.h"
 #include "GridMode.h"
 
@@ -202,9 +203,9 @@ void TGridPanel::SwapColumns()
 
     const int F = FSchemeType / 10;
     const int B = FSchemeType % 10;
-    if (F >= 1 && F <= 4)
+    if (IsDoubleByteEncoding(F))
         SetColumnEncoding(2, F - 1);
-    if (B >= 1 && B <= 4)
+    if (IsDoubleByteEncoding(B))
         SetColumnEncoding(1, B - 1);
 
     // A Unicode column stays Unicode where it goes.

@@ -29,6 +29,13 @@ const EncodingInfo& Encoding(int id);
 
 bool IsEncodingId(int id);
 
+// Encodings 1 to 4: those of the double-byte code pages, which a column's
+// byte-string grid shows.
+constexpr bool IsDoubleByteEncoding(int id)
+{
+    return id >= EncodingGBK && id <= EncodingJapanese;
+}
+
 // The EncodingId that the header of a byte-string grid stands for: 2 for
 // "ASCII-Big5", 3 for "ASCII-Korean", 4 for "ASCII-JP" (exact, byte by byte)
 // and 1 for any other text, "ASCII-GBK" included.

@@ -1,5 +1,6 @@
 #include "SchemeType.h"
 
+#include "Encoding.h"
 #include "GridMode.h"
 
 namespace SchemeTypes {
@@ -33,7 +34,7 @@ int WithBack(int schemeType, int id)
 bool IsValid(int schemeType)
 {
     const int f = FrontId(schemeType), b = BackId(schemeType);
-    return schemeType >= 11 && schemeType <= 55 && f >= 1 && f <= 5 && b >= 1 && b <= 5;
+    return schemeType >= 11 && schemeType <= 55 && IsEncodingId(f) && IsEncodingId(b);
 }
 
 } // namespace SchemeTypes

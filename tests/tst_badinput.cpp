@@ -49,17 +49,6 @@ B schemeHeader(std::int32_t type, std::int32_t count, int size)
     return bytes;
 }
 
-// What a failed command must leave alone.
-QStringList stateOf(TWindow& w)
-{
-    QStringList s{w.form.windowTitle(), QString::number(w.table.RowCount()),
-                  QString::number(w.table.SchemeType())};
-    for (int r = 1; r <= std::min(w.table.RowCount(), 5); ++r)
-        s << QString::fromLatin1(w.table.GetCellCode(1, r).toHex() + '/' +
-                                 w.table.GetCellCode(2, r).toHex());
-    return s;
-}
-
 void fillSomeRows(TWindow& w)
 {
     w.table.SetCellCode(1, 1, B("\xD2\xBB"));
@@ -111,7 +100,7 @@ void TestBadInput::openLengths()
     WriteFile(path, schemeHeader(11, 3, size));
     TWindow w;
     fillSomeRows(w);
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
     w.dialogs.ChoosePath(path);
     w.click(u"mn_OpenDxt");
     if (size >= TCodes::FileSize) {
@@ -123,7 +112,7 @@ void TestBadInput::openLengths()
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(path) && errors[0].contains(u"Read beyond end of file"),
                  qPrintable(errors[0]));
-        QCOMPARE(stateOf(w), before);
+        QCOMPARE(w.state(), before);
     }
 }
 
@@ -145,7 +134,7 @@ void TestBadInput::openCounts()
     WriteFile(path, schemeHeader(25, count, TCodes::FileSize));
     TWindow w;
     fillSomeRows(w);
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
     w.dialogs.ChoosePath(path);
     w.click(u"mn_OpenDxt");
     if (opens) {
@@ -158,7 +147,7 @@ void TestBadInput::openCounts()
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(path) && errors[0].contains(QString::number(count)),
                  qPrintable(errors[0]));
-        QCOMPARE(stateOf(w), before);
+        QCOMPARE(w.state(), before);
     }
 }
 
@@ -198,13 +187,13 @@ void TestBadInput::openAndImportNonFiles()
     }
     TWindow w;
     fillSomeRows(w);
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
     w.dialogs.ChoosePath(path);
     w.click(command);
     if (socketFd >= 0)
         ::close(socketFd);
     const QStringList errors = errorsOf(w);
-    QCOMPARE(stateOf(w), before);
+    QCOMPARE(w.state(), before);
     if (kind == u"folder" && command == u"mn_OpenDxt") {
         // Open treats a folder as no file at all: nothing to say.
         QCOMPARE(errors, QStringList());

@@ -12,8 +12,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,31 +33,6 @@ QString writeScheme(const QString& path, int type)
     codes->Entries[1] = {0xA440, 0x4E00}; // 一 in Big5 -> U+4E00
     codes->SaveToFile(path);
     return path;
-}
-
-// What a person sees of the window after an open: caption, the encoding
-// marks, the row number and hex boxes, and the table itself.
-QStringList stateOf(const TForm1& form)
-{
-    QStringList state{form.windowTitle(), form.FileDir, form.FileName};
-    for (const char* menu : {"mn_List1Code", "mn_List2Code"}) {
-        QStringList marks;
-        for (const QAction* item : form.findChild<QMenu*>(QString::fromLatin1(menu))->actions())
-            if (item->isChecked())
-                marks << item->objectName();
-        state << marks.join(u',');
-    }
-    state << form.findChild<QWidget*>(u"Panel_index"_s)->property("text").toString();
-    for (const char* panel : {"Panel_1", "Panel_2"})
-        state << form.findChild<QWidget*>(QString::fromLatin1(panel))
-                     ->findChild<QLineEdit*>()
-                     ->text();
-    const TGridPanel& table = *form.GridPanel;
-    state << QString::number(table.RowCount()) << QString::number(table.SchemeType());
-    for (int row = 1; row <= table.RowCount(); ++row)
-        state << QString::fromLatin1(table.GetCellCode(1, row).toHex() + ' ' +
-                                     table.GetCellCode(2, row).toHex());
-    return state;
 }
 
 // A main window as start-up leaves it, its converter question answered
@@ -203,7 +176,7 @@ void TestCommandLine::opensAsOpenDoes()
     QCOMPARE(dialogs.Shown.size(), 0);
     QCOMPARE(byName->windowTitle(), u"Telvora:[big5.dtt]"_s);
     QCOMPARE(byName->FileDir, QDir::toNativeSeparators(dir.path()) + PathDelim);
-    QCOMPARE(stateOf(*byName), stateOf(*byMenu));
+    QCOMPARE(WindowState(*byName), WindowState(*byMenu));
 }
 
 void TestCommandLine::failedOpenKeepsNewScheme_data()
@@ -232,7 +205,7 @@ void TestCommandLine::failedOpenKeepsNewScheme()
 
     TScriptedDialogs dialogs;
     const auto fresh = startedWindow(dialogs);
-    const QStringList newScheme = stateOf(*fresh);
+    const QStringList newScheme = WindowState(*fresh);
     const auto form = startedWindow(dialogs);
     OpenFromCommandLine(*form, path);
 
@@ -248,7 +221,7 @@ void TestCommandLine::failedOpenKeepsNewScheme()
     } else {
         QVERIFY2(errors[0].Text.contains(error), qPrintable(errors[0].Text));
     }
-    QCOMPARE(stateOf(*form), newScheme);
+    QCOMPARE(WindowState(*form), newScheme);
 }
 
 QTEST_MAIN(TestCommandLine)

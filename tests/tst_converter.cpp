@@ -7,8 +7,8 @@
 #include "Form1.h"
 #include "Global.h"
 #include "PeerKit.h"
-#include "ScriptedDialogs.h"
 #include "RecordingShell.h"
+#include "ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "Global.h"
 #include "GridPanel.h"
+#include "HexEdit.h"
 #include "RecordingShell.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
@@ -171,10 +172,21 @@ void TestExtraction::largeTableBlanksInPlace()
     for (int r : {7, 100, 201})
         backs[r - 1] = 'A';
     fill(w.table, fronts, backs);
+    // Row 7 current, its codes in the hex boxes.
+    w.table.SelectRow(8);
+    w.table.SelectRow(7);
+    QCOMPARE(w.form.FrontHexEdit->text(), u"00 41"_s);
 
     w.click(u"SB_FindUselessToFile");
     QCOMPARE(FileBytes(tempFile(1)), B("A,A\r\nA,A\r\nA,A\r\n"));
     QCOMPARE(w.table.RowCount(), 201);
+    // The current row was emptied where it stands: the boxes show it, and
+    // 确认修改 leaves it empty.
+    QCOMPARE(w.table.CurrentRow(), 7);
+    QCOMPARE(w.form.FrontHexEdit->text(), u"00 00"_s);
+    QCOMPARE(w.form.BackHexEdit->text(), u"00 00"_s);
+    w.click(u"Button_HexDo");
+    QCOMPARE(w.table.GetCellCode(1, 7), B());
     for (int r : {7, 100, 201}) {
         QCOMPARE(w.table.GetCellCode(1, r), B());
         QCOMPARE(w.table.GetCellCode(2, r), B());

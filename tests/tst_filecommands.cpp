@@ -68,50 +68,6 @@ bool quickDeleteOn(const TWindow& w)
     return w.child<QAction>(u"mn_GridDeleteFast")->isChecked() || w.table.QuickDelete();
 }
 
-QString tagsText(const QList<int>& tags)
-{
-    QStringList text;
-    for (int tag : tags)
-        text << QString::number(tag);
-    return text.join(u',');
-}
-
-QString hexList(const QList<B>& cells)
-{
-    QStringList hex;
-    for (const B& c : cells)
-        hex << QString::fromLatin1(c.toHex());
-    return hex.join(u',');
-}
-
-QString wideList(const QList<QString>& cells)
-{
-    return cells.join(u',');
-}
-
-// Everything a user can see of the scheme and its file, one line per part,
-// so that a comparison names the part that differs.
-QStringList stateOf(const TWindow& w)
-{
-    const TForm1& f = w.form;
-    const TGridPanel& t = w.table;
-    auto n = [](int v) { return QString::number(v); };
-    return {u"caption "_s + f.windowTitle(),
-            u"dir "_s + f.FileDir,
-            u"name "_s + f.FileName,
-            u"rows "_s + n(t.RowCount()),
-            u"mode "_s + n(t.GridMode()),
-            u"type "_s + n(t.SchemeType()),
-            u"quick delete "_s + n(w.child<QAction>(u"mn_GridDeleteFast")->isChecked()) +
-                n(t.QuickDelete()),
-            u"marks "_s + tagsText(checkedTags(w.list1())) + u'/' +
-                tagsText(checkedTags(w.list2())),
-            u"front ansi "_s + hexList(t.FrontAnsiGrid->Cols(1)),
-            u"back ansi "_s + hexList(t.BackAnsiGrid->Cols(1)),
-            u"front wide "_s + wideList(t.FrontWideGrid->Cols(1)),
-            u"back wide "_s + wideList(t.BackWideGrid->Cols(1))};
-}
-
 QList<B> visibleColumn(const TGridPanel& t, int column)
 {
     QList<B> codes;
@@ -196,7 +152,7 @@ void TestFileCommands::newScheme()
     TWindow w;
     open(w, writeScheme(pathIn(dir, u"big5.dtt"_s), 25));
     w.form.SetQuickDeleteMode(true);
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
     w.dialogs.Shown.clear();
 
     w.dialogs.Answer(answer);
@@ -206,7 +162,7 @@ void TestFileCommands::newScheme()
     QCOMPARE(w.dialogs.Shown[0].Kind, TKind::Question);
     QCOMPARE(w.dialogs.Shown[0].Text, NewQuestion);
     if (!cleared) {
-        QCOMPARE(stateOf(w), before);
+        QCOMPARE(w.state(), before);
         return;
     }
     QCOMPARE(w.form.windowTitle(), u"Telvora:[new.dtt]"_s);
@@ -332,7 +288,7 @@ void TestFileCommands::openRefusesBadFile()
     TWindow w;
     open(w, writeScheme(pathIn(dir, u"good.dtt"_s), 12));
     w.form.SetQuickDeleteMode(true);
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
 
     const QString bad = writeScheme(pathIn(dir, u"bad.dtt"_s), 55, ThreeRows, count);
     if (truncated)
@@ -343,7 +299,7 @@ void TestFileCommands::openRefusesBadFile()
     const auto errors = w.dialogs.ShownOf(TKind::Error);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0].Text, bad + u": " + reason);
-    QCOMPARE(stateOf(w), before);
+    QCOMPARE(w.state(), before);
 }
 
 void TestFileCommands::openWithoutFileDoesNothing_data()
@@ -362,7 +318,7 @@ void TestFileCommands::openWithoutFileDoesNothing()
     TWindow w;
     w.table.SetCellCode(1, 5, B("\xB0\xA1"));
     w.form.SetQuickDeleteMode(true);
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
 
     if (chosen.isEmpty())
         w.dialogs.Cancel();
@@ -372,7 +328,7 @@ void TestFileCommands::openWithoutFileDoesNothing()
 
     QCOMPARE(w.dialogs.Shown.size(), 1); // the dialog, and nothing said after it
     QCOMPARE(w.dialogs.Pending(), 0);
-    QCOMPARE(stateOf(w), before);
+    QCOMPARE(w.state(), before);
 }
 
 void TestFileCommands::saveDropsBlankRowsAndSorts()

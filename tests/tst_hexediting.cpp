@@ -5,6 +5,7 @@
 #include "TelvoraEvent.h"
 #include "Window.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -234,6 +235,17 @@ void TestHexEditing::boxesFollowCommands_data()
         << u"SB_ChangeFB"_s << 50 << 1 << u"00 41"_s << u"D6 D0"_s << 1;
     QTest::newRow("save, row 1 current")
         << u"mn_SaveDxt"_s << 50 << 1 << u"B0 A1"_s << u"00 42"_s << 1;
+    // A column that moves between its byte-string and its Unicode grid shows
+    // what that grid holds: here nothing, as the cells were typed into the
+    // byte-string grids only.
+    QTest::newRow("编码 → Unicode, row 1 current")
+        << u"mn_List1Un"_s << 50 << 1 << u"00 00"_s << u"00 00"_s << 1;
+    // The imported rows follow the 50; the last becomes current with its
+    // cells filled after the row change.
+    QTest::newRow("import")
+        << u"mn_OpenCsv"_s << 50 << 1 << u"B0 A1"_s << u"00 42"_s << 52;
+    QTest::newRow("特殊 → Unicode, row 1 current")
+        << u"mn_List2UN"_s << 50 << 1 << u"D6 D0"_s << u"00 00"_s << 1;
 }
 
 void TestHexEditing::boxesFollowCommands()
@@ -255,6 +267,12 @@ void TestHexEditing::boxesFollowCommands()
         codes->Entries[1] = {0xB0A1, 0x2042};
         codes->SaveToFile(scheme);
     }
+    const QString text = QDir::toNativeSeparators(dir.filePath(u"rows.csv"_s));
+    {
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xD2\xBB,C\r\n\xB0\xA1,B\r\n");
+    }
 
     Window w;
     w.table.SetRowCount(rows);
@@ -275,9 +293,12 @@ void TestHexEditing::boxesFollowCommands()
     } else {
         if (command == u"mn_OpenDxt")
             w.dialogs.ChoosePath(scheme);
+        else if (command == u"mn_OpenCsv")
+            w.dialogs.ChoosePath(text);
         else if (command == u"mn_SaveDxt")
             w.dialogs.ChoosePath(QDir::toNativeSeparators(dir.filePath(u"saved.dtt"_s)));
-        else if (command != u"mn_GridInsert" && command != u"SB_Sort" && command != u"SB_ChangeFB")
+        else if (command != u"mn_GridInsert" && command != u"SB_Sort" &&
+                 command != u"SB_ChangeFB" && command != u"mn_List1Un")
             w.dialogs.Answer(TAnswer::Yes);
         w.click(command);
     }

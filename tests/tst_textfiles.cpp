@@ -5,8 +5,8 @@
 #include "Files.h"
 #include "Global.h"
 #include "GridPanel.h"
-#include "ScrollBar.h"
 #include "RecordingShell.h"
+#include "ScrollBar.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 
@@ -56,35 +56,6 @@ void setVisible(TGridPanel& t, int column, int row, const QString& text)
         ansi->SetCells(1, row, gbk(text));
         wideGrid->SetCells(1, row, u"hidden"_s);
     }
-}
-
-// Everything the user could see change, one line per part.
-QStringList stateOf(const TWindow& w)
-{
-    const TGridPanel& t = w.table;
-    auto hex = [](const QList<B>& cells) {
-        QStringList h;
-        for (const B& c : cells)
-            h << QString::fromLatin1(c.toHex());
-        return h.join(u',');
-    };
-    auto n = [](int v) { return QString::number(v); };
-    return {u"caption "_s + w.form.windowTitle(),
-            u"file "_s + w.form.FileDir + w.form.FileName,
-            u"rows "_s + n(t.RowCount()) + u" current "_s + n(t.CurrentRow()) + u" left "_s +
-                n(t.LastSelectedRow()),
-            u"mode "_s + n(t.GridMode()) + u" type "_s + n(t.SchemeType()),
-            u"grid rows "_s + n(t.FrontAnsiGrid->Row()) + u',' + n(t.FrontWideGrid->Row()) +
-                u',' + n(t.BackAnsiGrid->Row()) + u',' + n(t.BackWideGrid->Row()),
-            u"scroll bar "_s + n(t.RowScrollBar->Position()) + u'/' + n(t.RowScrollBar->Max()) +
-                u' ' + t.RowScrollBar->Hint(),
-            u"hex boxes "_s + w.currentRowText() + u' ' +
-                w.child<QWidget>(u"Panel_1")->findChild<QLineEdit*>()->text() + u' ' +
-                w.child<QWidget>(u"Panel_2")->findChild<QLineEdit*>()->text(),
-            u"front ansi "_s + hex(t.FrontAnsiGrid->Cols(1)),
-            u"back ansi "_s + hex(t.BackAnsiGrid->Cols(1)),
-            u"front wide "_s + t.FrontWideGrid->Cols(1).join(u','),
-            u"back wide "_s + t.BackWideGrid->Cols(1).join(u',')};
 }
 
 // Import as the classic procedure does it, for comparison: per line, a row
@@ -204,7 +175,7 @@ void TestTextFiles::dialogSettings()
     QFETCH(QString, ext);
     TWindow w;
     w.form.FileDir = QDir::toNativeSeparators(u"/方案/"_s);
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
     FShell.OpenedDocuments.clear();
 
     w.dialogs.Cancel();
@@ -219,7 +190,7 @@ void TestTextFiles::dialogSettings()
     if (kind == TKind::Save)
         QVERIFY(shown.Settings.OverwritePrompt);
     // Cancelled: nothing written, opened or changed.
-    QCOMPARE(stateOf(w), before);
+    QCOMPARE(w.state(), before);
     QCOMPARE(FShell.OpenedDocuments, QStringList());
 }
 
@@ -256,7 +227,7 @@ void TestTextFiles::exportLines()
         setVisible(w.table, 2, r, backs[r - 1]);
     }
     const QString path = writeFile(dir, u"导出.csv"_s, B("an older, longer file\r\n").repeated(9));
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
     FShell.OpenedDocuments.clear();
 
     w.dialogs.ChoosePath(path);
@@ -265,7 +236,7 @@ void TestTextFiles::exportLines()
     QCOMPARE(w.dialogs.ShownOf(TKind::Error).size(), 0);
     QCOMPARE(FileBytes(path), bytes);
     QCOMPARE(FShell.OpenedDocuments, QStringList{path});
-    QCOMPARE(stateOf(w), before);
+    QCOMPARE(w.state(), before);
 }
 
 void TestTextFiles::exportFailureOpensNothing()
@@ -313,7 +284,7 @@ void TestTextFiles::importAppends()
     QTemporaryDir dir;
     const QString path = writeFile(dir, u"导入.txt"_s, text);
     TWindow w;
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
 
     w.dialogs.ChoosePath(path);
     w.click(u"mn_OpenTxt");
@@ -323,8 +294,15 @@ void TestTextFiles::importAppends()
     const int n = int(fronts.size());
     QCOMPARE(t.RowCount(), 100 + n);
     // The new scheme's rows stay; encodings, type, file and caption too.
-    QCOMPARE(stateOf(w).mid(0, 2), before.mid(0, 2));
-    QCOMPARE(stateOf(w)[3], before[3]);
+    const auto kept = [](const QStringList& state) {
+        QStringList parts;
+        for (const QString& line : state)
+            for (QStringView part : {u"caption ", u"dir ", u"name ", u"mode ", u"marks "})
+                if (line.startsWith(part))
+                    parts << line;
+        return parts;
+    };
+    QCOMPARE(kept(w.state()), kept(before));
     QCOMPARE(t.FrontAnsiGrid->Cols(1).mid(1, 100), QList<B>(100));
     QCOMPARE(t.CurrentRow(), n == 0 ? 1 : 100 + n);
     for (int k = 0; k < n; ++k) {
@@ -353,7 +331,7 @@ void TestTextFiles::importUnreadableChangesNothing()
     QVERIFY(QDir(dir.path()).mkdir(u"folder.txt"_s));
     const QString path = QDir::toNativeSeparators(dir.filePath(name));
     TWindow w;
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
 
     w.dialogs.ChoosePath(path);
     w.click(u"mn_OpenCsv");
@@ -361,7 +339,7 @@ void TestTextFiles::importUnreadableChangesNothing()
     const auto errors = w.dialogs.ShownOf(TKind::Error);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].Text.contains(path), qPrintable(errors[0].Text));
-    QCOMPARE(stateOf(w), before);
+    QCOMPARE(w.state(), before);
 }
 
 void TestTextFiles::importTypedMissingNameInTheRealDialog()
@@ -372,7 +350,7 @@ void TestTextFiles::importTypedMissingNameInTheRealDialog()
     writeFile(dir, u"有.txt"_s, B("a,b\r\n"));
     TWindow w;
     w.form.FileDir = QDir::toNativeSeparators(dir.path()) + PathDelim;
-    const QStringList before = stateOf(w);
+    const QStringList before = w.state();
     TRealOpenDialog real;
     bool typed = false;
     typeIntoOpenDialog(u"missing.txt"_s, typed);
@@ -384,7 +362,7 @@ void TestTextFiles::importTypedMissingNameInTheRealDialog()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].Text.contains(QDir::toNativeSeparators(dir.filePath(u"missing.txt"_s))),
              qPrintable(errors[0].Text));
-    QCOMPARE(stateOf(w), before);
+    QCOMPARE(w.state(), before);
 }
 
 void TestTextFiles::bulkImportEndsAsRowByRow_data()
@@ -429,14 +407,17 @@ void TestTextFiles::bulkImportEndsAsRowByRow()
         w.dialogs.ChoosePath(path);
         w.click(u"mn_OpenTxt");
         QCOMPARE(w.dialogs.ShownOf(TKind::Error).size(), 0);
-        bulk = stateOf(w);
+        bulk = w.state();
     }
     QStringList reference;
     {
         TWindow w;
         prepare(w);
         importRowByRow(w.table, lines);
-        reference = stateOf(w);
+        // The command then shows the codes of the last row, filled after it
+        // became current.
+        w.form.ShowCurrentCodes();
+        reference = w.state();
     }
     QCOMPARE(bulk.size(), reference.size());
     for (int i = 0; i < bulk.size(); ++i)

@@ -60,6 +60,14 @@ struct TWindow
     // The texts of the message boxes shown, in order.
     QStringList messages() const;
 
+    // Everything a user can see of the scheme, its file and the window, one
+    // line per part, so that a comparison names the part that differs: the
+    // caption, folder and name, the rows (count, current, last left), mode and
+    // type, quick delete, the menu marks, the grids' current rows, the scroll
+    // bar, the hex boxes and the four grids' cells. What a refused or failed
+    // command must leave as it was.
+    QStringList state() const;
+
     // The items of the "编码" menu (both columns) and of its "特殊" submenu
     // (the back column alone), in the order of their tags 1 to 5.
     QList<QAction*> list1() const;
@@ -68,3 +76,6 @@ struct TWindow
 
 // The tags of the checked items, in the order given.
 QList<int> checkedTags(const QList<QAction*>& items);
+
+// TWindow::state() of any main window.
+QStringList WindowState(const TForm1& form);
