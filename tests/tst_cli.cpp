@@ -3,6 +3,7 @@
 
 #include "Codes.h"
 #include "Files.h"
+#include "Schemes.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,13 +72,7 @@ private slots:
 private:
     QString writeScheme(const QString& name, int type, int count, const Rows& rows)
     {
-        auto c = std::make_unique<TCodes>();
-        c->SchemeType = type;
-        c->Count = count;
-        std::copy(rows.begin(), rows.end(), c->Entries.begin());
-        const QString path = m_dir.filePath(name);
-        c->SaveToFile(path);
-        return path;
+        return testkit::WriteScheme(m_dir.filePath(name), type, rows, count);
     }
     QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
     QTemporaryDir m_dir;

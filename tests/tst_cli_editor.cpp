@@ -4,6 +4,7 @@
 #include "Codes.h"
 #include "Files.h"
 #include "RecordingShell.h"
+#include "Schemes.h"
 #include "Window.h"
 
 #include <QAction>
@@ -136,12 +137,7 @@ void TestCliEditor::exportLines()
 {
     QFETCH(int, type);
     QFETCH(Rows, rows);
-    auto c = std::make_unique<TCodes>();
-    c->SchemeType = type;
-    c->Count = int(rows.size());
-    std::copy(rows.begin(), rows.end(), c->Entries.begin());
-    const QString scheme = m_dir.filePath(u"export.dtt"_s);
-    c->SaveToFile(scheme);
+    const QString scheme = testkit::WriteScheme(m_dir.filePath(u"export.dtt"_s), type, rows);
 
     const QString byEditor = m_dir.filePath(u"editor.txt"_s);
     {

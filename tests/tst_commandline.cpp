@@ -6,6 +6,7 @@
 #include "Form1.h"
 #include "Global.h"
 #include "GridPanel.h"
+#include "Schemes.h"
 #include "ScriptedDialogs.h"
 #include "Window.h"
 
@@ -26,13 +27,8 @@ namespace {
 
 QString writeScheme(const QString& path, int type)
 {
-    auto codes = std::make_unique<TCodes>();
-    codes->SchemeType = type;
-    codes->Count = 2;
-    codes->Entries[0] = {0xA4A4, 0x4E2D}; // 中 in Big5 -> U+4E2D
-    codes->Entries[1] = {0xA440, 0x4E00}; // 一 in Big5 -> U+4E00
-    codes->SaveToFile(path);
-    return path;
+    // 中 and 一 in Big5 -> U+4E2D and U+4E00.
+    return testkit::WriteScheme(path, type, {{0xA4A4, 0x4E2D}, {0xA440, 0x4E00}});
 }
 
 // A main window as start-up leaves it, its converter question answered

@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "Global.h"
 #include "GridMode.h"
+#include "Schemes.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 
@@ -54,13 +55,7 @@ const QList<B> BackWide = {B("\xA4\xA4"), B("\x4E\x00", 2), B("\x20\x20")};
 QString writeScheme(const QString& path, int type, const QList<TCodePair>& pairs = ThreeRows,
                     std::optional<int> count = {})
 {
-    auto codes = std::make_unique<TCodes>();
-    codes->SchemeType = type;
-    codes->Count = count.value_or(int(pairs.size()));
-    for (int i = 0; i < pairs.size(); ++i)
-        codes->Entries[size_t(i)] = pairs[i];
-    codes->SaveToFile(path);
-    return path;
+    return testkit::WriteScheme(path, type, pairs, count);
 }
 
 bool quickDeleteOn(const TWindow& w)

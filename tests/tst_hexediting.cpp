@@ -1,7 +1,9 @@
 #include "CodePage.h"
 #include "Codes.h"
+#include "Files.h"
 #include "GuiKit.h"
 #include "HexEdit.h"
+#include "Schemes.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 
@@ -258,21 +260,10 @@ void TestHexEditing::boxesFollowCommands()
     QFETCH(int, currentAfter);
 
     QTemporaryDir dir;
-    const QString scheme = QDir::toNativeSeparators(dir.filePath(u"一.dtt"_s));
-    {
-        auto codes = std::make_unique<TCodes>();
-        codes->SchemeType = 11;
-        codes->Count = 2;
-        codes->Entries[0] = {0xD2BB, 0x2043};
-        codes->Entries[1] = {0xB0A1, 0x2042};
-        codes->SaveToFile(scheme);
-    }
+    const QString scheme = testkit::WriteScheme(QDir::toNativeSeparators(dir.filePath(u"一.dtt"_s)),
+                                                11, {{0xD2BB, 0x2043}, {0xB0A1, 0x2042}});
     const QString text = QDir::toNativeSeparators(dir.filePath(u"rows.csv"_s));
-    {
-        QFile file(text);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xD2\xBB,C\r\n\xB0\xA1,B\r\n");
-    }
+    testkit::WriteFile(text, "\xD2\xBB,C\r\n\xB0\xA1,B\r\n");
 
     Window w;
     w.table.SetRowCount(rows);
