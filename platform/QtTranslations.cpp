@@ -16,5 +16,8 @@ bool InstallQtChineseTranslations()
         delete translator;
         return false;
     }
+    // What Qt looks up by the locale rather than by translation follows too:
+    // the file dialog's type column ("未知", not "unknown").
+    QLocale::setDefault(chinese);
     return QCoreApplication::installTranslator(translator);
 }

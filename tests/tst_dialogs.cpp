@@ -11,6 +11,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -437,6 +438,9 @@ void TestDialogs::qtOwnTextsInChinese()
     TQtDialogs().Open(TFileDialogSettings{});
     QCOMPARE(nameLabel, u"文件名称(&N)："_s);
     QCOMPARE(accept, u"打开(&O)"_s);
+    // The file dialog's type column: a file of no known type is 未知, not
+    // "unknown".
+    QCOMPARE(QMimeDatabase().mimeTypeForName(u"application/octet-stream"_s).comment(), u"未知"_s);
 }
 
 QTEST_MAIN(TestDialogs)
