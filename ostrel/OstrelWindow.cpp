@@ -282,8 +282,13 @@ void TOstrelWindow::ReloadSchemes()
     if (reselect)
         reselect->setSelected(true);
     updateCommands();
+    // The notice of an empty folder goes once schemes are there; any other
+    // status (the last conversion's) stays.
+    const QString none = QStringLiteral("方案文件夹里没有方案文件（*.dtt）。");
     if (FSchemes.empty())
-        Label_Status->setText(QStringLiteral("方案文件夹里没有方案文件（*.dtt）。"));
+        Label_Status->setText(none);
+    else if (Label_Status->text() == none)
+        Label_Status->clear();
 }
 
 int TOstrelWindow::AddFiles(const QStringList& paths)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -120,6 +121,7 @@ class TestOstrel : public QObject
 private slots:
     void init();
     void schemeListShowsEveryFileWithItsEncodingsRowsOrError();
+    void emptyFolderNoticeGoesWhenSchemesArrive();
     void outputNames_data();
     void outputNames();
     void outputIsNeverWrittenOverAnInput();
@@ -196,6 +198,25 @@ void TestOstrel::schemeListShowsEveryFileWithItsEncodingsRowsOrError()
     QCOMPARE(added.first()->text(1), u"Big5"_s);
     QCOMPARE(list->selectedItems().size(), 1);
     QCOMPARE(list->selectedItems().first()->text(0), u"韩日.DTT"_s);
+}
+
+void TestOstrel::emptyFolderNoticeGoesWhenSchemesArrive()
+{
+    const QString none = u"方案文件夹里没有方案文件（*.dtt）。"_s;
+    TOstrelWindow w(m_user);
+    auto* status = part<QLabel>(w, u"Label_Status"_s);
+    auto* rescan = part<QPushButton>(w, u"Button_Rescan"_s);
+    QCOMPARE(status->text(), none);
+
+    // The editor has saved a scheme; the folder is read again.
+    writeScheme(m_user + u"/新.dtt"_s, 12, 3);
+    QTest::mouseClick(rescan, Qt::LeftButton);
+    QCOMPARE(part<QTreeWidget>(w, u"List_Schemes"_s)->topLevelItemCount(), 1);
+    QVERIFY2(!status->text().contains(none), qPrintable(status->text()));
+
+    QVERIFY(QFile::remove(m_user + u"/新.dtt"_s));
+    QTest::mouseClick(rescan, Qt::LeftButton);
+    QCOMPARE(status->text(), none);
 }
 
 void TestOstrel::outputNames_data()
