@@ -4,7 +4,11 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +21,9 @@ namespace bench {
 // The start of every benchmark: App (QCoreApplication, or QApplication for
 // those that show widgets) on the offscreen platform unless QT_QPA_PLATFORM
 // names another (a real display, to watch), and the number of runs from the
-// first argument.
+// first argument. The windows a benchmark opens live in a runtime folder of
+// its own, so a main window it closes never finds, and never tells, a
+// converter that the person running it has open.
 template <class App> class Start
 {
 public:
@@ -37,7 +43,13 @@ private:
         {
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
+            if (runtime.isValid()) {
+                const QByteArray path = QFile::encodeName(runtime.path());
+                ::chmod(path.constData(), 0700);
+                qputenv("XDG_RUNTIME_DIR", path);
+            }
         }
+        QTemporaryDir runtime;
     };
 
     // After App has taken its own arguments out of argv.

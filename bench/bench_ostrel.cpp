@@ -149,7 +149,8 @@ int main(int argc, char** argv)
     std::printf("  Ostrel window                 : %8.1f ms  (%6.0f MB/s)  ratio %.2f (target <= 1.30)\n",
                 g, total * 1000 / g, g / c);
     std::printf("  outputs byte for byte alike   : %s\n", same ? "yes" : "NO");
-    std::printf("  progress bar moves, last run  : %lld in %.0f ms (%.1f a second, at most 30)\n",
-                static_cast<long long>(moves), lastGuiMs, double(moves) * 1000 / lastGuiMs);
+    // The timer's moves, the reset at the start and the full bar at the end.
+    std::printf("  progress bar moves, last run  : %lld in %.0f ms (timer every %d ms: at most 30 in any second)\n",
+                static_cast<long long>(moves), lastGuiMs, TOstrelWindow::ProgressIntervalMs);
     return same ? 0 : 1;
 }

@@ -51,10 +51,7 @@ bool IsEmptyCellCode(std::uint16_t word, bool unicode)
 TConversionTable::TConversionTable(const TCodes& scheme, const QString& source, bool transcode)
 {
     scheme.RequireValidCount(source);
-    if (!SchemeTypes::IsValid(scheme.SchemeType))
-        throw RangeError(
-            QStringLiteral("%1: 方案类型 %2 无效（应为 11 到 55 中两位都在 1 到 5 之间的值）")
-                .arg(source, QString::number(scheme.SchemeType)));
+    scheme.RequireValidType(source);
     m_front = SchemeTypes::FrontId(scheme.SchemeType);
     m_back = SchemeTypes::BackId(scheme.SchemeType);
     m_results.resize(0x10000);

@@ -42,8 +42,9 @@ public:
     // Sent by the editor when it closes, with wParam 0 and lParam 0: it may
     // have saved schemes, so the folder is read again.
     static constexpr std::uint32_t EditorClosed = 1045;
-    // The progress bar moves at most this often.
-    static constexpr int ProgressIntervalMs = 34;
+    // The progress bar moves at most this often: with the reset at the start
+    // and the full bar at the end, never more than 30 times in any second.
+    static constexpr int ProgressIntervalMs = 40;
 
     // Reads the scheme folder at once.
     explicit TOstrelWindow(QString schemeFolder, QWidget* parent = nullptr);

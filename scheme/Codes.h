@@ -37,6 +37,9 @@ public:
     // Throws RangeError naming Path and the Count when IsValidCount(Count)
     // does not hold.
     void RequireValidCount(const QString& path) const;
+    // Throws RangeError naming Path unless SchemeType is one of the 25
+    // (SchemeTypes::IsValid): what a conversion needs to know its columns.
+    void RequireValidType(const QString& path) const;
 
     // All entries zero and Count 0; SchemeType is kept.
     void Clear();

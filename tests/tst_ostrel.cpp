@@ -339,8 +339,8 @@ void TestOstrel::cancelledConversionLeavesNoPartialOutput()
     QCOMPARE(namesIn(path(u"in"_s)), (QStringList{u"after.txt"_s, u"big.txt"_s}));
     QCOMPARE(w.windowTitle(), u"Ostrel"_s);
     QVERIFY(part<QPushButton>(w, u"Button_Convert"_s)->isEnabled());
-    // At most 30 moves a second (and the first one at once).
-    QVERIFY2(moves.size() <= 1 + ms * 30 / 1000, qPrintable(QString::number(moves.size())));
+    // At most 30 moves a second, the reset at the start and the end included.
+    QVERIFY2(moves.size() <= 2 + ms * 30 / 1000, qPrintable(QString::number(moves.size())));
 }
 
 void TestOstrel::editorClosingNoticeIsAnsweredAndRereadsTheFolder()
