@@ -4,6 +4,7 @@
 #include "Form1.h"
 #include "ui_Form1.h"
 
+#include "ConverterWindow.h"
 #include "Errors.h"
 #include "Global.h"
 #include "MsgGo.h"
@@ -16,10 +17,6 @@
 
 namespace {
 
-const QString ConverterClass = QStringLiteral("TForm1");
-const QString ConverterCaption = QStringLiteral("Ostrel");
-// WM_USER + 21, with wParam 0 and lParam 0: this program closes.
-constexpr std::uint16_t ClosingNotice = 1045;
 // A converter that never answers must not keep this program from closing.
 constexpr std::chrono::seconds ClosingNoticeBound{10};
 
@@ -34,7 +31,8 @@ QString converterProgram()
 
 TWindowHandle findConverter()
 {
-    return FindTopLevelWindow(ConverterClass, ConverterCaption);
+    return FindTopLevelWindow(QString::fromLatin1(ConverterWindow::ClassName),
+                              QString::fromLatin1(ConverterWindow::Caption));
 }
 
 } // namespace
@@ -84,7 +82,7 @@ void TForm1::WakeEditWindow()
     if (converter == 0)
         return;
     const auto bound = std::chrono::duration_cast<WindowServices::TBound>(ClosingNoticeBound);
-    if (!SendAtomMessage(converter, ClosingNotice, 0, {}, bound))
+    if (!SendAtomMessage(converter, ConverterWindow::EditorClosed, 0, {}, bound))
         std::fprintf(stderr, "telvora: 关闭通知没有送到Ostrel（%s），照常关闭\n",
                      WindowServices::LastError().c_str());
 }

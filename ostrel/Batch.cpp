@@ -122,7 +122,7 @@ void TBatchRun::Run()
     try {
         auto codes = std::make_unique<TCodes>();
         codes->LoadFromFile(m_schemePath);
-        codes->RequireValidCount(m_schemePath);
+        // The table refuses a Count outside what a scheme holds.
         table = std::make_unique<TConversionTable>(*codes, m_schemePath, m_transcode);
     } catch (const std::exception& e) {
         schemeError = errorMessage(e);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Batch.h"
+#include "ConverterWindow.h"
 #include "SchemeList.h"
 #include "WindowServices.h"
 
@@ -37,11 +38,11 @@ class TOstrelWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    static constexpr const char* WindowClass = "TForm1";
-    static constexpr const char* WindowCaption = "Ostrel";
-    // Sent by the editor when it closes, with wParam 0 and lParam 0: it may
-    // have saved schemes, so the folder is read again.
-    static constexpr std::uint32_t EditorClosed = 1045;
+    // The class and caption the editor finds this window by, and its notice
+    // (ConverterWindow.h); on the notice the folder is read again.
+    static constexpr const char* WindowClass = ConverterWindow::ClassName;
+    static constexpr const char* WindowCaption = ConverterWindow::Caption;
+    static constexpr std::uint32_t EditorClosed = ConverterWindow::EditorClosed;
     // The progress bar moves at most this often: with the reset at the start
     // and the full bar at the end, never more than 30 times in any second.
     static constexpr int ProgressIntervalMs = 40;

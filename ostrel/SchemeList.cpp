@@ -49,10 +49,7 @@ TSchemeEntry ReadSchemeEntry(const QString& path)
         auto codes = std::make_unique<TCodes>();
         codes->LoadFromFile(path);
         codes->RequireValidCount(path);
-        if (!SchemeTypes::IsValid(codes->SchemeType))
-            throw RangeError(
-                QStringLiteral("%1: 方案类型 %2 无效（应为 11 到 55，两位各为 1 到 5）")
-                    .arg(path, QString::number(codes->SchemeType)));
+        codes->RequireValidType(path);
         entry.SchemeType = codes->SchemeType;
         entry.FrontId = SchemeTypes::FrontId(codes->SchemeType);
         entry.BackId = SchemeTypes::BackId(codes->SchemeType);
