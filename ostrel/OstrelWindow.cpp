@@ -350,8 +350,16 @@ bool TOstrelWindow::StartConversion()
     QString folder;
     if (Radio_Folder->isChecked()) {
         folder = Edit_OutputDir->text().trimmed();
-        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-            ShowMessage(QStringLiteral("输出文件夹不存在：") + folder);
+        // Each refusal says what is wrong with the box's text.
+        const QFileInfo info(folder);
+        if (folder.isEmpty()) {
+            ShowMessage(QStringLiteral("请先选择输出文件夹。"));
+            return false;
+        }
+        if (!info.isDir()) {
+            ShowMessage((info.exists() ? QStringLiteral("不是文件夹：")
+                                       : QStringLiteral("输出文件夹不存在：")) +
+                        folder);
             return false;
         }
     }

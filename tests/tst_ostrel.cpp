@@ -6,6 +6,7 @@
 #include "Codes.h"
 #include "OstrelWindow.h"
 #include "Schemes.h"
+#include "ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +124,8 @@ private slots:
     void init();
     void schemeListShowsEveryFileWithItsEncodingsRowsOrError();
     void emptyFolderNoticeGoesWhenSchemesArrive();
+    void outputFolderNamedOrRefused_data();
+    void outputFolderNamedOrRefused();
     void outputNames_data();
     void outputNames();
     void outputIsNeverWrittenOverAnInput();
@@ -217,6 +221,40 @@ void TestOstrel::emptyFolderNoticeGoesWhenSchemesArrive()
     QVERIFY(QFile::remove(m_user + u"/新.dtt"_s));
     QTest::mouseClick(rescan, Qt::LeftButton);
     QCOMPARE(status->text(), none);
+}
+
+void TestOstrel::outputFolderNamedOrRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing typed") << QString() << u"请先选择输出文件夹。"_s;
+    QTest::newRow("spaces only") << u"   "_s << u"请先选择输出文件夹。"_s;
+    QTest::newRow("missing folder") << u"/nonexistent/out"_s
+                                    << u"输出文件夹不存在：/nonexistent/out"_s;
+    QTest::newRow("a file") << u"/dev/null"_s << u"不是文件夹：/dev/null"_s;
+}
+
+void TestOstrel::outputFolderNamedOrRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    writeScheme(m_user + u"/ab.dtt"_s, 11, 1);
+    writeFile(path(u"one.txt"_s), "A");
+    TScriptedDialogs dialogs;
+    TDialogs* previous = SetDialogs(&dialogs);
+    const auto restore = qScopeGuard([previous] { SetDialogs(previous); });
+
+    TOstrelWindow w(m_user);
+    chooseScheme(w, u"ab.dtt"_s);
+    dropFiles(w, {path(u"one.txt"_s)});
+    QTest::mouseClick(part<QRadioButton>(w, u"Radio_Folder"_s), Qt::LeftButton);
+    QTest::keyClicks(part<QLineEdit>(w, u"Edit_OutputDir"_s), typed);
+    QTest::mouseClick(part<QPushButton>(w, u"Button_Convert"_s), Qt::LeftButton);
+
+    QCOMPARE(dialogs.Shown.size(), 1);
+    QCOMPARE(dialogs.Shown[0].Text, message);
+    QVERIFY(!w.IsConverting());
+    QCOMPARE(namesIn(m_dir->path()), QStringList{u"one.txt"_s});
 }
 
 void TestOstrel::outputNames_data()
