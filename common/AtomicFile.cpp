@@ -23,12 +23,6 @@ namespace {
 constexpr int NameRandomLength = 8;
 constexpr int OwnNameLength = 4 + NameRandomLength + 4;
 
-QString systemReason(int error)
-{
-    // The system's own text, as it comes, in the locale's encoding.
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool matchesOwnPattern(const QByteArray& name, const char* suffix)
 {
     if (name.size() != OwnNameLength || !name.startsWith(TAtomicFile::TemporaryPrefix) ||
@@ -219,7 +213,7 @@ void TAtomicFile::start(const QByteArray& nativePath)
         if (m_fd < 0) {
             if (errno == ENXIO)
                 throw InOutError(m_display, QStringLiteral("这个管道(FIFO)没有读取方，无法写入：") +
-                                                systemReason(ENXIO));
+                                                SystemErrorText(ENXIO));
             fail(QStringLiteral("不能打开"), errno);
         }
         const int flags = ::fcntl(m_fd, F_GETFL);
@@ -259,7 +253,7 @@ void TAtomicFile::start(const QByteArray& nativePath)
 
 void TAtomicFile::fail(const QString& step, int error)
 {
-    const QString reason = step + u'：' + systemReason(error);
+    const QString reason = step + u'：' + SystemErrorText(error);
     abort();
     throw InOutError(m_display, reason);
 }
@@ -341,7 +335,7 @@ void TAtomicFile::commit()
     if (!syncFolder(m_folder, error))
         throw InOutError(m_display,
                          QStringLiteral("新文件已经写好，但同步所在文件夹失败，断电后可能丢失：") +
-                             systemReason(error));
+                             SystemErrorText(error));
 }
 
 void TAtomicFile::syncAndClose(bool sync)

@@ -45,3 +45,9 @@ public:
 
 // The text to show for any exception that reached the dispatcher.
 QString errorMessage(const std::exception& e);
+
+// What a failed system call's error number means, in the program's language,
+// with the number's symbolic name for a search ("磁盘空间不足（ENOSPC）"); an
+// error number without a text of ours gives the system's own text and the
+// number.
+QString SystemErrorText(int error);

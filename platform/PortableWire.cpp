@@ -1,5 +1,7 @@
 #include "PortableWire.h"
 
+#include "Errors.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -35,7 +37,7 @@ void setError(QString* error, const QString& text)
 
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return SystemErrorText(errno);
 }
 
 } // namespace

@@ -191,7 +191,7 @@ void TestAtomicFile::nonRegularTargets_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // empty when the write succeeds
     QTest::newRow("/dev/null is written into") << u"null"_qs << QString();
-    QTest::newRow("/dev/full reports the full device") << u"full"_qs << u"No space left on device"_qs;
+    QTest::newRow("/dev/full reports the full device") << u"full"_qs << u"磁盘空间不足"_qs;
     QTest::newRow("FIFO without a reader") << u"fifo"_qs << u"没有读取方"_qs;
     QTest::newRow("folder") << u"folder"_qs << u"是一个文件夹"_qs;
     QTest::newRow("socket") << u"socket"_qs << u"是一个套接字"_qs;
@@ -284,7 +284,7 @@ void TestAtomicFile::readOnlyFileRefused()
         TUnprivileged nobody;
         message = InOutMessageOf([&] { TAtomicFile::writeWhole(path, "new"); });
     }
-    QVERIFY2(message.startsWith(path + u": ") && message.contains(u"Permission denied"),
+    QVERIFY2(message.startsWith(path + u": ") && message.contains(u"没有权限"),
              qPrintable(message));
     QCOMPARE(FileBytes(path), QByteArray("old"));
     QCOMPARE(FolderEntries(m_dir), QStringList{u"protected.dtt"_qs});
@@ -294,9 +294,9 @@ void TestAtomicFile::failuresNameFileAndReason_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folder missing") << u"missing"_qs << u"No such file or directory"_qs;
-    QTest::newRow("path through a file") << u"notdir"_qs << u"Not a directory"_qs;
-    QTest::newRow("name too long") << u"toolong"_qs << u"File name too long"_qs;
+    QTest::newRow("folder missing") << u"missing"_qs << u"文件或文件夹不存在"_qs;
+    QTest::newRow("path through a file") << u"notdir"_qs << u"路径中有一部分不是文件夹"_qs;
+    QTest::newRow("name too long") << u"toolong"_qs << u"文件名太长"_qs;
     QTest::newRow("no name") << u"empty"_qs << u"没有给出文件名"_qs;
 }
 

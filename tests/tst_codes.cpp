@@ -320,7 +320,7 @@ void TestCodes::failedSaveKeepsOldFile()
     }
     QVERIFY2(message.startsWith(path), qPrintable(message));
     if (kind == u"nowrite")
-        QVERIFY2(message.contains(u"Permission denied"), qPrintable(message));
+        QVERIFY2(message.contains(u"没有权限"), qPrintable(message));
     if (!old.isEmpty()) {
         QCOMPARE(FileBytes(path), old);
         QFile::setPermissions(QFileInfo(path).path(), QFileDevice::ReadOwner |
@@ -351,7 +351,7 @@ void TestCodes::saveOnFullDisk()
     const QString message = InOutMessageOf([&] { c->SaveToFile(path); });
     QVERIFY2(message.startsWith(path), qPrintable(message));
     QCOMPARE(FileBytes(path), old);
-    QVERIFY2(message.contains(u"No space left on device"), qPrintable(message));
+    QVERIFY2(message.contains(u"磁盘空间不足"), qPrintable(message));
     QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"filler"_qs, u"old.dtt"_qs}));
 }

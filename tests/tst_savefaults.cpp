@@ -166,19 +166,19 @@ void TestSaveFaults::injectedErrors_data()
         const char* error;
         const char* text;
     } cases[] = {
-        {"write", "EIO", "Input/output error"},
-        {"write", "ENOSPC", "No space left on device"},
-        {"write", "EDQUOT", "Disk quota exceeded"},
-        {"fdatasync", "EIO", "Input/output error"},
-        {"fdatasync", "ENOSPC", "No space left on device"},
-        {"rename", "EIO", "Input/output error"},
-        {"rename", "ENOSPC", "No space left on device"},
-        {"fchmod", "EPERM", "Operation not permitted"},
+        {"write", "EIO", "输入/输出错误"},
+        {"write", "ENOSPC", "磁盘空间不足"},
+        {"write", "EDQUOT", "超出磁盘配额"},
+        {"fdatasync", "EIO", "输入/输出错误"},
+        {"fdatasync", "ENOSPC", "磁盘空间不足"},
+        {"rename", "EIO", "输入/输出错误"},
+        {"rename", "ENOSPC", "磁盘空间不足"},
+        {"fchmod", "EPERM", "不允许的操作"},
     };
     for (const auto& c : cases)
         QTest::addRow("%s %s", c.call, c.error)
             << QStringLiteral("%1:error=%2").arg(QLatin1StringView(c.call), QLatin1StringView(c.error))
-            << QString::fromLatin1(c.text);
+            << QString::fromUtf8(c.text) + u'（' + QLatin1StringView(c.error) + u'）';
     QTest::newRow("write returns 0") << u"write:retval=0"_s << u"0 字节"_s;
 }
 
@@ -215,7 +215,7 @@ void TestSaveFaults::commandLineTargets_data()
     QTest::addColumn<QString>("reason"); // in the message, when it fails
     // A device is written into, never replaced by a file (as root, a new
     // /dev/full would be a plain file).
-    QTest::newRow("/dev/full") << u"/dev/full"_s << 1 << u"No space left on device"_s;
+    QTest::newRow("/dev/full") << u"/dev/full"_s << 1 << u"磁盘空间不足"_s;
     QTest::newRow("/dev/null") << u"/dev/null"_s << 0 << QString();
     QTest::newRow("a FIFO without a reader") << u"fifo"_s << 1 << u"FIFO"_s;
     QTest::newRow("a name of 249 bytes") << u"long249"_s << 0 << QString();
@@ -302,13 +302,13 @@ void TestSaveFaults::editorSaveRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("full disk") << u"full"_s << u"No space left on device"_s;
+    QTest::newRow("full disk") << u"full"_s << u"磁盘空间不足"_s;
     QTest::newRow("full disk, hard-linked file") << u"full-linked"_s
-                                                 << u"No space left on device"_s;
-    QTest::newRow("immutable file") << u"immutable"_s << u"Operation not permitted"_s;
-    QTest::newRow("read-only mount") << u"readonly"_s << u"Read-only file system"_s;
+                                                 << u"磁盘空间不足"_s;
+    QTest::newRow("immutable file") << u"immutable"_s << u"不允许的操作"_s;
+    QTest::newRow("read-only mount") << u"readonly"_s << u"只读文件系统"_s;
     QTest::newRow("folder without write permission, as an unprivileged user")
-        << u"nowrite"_s << u"Permission denied"_s;
+        << u"nowrite"_s << u"没有权限"_s;
 }
 
 void TestSaveFaults::editorSaveRefused()
