@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -66,6 +67,8 @@ private slots:
     void neverOverItsInputUnderAnotherName_data();
     void neverOverItsInputUnderAnotherName();
     void convertFailureLeavesNoOutput();
+    void progressLineOnlyOnATerminal_data();
+    void progressLineOnlyOnATerminal();
     void fileNameNotUtf8();
     void importRefusesMoreRowsThanASchemeHolds();
 
@@ -134,7 +137,8 @@ void TestCli::usageErrors_data()
         << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--input-encoding"_qs, u"latin1"_qs}
         << u"“latin1”无效"_qs;
     QTest::newRow("two inputs of one name")
-        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"x/t.txt"_qs, u"y/t.txt"_qs, u"--out-dir"_qs, u"."_qs}
+        << QStringList{u"convert"_qs, u"a.dtt"_qs,     u"x/t.txt"_qs,
+                       u"y/t.txt"_qs, u"--out-dir"_qs, u"."_qs}
         << u"有两个输入都叫 t.txt"_qs;
     QTest::newRow("import without type")
         << QStringList{u"import"_qs, u"a.txt"_qs} << u"需要 --type"_qs;
@@ -319,6 +323,53 @@ void TestCli::standardStreams()
     QVERIFY(QString::fromUtf8(bad.err).contains(u"标准输入: Read beyond end of file"));
 }
 
+void TestCli::progressLineOnlyOnATerminal_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<bool>("progress");
+    const qint64 MiB = 1024 * 1024;
+    QTest::newRow("over 64 MiB on a terminal") << 65 * MiB << true << true;
+    QTest::newRow("over 64 MiB, standard error not a terminal") << 65 * MiB << false << false;
+    QTest::newRow("64 MiB on a terminal") << 64 * MiB << true << false;
+}
+
+void TestCli::progressLineOnlyOnATerminal()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, terminal);
+    QFETCH(bool, progress);
+    const QString scheme = writeScheme(u"p.dtt"_qs, 12, 1, {{0xB0A1, 0xA4A4}});
+    const QString in = path("big.txt"), out = path("big.out");
+    {
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size)); // NUL bytes, read back at full speed
+    }
+    const QStringList args = {u"convert"_qs, scheme, in, u"-o"_qs, out};
+    B shown;
+    if (terminal) {
+        // script(1) runs the command with a terminal as its standard streams
+        // and copies what it writes there.
+        QProcess p;
+        p.start(u"script"_qs, {u"-qec"_qs, QStringLiteral(TELVORA_CLI) + u' ' + args.join(u' '),
+                               u"/dev/null"_qs});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        shown = p.readAllStandardOutput();
+    } else {
+        const Result r = runCli(args);
+        QCOMPARE(r.status, 0);
+        shown = r.err;
+    }
+    QCOMPARE(QFileInfo(out).size(), size);
+    QCOMPARE(shown.contains(B(QFile::encodeName(in) + ": 100%")), progress);
+    if (!progress)
+        QVERIFY2(shown.isEmpty(), shown.constData());
+    QFile::remove(in);
+    QFile::remove(out);
+}
+
 void TestCli::convertSeveralInputs()
 {
     const QString scheme = writeScheme(u"g.dtt"_qs, 12, 1, {{0xB0A1, 0xA4A4}});
@@ -371,7 +422,8 @@ void TestCli::neverOverItsInputUnderAnotherName()
     const QString other = path("other.out");
     QFile::remove(other);
     if (hardLink)
-        QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(other).constData()), 0);
+        QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(other).constData()),
+                 0);
     else
         QVERIFY(QFile::link(in, other));
     const B before = FileBytes(in);
