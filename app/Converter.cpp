@@ -4,6 +4,7 @@
 #include "Form1.h"
 #include "ui_Form1.h"
 
+#include "Console.h"
 #include "ConverterWindow.h"
 #include "Errors.h"
 #include "Global.h"
@@ -22,11 +23,7 @@ constexpr std::chrono::seconds ClosingNoticeBound{10};
 
 QString converterProgram()
 {
-#ifdef Q_OS_WIN
-    return AppDir() + u"Ostrel.exe";
-#else
-    return AppDir() + u"Ostrel";
-#endif
+    return AppDir() + Console::ExecutableName(QStringLiteral("Ostrel"));
 }
 
 TWindowHandle findConverter()
@@ -89,12 +86,8 @@ void TForm1::WakeEditWindow()
 
 void TForm1::mn_OpenFilePathClick(QObject*)
 {
-#ifdef Q_OS_WIN
-    RunProgram(QStringLiteral("Explorer.exe"), UserDir());
-#else
-    // The desktop's file manager shows a folder handed to it.
-    OpenDocument(UserDir());
-#endif
+    // Explorer with the folder on Windows, the desktop's file manager elsewhere.
+    Shell().OpenFolder(UserDir());
 }
 
 void TForm1::mn_CallOstrelClick(QObject*)

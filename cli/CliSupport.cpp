@@ -2,6 +2,7 @@
 
 #include "Code.h"
 #include "Codes.h"
+#include "Console.h"
 #include "Encoding.h"
 #include "SchemeType.h"
 #include "TextConverter.h"
@@ -65,12 +66,12 @@ void put(FILE* stream, const QByteArray& bytes)
 
 void printOut(const QString& text)
 {
-    put(stdout, text.toUtf8());
+    Console::WriteText(stdout, text);
 }
 
 void printErr(const QString& text)
 {
-    put(stderr, text.toUtf8());
+    Console::WriteText(stderr, text);
 }
 
 void writeOut(const QByteArray& bytes)

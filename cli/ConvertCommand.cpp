@@ -4,6 +4,7 @@
 #include "CliSupport.h"
 #include "Codes.h"
 #include "Commands.h"
+#include "Console.h"
 #include "TextConverter.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 
 #include <optional>
 
-#include <unistd.h>
 
 namespace Cli {
 namespace {
@@ -42,7 +42,7 @@ void convertOne(const TConversionTable& table, const TConvertOptions& options, c
     const std::unique_ptr<TAtomicFile> output = openOutput(out);
 
     const qint64 size = isStdStream(in) ? -1 : input->size();
-    const bool showProgress = size > ProgressThreshold && isatty(STDERR_FILENO);
+    const bool showProgress = size > ProgressThreshold && Console::IsTerminal(stderr);
     int shown = -1;
     const auto progress = [&](qint64 done) {
         const int percent = int(done * 100 / size);

@@ -2,6 +2,7 @@
 
 #include "ConversionTable.h"
 #include "Errors.h"
+#include "FileIdentity.h"
 
 #include <QString>
 
@@ -138,10 +139,3 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const std::function<void(qint64)>& progress = {},
                            const std::atomic<bool>* cancel = nullptr);
 
-// Whether two paths name one existing file (hard and symbolic links and relative
-// names resolved).
-bool IsSameFile(const QString& a, const QString& b);
-
-// Refuses (InOutError naming Out) to write Out when it is the file In: the
-// output would overwrite the input while it is read.
-void RefuseOverInput(const QString& in, const QString& out);

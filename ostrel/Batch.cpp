@@ -21,13 +21,6 @@ QString OutputPathFor(const QString& input, const QString& schemeName, const QSt
     return QDir::toNativeSeparators(QDir(dir).absoluteFilePath(out));
 }
 
-bool IsSamePath(const QString& a, const QString& b)
-{
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
-               QDir::cleanPath(QFileInfo(b).absoluteFilePath()) ||
-           IsSameFile(a, b);
-}
-
 std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& schemeName,
                                   const QString& folder)
 {
@@ -35,7 +28,7 @@ std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& sche
     for (const QString& input : inputs) {
         TBatchFile file{input, OutputPathFor(input, schemeName, folder), {}};
         for (const QString& other : inputs) {
-            if (IsSamePath(file.Output, other)) {
+            if (SamePath(file.Output, other)) {
                 file.Refusal = QStringLiteral("输出文件 %1 就是输入文件，不能覆盖输入")
                                    .arg(QDir::toNativeSeparators(other));
                 break;
@@ -43,7 +36,7 @@ std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& sche
         }
         if (file.Refusal.isEmpty()) {
             for (const TBatchFile& earlier : plan) {
-                if (earlier.Refusal.isEmpty() && IsSamePath(file.Output, earlier.Output)) {
+                if (earlier.Refusal.isEmpty() && SamePath(file.Output, earlier.Output)) {
                     file.Refusal = QStringLiteral("输出文件 %1 与 %2 的输出同名，不能覆盖")
                                        .arg(file.Output, QDir::toNativeSeparators(earlier.Input));
                     break;

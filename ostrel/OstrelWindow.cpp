@@ -302,7 +302,7 @@ int TOstrelWindow::AddFiles(const QStringList& paths)
         }
         const QString native = QDir::toNativeSeparators(info.absoluteFilePath());
         const bool listed = std::any_of(FFiles.cbegin(), FFiles.cend(),
-                                        [&](const QString& f) { return IsSamePath(f, native); });
+                                        [&](const QString& f) { return SamePath(f, native); });
         if (listed)
             continue;
         FFiles.append(native);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLibrary>
 #include <QString>
 
 // The maker's about-box library (dll/libKestrin.so, dll/Kestrin.dll), bound
@@ -32,7 +31,9 @@ private:
     using InitFn = void (*)(void*, const char*, const char*);
     using ShowFn = void (*)();
 
-    QLibrary FLibrary;
+    // The loaded library (a module handle on Windows), kept loaded for the
+    // life of the process: the box may be up until the very end.
+    void* FModule = nullptr;
     InitFn FInit = nullptr;
     ShowFn FShow = nullptr;
     QString FStatus = QStringLiteral("关于对话框不可用：尚未加载");

@@ -13,7 +13,7 @@ public:
     virtual ~TShellServices();
 
     // Hands Path to the desktop's default action for its type (the program
-    // registered for it). Nothing is waited for and nothing is reported: when
+    // registered for it; ShellExecuteW on Windows). Nothing is waited for and nothing is reported: when
     // no program is registered or the file cannot be opened, nothing happens.
     virtual void OpenDocument(const QString& path);
 
@@ -23,10 +23,15 @@ public:
     // classic result: 31 or less means the start failed (StartFailed).
     virtual int StartProgram(const QString& program, const QStringList& arguments);
 
+    // Shows Folder in the desktop's file browser: Explorer on Windows (started
+    // as a program with the folder as its argument), the desktop's file
+    // manager elsewhere (OpenDocument of the folder). Through the two
+    // services above, so a replacement sees what is asked.
+    void OpenFolder(const QString& folder);
+
     // Whether the desktop has a program registered for Path's type, so that
     // OpenDocument would show it. Asks the desktop (on freedesktop systems
-    // xdg-mime, for at most a few seconds); Windows always has one for the
-    // types the program hands over.
+    // xdg-mime, for at most a few seconds; on Windows the file associations).
     virtual bool HasDefaultProgram(const QString& path);
 };
 

@@ -1,0 +1,45 @@
+#include "Console.h"
+
+#include <unistd.h>
+
+namespace Console {
+
+TArguments Arguments(int argc, char** argv)
+{
+    TArguments result;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        const QString decoded = QString::fromUtf8(raw);
+        if (result.Invalid.isEmpty() && decoded.toUtf8() != raw) {
+            for (char c : raw) {
+                const auto b = static_cast<unsigned char>(c);
+                result.Invalid +=
+                    b >= 0x20 && b < 0x7F
+                        ? QString(QChar(char16_t(b)))
+                        : u"\\x" + QString::number(b, 16).toUpper().rightJustified(2, u'0');
+            }
+        }
+        result.Values << decoded;
+    }
+    return result;
+}
+
+bool IsTerminal(std::FILE* stream)
+{
+    return ::isatty(::fileno(stream)) == 1;
+}
+
+void SetBinary(std::FILE*) {}
+
+void WriteText(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+QString ExecutableName(const QString& base)
+{
+    return base;
+}
+
+} // namespace Console
