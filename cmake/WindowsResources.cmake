@@ -1,25 +1,36 @@
 # The programs' pictures on Windows, taken from a Linux build's renderings
 # (desktop/CMakeLists.txt): Qt's SVG module is not built for Windows.
 
-# telvora_windows_resources(TARGET BUTTONS_QRC ICON): a resource file for
-# TARGET with ICON's picture under the name ":/ICON.svg" and, when BUTTONS_QRC
-# is given, every picture that file lists, under the names it gives them, as
-# PNG renderings.
-function(telvora_windows_resources target buttons_qrc icon)
-  set(qrc ${CMAKE_CURRENT_BINARY_DIR}/${target}_windows.qrc)
-  set(body "<RCC>\n  <qresource prefix=\"/\">\n")
-  string(APPEND body "    <file alias=\"${icon}.svg\">${TELVORA_HOST_BUILD}/desktop/icons/64x64/${icon}.png</file>\n")
-  if(buttons_qrc)
-    file(STRINGS ${buttons_qrc} lines REGEX "<file>")
+# telvora_windows_resources(TARGET QRC...): each resource file again, under
+# its own name (so Q_INIT_RESOURCE finds it) and with the same resource
+# names, each picture a PNG rendering: a button's from desktop/windows/icons,
+# a program's icon at 64 px.
+function(telvora_windows_resources target)
+  foreach(source ${ARGN})
+    get_filename_component(qrc_name ${source} NAME)
+    set(qrc ${CMAKE_CURRENT_BINARY_DIR}/windows/${qrc_name})
+    set(body "<RCC>\n  <qresource prefix=\"/\">\n")
+    file(STRINGS ${source} lines REGEX "<file")
     foreach(line ${lines})
-      string(REGEX REPLACE ".*<file>(.*)</file>.*" "\\1" name "${line}")
+      if(line MATCHES "alias=\"([^\"]*)\"")
+        set(name ${CMAKE_MATCH_1})
+      else()
+        string(REGEX REPLACE ".*<file>(.*)</file>.*" "\\1" name "${line}")
+      endif()
       get_filename_component(stem ${name} NAME_WE)
-      string(APPEND body "    <file alias=\"${name}\">${TELVORA_WINDOWS_ICONS}/icons/${stem}.png</file>\n")
+      set(png ${TELVORA_WINDOWS_ICONS}/icons/${stem}.png)
+      if(NOT EXISTS ${png})
+        set(png ${TELVORA_HOST_BUILD}/desktop/icons/64x64/${stem}.png)
+      endif()
+      if(NOT EXISTS ${png})
+        message(FATAL_ERROR "${source}: no PNG rendering of ${name} in ${TELVORA_HOST_BUILD}")
+      endif()
+      string(APPEND body "    <file alias=\"${name}\">${png}</file>\n")
     endforeach()
-  endif()
-  string(APPEND body "  </qresource>\n</RCC>\n")
-  file(GENERATE OUTPUT ${qrc} CONTENT "${body}")
-  target_sources(${target} PRIVATE ${qrc})
+    string(APPEND body "  </qresource>\n</RCC>\n")
+    file(GENERATE OUTPUT ${qrc} CONTENT "${body}")
+    target_sources(${target} PRIVATE ${qrc})
+  endforeach()
 endfunction()
 
 # telvora_windows_icon(TARGET ICON): ICON.ico as the executable's own icon,

@@ -87,13 +87,30 @@ QString toUnicode(int codePage, const QByteArray& bytes)
 QByteArray fromUnicode(int codePage, QStringView text)
 {
     const int size = checkedSize(text.size(), codePage);
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+    // A character outside the Basic Multilingual Plane has no code in any of
+    // the four, and is one character: one "?", not one for each half.
+    QString single;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            single.reserve(text.size());
+            for (qsizetype k = 0; k < text.size(); ++k) {
+                const bool pair = k + 1 < text.size() && text[k].isHighSurrogate() &&
+                                  text[k + 1].isLowSurrogate();
+                single += pair ? u'?' : text[k];
+                k += pair ? 1 : 0;
+            }
+            break;
+        }
+    }
+    const QStringView from = single.isNull() ? text : QStringView(single);
+    const int length = int(from.size());
+    const auto* wide = reinterpret_cast<const wchar_t*>(from.utf16());
     // Best fit on, as the system converts for every program; what has no
     // character at all becomes "?".
     static const char question[] = "?";
     QByteArray out(qsizetype(size) * 2, Qt::Uninitialized);
-    const int n = ::WideCharToMultiByte(UINT(codePage), 0, wide, size, out.data(), int(out.size()),
-                                        question, nullptr);
+    const int n = ::WideCharToMultiByte(UINT(codePage), 0, wide, length, out.data(),
+                                        int(out.size()), question, nullptr);
     if (n <= 0)
         throw conversionError(u"无法按代码页 %1 编码", codePage);
     out.truncate(n);

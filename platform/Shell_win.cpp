@@ -31,7 +31,7 @@ bool TShellServices::HasDefaultProgram(const QString& path)
     const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty())
         return false;
-    const std::wstring extension = (u'.' + suffix).toStdWString();
+    const std::wstring extension = QString(u'.' + suffix).toStdWString();
     wchar_t program[MAX_PATH * 2];
     DWORD size = DWORD(std::size(program));
     return ::AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, extension.c_str(), L"open",

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <memory>
 
-#include <unistd.h>
 
 using B = QByteArray;
 using Rows = QList<TCodePair>;
@@ -527,11 +526,14 @@ void TestCli::neverOverItsInputUnderAnotherName()
     const QString in = command == u"export" ? scheme : path("t.txt");
     const QString other = path("other.out");
     QFile::remove(other);
-    if (hardLink)
-        QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(other).constData()),
-                 0);
-    else
+    if (hardLink) {
+        QVERIFY(testkit::HardLink(in, other));
+    } else {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a second name of the file");
+#endif
         QVERIFY(QFile::link(in, other));
+    }
     const B before = FileBytes(in);
 
     QStringList args{command};

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -298,7 +297,10 @@ void TestCodes::failedSaveKeepsOldFile()
     if (kind == u"nowrite") {
         // Root may write into any folder: the save runs as an unprivileged
         // user then (effective ids only, taken back at once).
-        dropRights = geteuid() == 0;
+#ifdef Q_OS_WIN
+        QSKIP("a folder's read-only attribute does not stop Windows from creating files in it");
+#endif
+        dropRights = testkit::IsRoot();
         const QString folder = m_dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir().mkpath(folder));
         path = folder + u"/old.dtt";

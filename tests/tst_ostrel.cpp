@@ -7,6 +7,7 @@
 #include "OstrelWindow.h"
 #include "Schemes.h"
 #include "ScriptedDialogs.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,8 +27,6 @@
 
 #include <memory>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -155,16 +154,18 @@ void TestOstrel::schemeListShowsEveryFileWithItsEncodingsRowsOrError()
     writeScheme(m_user + u"/zero.dtt"_s, 12, 0);
     writeScheme(m_user + u"/type66.dtt"_s, 66, 5);
     writeFile(m_user + u"/short.dtt"_s, QByteArray(100, '\0'));
-    // Unreadable for everyone, root included: a FIFO and a link to nothing.
-    QVERIFY(::mkfifo(QFile::encodeName(m_user + u"/fifo.dtt"_s).constData(), 0600) == 0);
-    QVERIFY(QFile::link(m_user + u"/gone"_s, m_user + u"/gone.dtt"_s));
+    // Unreadable for everyone, root included: a FIFO and a link to nothing
+    // (POSIX only: Windows has neither for a program to make).
+    const bool posix = testkit::MakeFifo(m_user + u"/fifo.dtt"_s);
+    if (posix)
+        QVERIFY(QFile::link(m_user + u"/gone"_s, m_user + u"/gone.dtt"_s));
     QVERIFY(QDir().mkpath(m_user + u"/folder.dtt"_s));
     writeFile(m_user + u"/notes.txt"_s, "x");
 
     TOstrelWindow w(m_user);
     auto* list = part<QTreeWidget>(w, u"List_Schemes"_s);
     struct Row { QString file, front, back, rows; bool ok; QString error; };
-    const QList<Row> expected = {
+    QList<Row> expected = {
         {u"fifo.dtt"_s, {}, {}, {}, false, u"不是普通文件"_s},
         {u"gone.dtt"_s, {}, {}, {}, false, u"不存在"_s},
         {u"short.dtt"_s, {}, {}, {}, false, u"Read beyond end of file"_s},
@@ -174,6 +175,8 @@ void TestOstrel::schemeListShowsEveryFileWithItsEncodingsRowsOrError()
         {u"繁简.dtt"_s, u"GBK"_s, u"Big5"_s, u"60"_s, true, {}},
         {u"韩日.DTT"_s, u"韩码"_s, u"日码"_s, u"22001"_s, true, {}},
     };
+    if (!posix)
+        expected.remove(0, 2);
     QCOMPARE(list->topLevelItemCount(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const QTreeWidgetItem* item = list->topLevelItem(i);
@@ -287,8 +290,7 @@ void TestOstrel::outputIsNeverWrittenOverAnInput()
     writeFile(path(u"in/a.s.txt"_s), "A input");
     // h.s.txt exists as a second name of the input h.txt.
     writeFile(path(u"in/h.txt"_s), "hA");
-    QVERIFY(::link(QFile::encodeName(path(u"in/h.txt"_s)).constData(),
-                   QFile::encodeName(path(u"in/h.s.txt"_s)).constData()) == 0);
+    QVERIFY(testkit::HardLink(path(u"in/h.txt"_s), path(u"in/h.s.txt"_s)));
 
     TOstrelWindow w(m_user);
     chooseScheme(w, u"s.dtt"_s);
@@ -320,7 +322,10 @@ void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()
     writeScheme(m_user + u"/ab.dtt"_s, 11, 1);
     writeFile(path(u"one.txt"_s), "AxA");
     writeFile(path(u"gone.txt"_s), "A");
-    QVERIFY(::mkfifo(QFile::encodeName(path(u"pipe.txt"_s)).constData(), 0600) == 0);
+    // A FIFO fails on POSIX systems; Windows has none, so a folder fails there.
+    const bool fifo = testkit::MakeFifo(path(u"pipe.txt"_s));
+    if (!fifo)
+        QVERIFY(QDir().mkpath(path(u"pipe.txt"_s)));
     writeFile(path(u"two.txt"_s), QByteArray(1000, 'A') + "\r\n");
 
     TOstrelWindow w(m_user);
@@ -332,7 +337,7 @@ void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()
     QVERIFY2(summary.contains(u"失败 2 个文件"_s), qPrintable(summary));
     QVERIFY2(summary.contains(u"\n  " + QDir::toNativeSeparators(path(u"gone.txt"_s)) + u"不存在\n"),
              qPrintable(summary));
-    QVERIFY2(summary.contains(u"不是普通文件"_s), qPrintable(summary));
+    QVERIFY2(summary.contains(fifo ? u"不是普通文件"_s : u"是文件夹，不是文件"_s), qPrintable(summary));
     QCOMPARE(readFile(path(u"one.ab.txt"_s)), QByteArray("BxB"));
     QCOMPARE(readFile(path(u"two.ab.txt"_s)), QByteArray(1000, 'B') + "\r\n");
     QVERIFY(!QFile::exists(path(u"gone.ab.txt"_s)));
@@ -384,7 +389,8 @@ void TestOstrel::cancelledConversionLeavesNoPartialOutput()
 void TestOstrel::editorClosingNoticeIsAnsweredAndRereadsTheFolder()
 {
     QTemporaryDir runtime;
-    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     writeScheme(m_user + u"/one.dtt"_s, 11, 1);
 

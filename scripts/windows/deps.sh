@@ -93,7 +93,6 @@ dpkg-source --no-check -x "$dsc" "$work/qtbase" >&2 || die "dpkg-source -x $dsc 
 log "configuring Qt $qt_upstream for x86_64-w64-mingw32"
 cmake -G Ninja -S "$work/qtbase" -B "$work/build" \
   -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR= \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DQT_HOST_PATH=/usr \

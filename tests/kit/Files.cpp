@@ -5,16 +5,26 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <ctime>
 #include <stdexcept>
+
+#include <QDateTime>
+#include <QProcess>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <utime.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
 #endif
 
 namespace testkit {
@@ -78,10 +88,92 @@ QStringList FolderEntries(const QString& folder)
 
 void MakeOld(const QString& path, int seconds)
 {
-    const std::time_t t = std::time(nullptr) - seconds;
-    const utimbuf times{t, t};
-    if (::utime(QFile::encodeName(path).constData(), &times) != 0)
+    const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(-seconds);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(then, QFileDevice::FileModificationTime) ||
+        !file.setFileTime(then, QFileDevice::FileAccessTime))
         throw std::runtime_error("cannot set the times of " + path.toStdString());
+}
+
+bool HardLink(const QString& existing, const QString& link)
+{
+#ifdef Q_OS_WIN
+    return ::CreateHardLinkW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(link).utf16()),
+                             reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(existing).utf16()),
+                             nullptr);
+#else
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) == 0;
+#endif
+}
+
+bool MakeFifo(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+bool UnderWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+bool IsRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+bool KillProcess(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return false;
+    const bool killed = ::TerminateProcess(process, 9);
+    // Gone once the system has closed its files.
+    if (killed)
+        ::WaitForSingleObject(process, 5000);
+    ::CloseHandle(process);
+    return killed;
+#else
+    return ::kill(pid_t(pid), SIGKILL) == 0;
+#endif
+}
+
+bool ProcessGone(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return true;
+    const bool gone = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(process);
+    return gone;
+#else
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    // A zombie that nobody has reaped yet is gone as well: its files are closed.
+    QFile file(u"/proc/" + QString::number(pid) + u"/stat");
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        const qsizetype end = text.lastIndexOf(')');
+        if (end > 0 && text.mid(end + 2, 1) == "Z")
+            return true;
+    }
+    return false;
+#endif
 }
 
 QString InOutMessageOf(const std::function<void()>& f)
@@ -94,6 +186,7 @@ QString InOutMessageOf(const std::function<void()>& f)
     return QStringLiteral("<no error>");
 }
 
+#ifdef Q_OS_LINUX
 TScratchDisk::TScratchDisk(const char* options) : FTarget(QFile::encodeName(FPoint.path()))
 {
     FMounted = ::mount("telvora-test", FTarget.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
@@ -111,7 +204,17 @@ bool TScratchDisk::RemountReadOnly()
     return ::mount(nullptr, FTarget.constData(), nullptr,
                    MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
+#else
+// No tmpfs to mount: Mounted() stays false and the suites say why they skip.
+TScratchDisk::TScratchDisk(const char*) {}
+TScratchDisk::~TScratchDisk() {}
+bool TScratchDisk::RemountReadOnly()
+{
+    return false;
+}
+#endif
 
+#ifdef Q_OS_UNIX
 TUnprivileged::TUnprivileged()
 {
     constexpr uid_t Nobody = 65534;
@@ -126,5 +229,10 @@ TUnprivileged::~TUnprivileged()
     if (FDropped && (::seteuid(0) != 0 || ::setegid(0) != 0))
         qFatal("could not take root's rights back");
 }
+#else
+// Windows has no root whose rights would make a refusal pass: nothing to drop.
+TUnprivileged::TUnprivileged() {}
+TUnprivileged::~TUnprivileged() {}
+#endif
 
 } // namespace testkit

@@ -43,6 +43,22 @@ QStringList FolderEntries(const QString& folder);
 // Sets the file's times to Seconds ago (what a leftover of a while ago is).
 void MakeOld(const QString& path, int seconds);
 
+// A second name for an existing file (a hard link); false when the file
+// system cannot.
+bool HardLink(const QString& existing, const QString& link);
+// A FIFO at Path; false where the system has none (Windows).
+bool MakeFifo(const QString& path);
+// Whether the process has root's rights (never on Windows).
+bool IsRoot();
+// Ends the process at once, as a crash or a kill from outside would.
+bool KillProcess(qint64 pid);
+// Whether the process has ended and the system has closed its files.
+bool ProcessGone(qint64 pid);
+
+// Whether the suite runs under wine rather than on Windows itself (where the
+// two differ, as in a few code page entries, the suite says so).
+bool UnderWine();
+
 // The message of the InOutError that F throws, or "<no error>".
 QString InOutMessageOf(const std::function<void()>& f);
 
