@@ -5,7 +5,8 @@
 //
 // Ostrel tells what its window receives on standard error when asked to
 // (its logging category); the suite sends its own standard error to a file
-// for the time Ostrel runs, so the started program writes there too.
+// for the time Ostrel runs, so the started program writes there too, and
+// ends that Ostrel however the suite ends.
 
 #include "Global.h"
 #include "MsgGo.h"
@@ -34,24 +35,30 @@ void writeScheme(const QString& path)
     testkit::WriteScheme(path, 12, {{0xB0A1, 0xA4A4}});
 }
 
-// Standard error goes to a file while this lives.
-class StderrToFile
+// A standard stream goes to a file while this lives; a program started
+// meanwhile keeps writing there.
+class StreamToFile
 {
 public:
-    explicit StderrToFile(const QString& path) : m_path(path)
+    StreamToFile(int stream, const QString& path, bool append = false)
+        : m_stream(stream), m_path(path)
     {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDERR_FILENO);
+        std::fflush(stream == STDOUT_FILENO ? stdout : stderr);
+        m_saved = ::dup(stream);
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
+        ::dup2(fd, stream);
         ::close(fd);
     }
-    ~StderrToFile()
+    ~StreamToFile()
     {
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
+        std::fflush(m_stream == STDOUT_FILENO ? stdout : stderr);
+        ::dup2(m_saved, m_stream);
         ::close(m_saved);
     }
+    StreamToFile(const StreamToFile&) = delete;
+    StreamToFile& operator=(const StreamToFile&) = delete;
+
     QByteArrayList lines() const
     {
         QFile f(m_path);
@@ -75,10 +82,48 @@ public:
         } while (!deadline.hasExpired());
         return false;
     }
+    // The process id of the Ostrel that logged "start <pid>", or 0.
+    pid_t startedPid(int ms) const
+    {
+        QDeadlineTimer deadline(ms);
+        do {
+            const QByteArrayList started = linesStarting("start ");
+            if (!started.isEmpty())
+                return pid_t(started.first().mid(6).trimmed().toLongLong());
+            QThread::msleep(10);
+        } while (!deadline.hasExpired());
+        return 0;
+    }
 
 private:
+    int m_stream;
     QString m_path;
     int m_saved = -1;
+};
+
+// Ends the Ostrel that the log names, however the test ends: a failed check
+// returns early, and a converter left running would outlive the suite.
+class EndsOstrel
+{
+public:
+    explicit EndsOstrel(const StreamToFile& log) : m_log(log) {}
+    ~EndsOstrel()
+    {
+        const pid_t pid = m_log.startedPid(5000);
+        if (pid <= 0 || ::kill(pid, 0) != 0)
+            return;
+        ::kill(pid, SIGTERM);
+        QDeadlineTimer deadline(5000);
+        while (::kill(pid, 0) == 0 && !deadline.hasExpired())
+            QThread::msleep(10);
+        if (::kill(pid, 0) == 0)
+            ::kill(pid, SIGKILL);
+    }
+    EndsOstrel(const EndsOstrel&) = delete;
+    EndsOstrel& operator=(const EndsOstrel&) = delete;
+
+private:
+    const StreamToFile& m_log;
 };
 
 TWindowHandle converterWindow()
@@ -109,10 +154,16 @@ void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
     QCOMPARE(converterWindow(), TWindowHandle(0));
     qint64 pid = 0;
     {
-        StderrToFile log(logs.filePath(u"ostrel.log"_s));
+        StreamToFile log(STDERR_FILENO, logs.filePath(u"ostrel.log"_s));
+        const EndsOstrel ends(log);
 
-        // The Tools command starts it; it may not be found at once.
-        editor.form.CallEditWindow(true);
+        // The Tools command starts it; it may not be found at once. Its
+        // standard output is not ctest's pipe either, so that nothing
+        // waits for it whatever happens.
+        {
+            const StreamToFile aside(STDOUT_FILENO, logs.filePath(u"ostrel.out"_s));
+            editor.form.CallEditWindow(true);
+        }
         QCOMPARE(editor.messages(), QStringList());
         QTRY_VERIFY_WITH_TIMEOUT(converterWindow() != 0, 10000);
         QVERIFY(log.waitFor("schemes 1"));
@@ -120,6 +171,7 @@ void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
         QCOMPARE(open.size(), 1);
         pid = open.first().mid(5).trimmed().toLongLong();
         QVERIFY(pid > 0);
+        QCOMPARE(qint64(log.startedPid(0)), pid);
 
         // Found when it runs: the command only says so.
         editor.form.CallEditWindow(true);
