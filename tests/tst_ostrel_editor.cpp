@@ -131,6 +131,100 @@ TWindowHandle converterWindow()
     return FindTopLevelWindow(u"TForm1"_s, u"Ostrel"_s);
 }
 
+// A virtual X display of the test's own, ended with it.
+class VirtualDisplay
+{
+public:
+    bool start()
+    {
+        // The server picks a free display and says which on standard output.
+        m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s,
+                                   u"0"_s, u"640x480x24"_s});
+        QDeadlineTimer deadline(10000);
+        while (!m_server.canReadLine() && !deadline.hasExpired())
+            m_server.waitForReadyRead(100);
+        m_name = u':' + QString::fromLatin1(m_server.readLine().trimmed());
+        return m_name.size() > 1;
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(1000);
+    }
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// An Ostrel on one X display, owned by the test: the process ends with it.
+class OstrelOn
+{
+public:
+    OstrelOn(const QString& display, const QString& log) : m_log(log)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
+        env.insert(u"QT_LOGGING_RULES"_s, u"telvora.ostrel.window.info=true"_s);
+        m_process.setProcessEnvironment(env);
+        m_process.setStandardErrorFile(log);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+    }
+    ~OstrelOn()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    void start(const QStringList& arguments = {})
+    {
+        m_process.start(AppDir() + u"Ostrel", arguments);
+    }
+    QProcess& process() { return m_process; }
+    QByteArrayList lines() const
+    {
+        QFile f(m_log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QByteArrayList{};
+    }
+    int count(const QByteArray& prefix) const
+    {
+        int n = 0;
+        for (const QByteArray& line : lines())
+            n += line.contains(prefix);
+        return n;
+    }
+    bool waitFor(const QByteArray& prefix, int times = 1) const
+    {
+        QDeadlineTimer deadline(10000);
+        while (count(prefix) < times && !deadline.hasExpired())
+            QThread::msleep(10);
+        return count(prefix) >= times;
+    }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+// The converter as a program on Display sees it.
+TWindowHandle converterOn(const QString& display)
+{
+    const QByteArray saved = qgetenv("DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("DISPLAY", display.toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const TWindowHandle found = converterWindow();
+    qputenv("DISPLAY", saved);
+    qputenv("QT_QPA_PLATFORM", platform);
+    return found;
+}
+
 } // namespace
 
 class TestOstrelEditor : public QObject
@@ -139,6 +233,7 @@ class TestOstrelEditor : public QObject
 
 private slots:
     void editorFindsRestoresAndTellsTheRealOstrel();
+    void twoDisplaysHaveAConverterEach();
 };
 
 void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
@@ -202,6 +297,39 @@ void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
         QTRY_COMPARE_WITH_TIMEOUT(converterWindow(), TWindowHandle(0), 10000);
     }
     qunsetenv("QT_LOGGING_RULES");
+}
+
+void TestOstrelEditor::twoDisplaysHaveAConverterEach()
+{
+    qunsetenv("WAYLAND_DISPLAY");
+    VirtualDisplay a, b;
+    QVERIFY(a.start() && b.start());
+    QVERIFY(a.name() != b.name());
+    QTemporaryDir logs;
+    OstrelOn onA(a.name(), logs.filePath(u"a.log"_s)), onB(b.name(), logs.filePath(u"b.log"_s));
+
+    // The second is no second start: each display has its own converter.
+    onA.start();
+    QVERIFY(onA.waitFor("open "));
+    QVERIFY(converterOn(b.name()) == 0);
+    onB.start();
+    QVERIFY(onB.waitFor("open "));
+    const TWindowHandle windowA = converterOn(a.name()), windowB = converterOn(b.name());
+    QVERIFY(windowA != 0 && windowB != 0 && windowA != windowB);
+
+    // What one display's editor asks reaches only that display's converter.
+    RestoreWindow(windowB);
+    QVERIFY(onB.waitFor("restore"));
+    QCOMPARE(onA.count("restore"), 0);
+
+    // A second start on A brings up A's converter and ends.
+    OstrelOn again(a.name(), logs.filePath(u"again.log"_s));
+    again.start();
+    QVERIFY(again.process().waitForFinished(10000));
+    QCOMPARE(again.process().exitCode(), 0);
+    QVERIFY(onA.waitFor("restore"));
+    QCOMPARE(onB.count("restore"), 1);
+    QCOMPARE(again.count("open "), 0);
 }
 
 QTEST_MAIN(TestOstrelEditor)
