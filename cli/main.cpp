@@ -5,6 +5,7 @@
 #include "CliSupport.h"
 #include "Codes.h"
 #include "Commands.h"
+#include "FileSystem.h"
 
 #include <QCoreApplication>
 
@@ -156,6 +157,7 @@ int RunSort(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    FileSystem::IgnoreBrokenPipe();
     QCoreApplication app(argc, argv);
     if (const QString bad = invalidUtf8Argument(argc, argv); !bad.isEmpty())
         return usageError(QStringLiteral("参数不是有效的 UTF-8，不能用作文件名：") + bad);

@@ -1,6 +1,7 @@
 // Ostrel, the converter that applies the editor's schemes to texts.
 
 #include "Dialogs.h"
+#include "FileSystem.h"
 #include "Global.h"
 #include "OstrelWindow.h"
 #include "QtTranslations.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char* argv[])
 {
+    FileSystem::IgnoreBrokenPipe();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     InstallQtChineseTranslations();
