@@ -5,6 +5,11 @@
 
 TelvoraError::TelvoraError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
+TelvoraError::TelvoraError(const QString& subject, const QString& reason, const QString& message)
+    : std::runtime_error(message.toStdString()), m_subject(subject), m_reason(reason)
+{
+}
+
 QString TelvoraError::message() const
 {
     return QString::fromUtf8(what());
@@ -16,7 +21,12 @@ InOutError::InOutError(const QString& path, const QString& reason)
 }
 
 InOutError::InOutError(const QString& path, const QString& reason, const QString& message)
-    : TelvoraError(message), m_path(path), m_reason(reason)
+    : TelvoraError(path, reason, message)
+{
+}
+
+RangeError::RangeError(const QString& subject, const QString& reason)
+    : TelvoraError(subject, reason, subject + u": " + reason)
 {
 }
 
@@ -34,6 +44,13 @@ QString errorMessage(const std::exception& e)
 {
     // Everything we throw carries UTF-8; so do the standard library's own texts.
     return QString::fromUtf8(e.what());
+}
+
+QString ConsoleMessage(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const TelvoraError*>(&e); own && !own->subject().isEmpty())
+        return own->subject() + u'：' + own->reason();
+    return errorMessage(e);
 }
 
 QString SystemErrorText(int error)

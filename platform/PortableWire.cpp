@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -194,10 +195,50 @@ std::optional<QString> EndpointFolder(QString* error)
     return std::nullopt;
 }
 
+QString SessionName(const QString& waylandDisplay, const QString& xDisplay,
+                    const QString& sessionId, const QString& qtPlatform)
+{
+    QString x;
+    if (!xDisplay.isEmpty()) {
+        // host:display.screen; the screens of one display are one session.
+        const qsizetype colon = xDisplay.lastIndexOf(u':');
+        QString host = colon >= 0 ? xDisplay.left(colon) : QString();
+        QString number = colon >= 0 ? xDisplay.mid(colon + 1) : xDisplay;
+        const qsizetype dot = number.indexOf(u'.');
+        if (dot >= 0)
+            number.truncate(dot);
+        if (host == u"unix")
+            host.clear();
+        x = u"x11:" + host + u':' + number;
+    }
+    const QString wayland = waylandDisplay.isEmpty() ? QString() : u"wayland:" + waylandDisplay;
+    const bool xFirst = qtPlatform.startsWith(u"xcb");
+    for (const QString& candidate : xFirst ? QStringList{x, wayland} : QStringList{wayland, x})
+        if (!candidate.isEmpty())
+            return candidate;
+    return sessionId.isEmpty() ? QString() : u"session:" + sessionId;
+}
+
+QString GraphicalSession()
+{
+    return SessionName(qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"),
+                       qEnvironmentVariable("XDG_SESSION_ID"),
+                       qEnvironmentVariable("QT_QPA_PLATFORM"));
+}
+
 QString EndpointPath(const QString& folder, const std::string& className,
                      const std::string& caption)
 {
+    return EndpointPath(folder, GraphicalSession(), className, caption);
+}
+
+QString EndpointPath(const QString& folder, const QString& session, const std::string& className,
+                     const std::string& caption)
+{
     QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QByteArray sessionBytes = session.toUtf8();
+    hash.addData(sessionBytes);
+    hash.addData(QByteArrayView("\0", 1));
     hash.addData(QByteArrayView(className.data(), qsizetype(className.size())));
     hash.addData(QByteArrayView("\0", 1));
     hash.addData(QByteArrayView(caption.data(), qsizetype(caption.size())));

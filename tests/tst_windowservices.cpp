@@ -33,6 +33,29 @@ QByteArray le(std::uint64_t v, int n)
 
 const QByteArray Message1045 = QByteArray("\x01\x01", 2) + le(1045, 4) + le(0, 8) + le(0, 8);
 
+// An environment variable for the duration of a scope.
+struct Setting
+{
+    Setting(const char* name, const QByteArray& value)
+        : Name(name), Saved(qgetenv(name)), Was(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~Setting()
+    {
+        if (Was)
+            qputenv(Name, Saved);
+        else
+            qunsetenv(Name);
+    }
+    const char* Name;
+    QByteArray Saved;
+    bool Was;
+};
+
 // The runtime folder for the duration of a scope.
 struct RuntimeFolder
 {
@@ -65,6 +88,9 @@ private slots:
     void garbageIsDroppedAndServiceGoesOn_data();
     void garbageIsDroppedAndServiceGoesOn();
     void ownWindowIsServedDirectlyAndFollowsCaption();
+    void sessionNames_data();
+    void sessionNames();
+    void windowOfAnotherSessionIsNotFound();
     void startProgramPassesEveryArgumentAsItStands();
     void startProgramReportsFailure_data();
     void startProgramReportsFailure();
@@ -294,6 +320,67 @@ void TestWindowServices::ownWindowIsServedDirectlyAndFollowsCaption()
     QVERIFY(FindTopWindow("TForm1", "Own - a.txt") != 0);
     own.Close();
     QCOMPARE(FindTopWindow("TForm1", "Own - a.txt"), THandle(0));
+}
+
+void TestWindowServices::sessionNames_data()
+{
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("session");
+    QTest::newRow("x display") << QString() << u":0"_s << u"3"_s << QString() << u"x11::0"_s;
+    QTest::newRow("screens of one display")
+        << QString() << u":1.2"_s << QString() << QString() << u"x11::1"_s;
+    QTest::newRow("unix is the local host")
+        << QString() << u"unix:1"_s << QString() << QString() << u"x11::1"_s;
+    QTest::newRow("forwarded display")
+        << QString() << u"localhost:10.0"_s << QString() << QString() << u"x11:localhost:10"_s;
+    QTest::newRow("wayland first")
+        << u"wayland-0"_s << u":0"_s << QString() << QString() << u"wayland:wayland-0"_s;
+    QTest::newRow("x when qt uses xcb")
+        << u"wayland-0"_s << u":0"_s << QString() << u"xcb"_s << u"x11::0"_s;
+    QTest::newRow("session id") << QString() << QString() << u"c2"_s << u"offscreen"_s
+                                << u"session:c2"_s;
+    QTest::newRow("nothing") << QString() << QString() << QString() << QString() << QString();
+}
+
+void TestWindowServices::sessionNames()
+{
+    QFETCH(QString, wayland);
+    QFETCH(QString, x);
+    QFETCH(QString, id);
+    QFETCH(QString, platform);
+    QFETCH(QString, session);
+    QCOMPARE(Wire::SessionName(wayland, x, id, platform), session);
+    // Two sessions never share an endpoint.
+    const QString folder = u"/run/f"_s;
+    QCOMPARE(Wire::EndpointPath(folder, session, "TForm1", "Ostrel") ==
+                 Wire::EndpointPath(folder, u"x11::9"_s, "TForm1", "Ostrel"),
+             session == u"x11::9"_s);
+}
+
+void TestWindowServices::windowOfAnotherSessionIsNotFound()
+{
+    const Setting noWayland("WAYLAND_DISPLAY", {});
+    const Setting platform("QT_QPA_PLATFORM", "offscreen");
+    Peer peer(m_logs.path(), u"session"_s);
+    {
+        const Setting display("DISPLAY", ":7");
+        QVERIFY(peer.start({u"--caption"_s, u"Session"_s}));
+        QVERIFY(FindTopWindow("TForm1", "Session") != 0);
+    }
+    {
+        const Setting display("DISPLAY", ":7.1");
+        QVERIFY(FindTopWindow("TForm1", "Session") != 0);
+    }
+    const Setting display("DISPLAY", ":8");
+    QCOMPARE(FindTopWindow("TForm1", "Session"), THandle(0));
+    // This session may open a window of the same name.
+    TWindow own("TForm1", "Session");
+    std::string error;
+    QVERIFY2(own.Open(&error), error.c_str());
+    QCOMPARE(FindTopWindow("TForm1", "Session"), own.Handle());
 }
 
 void TestWindowServices::startProgramPassesEveryArgumentAsItStands()
