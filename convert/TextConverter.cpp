@@ -16,7 +16,8 @@
 #endif
 
 TextFormatError::TextFormatError(const QString& name, qint64 line, const QString& reason)
-    : TelvoraError(QStringLiteral("%1:%2: %3").arg(name, QString::number(line), reason)),
+    : TelvoraError(name, QStringLiteral("第 %1 行：%2").arg(QString::number(line), reason),
+                   QStringLiteral("%1:%2: %3").arg(name, QString::number(line), reason)),
       m_line(line)
 {
 }

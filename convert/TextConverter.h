@@ -14,7 +14,8 @@ class QIODevice;
 
 // A text that is not what its encoding says (invalid UTF-8, a lone
 // surrogate, an odd number of bytes in UTF-16). The message names the text
-// and its line: "<name>:<line>: <reason>".
+// and its line: "<name>:<line>: <reason>" (on a console, the subject <name>
+// and the reason "第 <line> 行：<reason>").
 class TextFormatError : public TelvoraError
 {
 public:
