@@ -1,6 +1,7 @@
 // Ostrel, the converter that applies the editor's schemes to texts.
 
 #include "Dialogs.h"
+#include "FileSystem.h"
 #include "Global.h"
 #include "MsgGo.h"
 #include "OstrelWindow.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char* argv[])
 {
+    FileSystem::IgnoreBrokenPipe();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     InstallQtChineseTranslations();

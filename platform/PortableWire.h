@@ -7,13 +7,16 @@
 // WHERE
 //   Every window of one user lives in that user's endpoint folder:
 //     $XDG_RUNTIME_DIR/telvora-windows        when XDG_RUNTIME_DIR is set,
-//     <temp>/telvora-windows-<uid>             otherwise.
+//     <temp>/telvora-windows-<uid>             otherwise, and when that one
+//                                              is refused (another user may
+//                                              have made it first):
+//     <cache>/telvora-windows                  ($XDG_CACHE_HOME or ~/.cache).
 //   XDG_RUNTIME_DIR itself must be a folder owned by the user that neither
 //   group nor others can write. The endpoint folder is created with mode
 //   0700; it is used only while it is a real folder (no symbolic link) owned
-//   by the user with no permission for group or others. Anything else is
-//   refused, and no window is found or opened: another user could otherwise
-//   plant or read endpoints.
+//   by the user with no permission for group or others, and short enough for
+//   a local socket's address. Anything else is refused, and no window is
+//   found or opened: another user could otherwise plant or read endpoints.
 //
 //   Windows are told apart by the graphical session they show on, as the
 //   system's own windows are by their desktop: an Ostrel open on another

@@ -96,6 +96,8 @@ private slots:
     void startProgramReportsFailure();
     void unsafeRuntimeFolderIsRefused_data();
     void unsafeRuntimeFolderIsRefused();
+    void takenTemporaryFolderFallsBackToCache_data();
+    void takenTemporaryFolderFallsBackToCache();
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -466,6 +468,63 @@ void TestWindowServices::unsafeRuntimeFolderIsRefused()
     QCOMPARE(FindTopWindow("TForm1", "Refused"), THandle(0));
     QCOMPARE(AddGlobalAtom("x"), TAtom(0));
     QVERIFY(!QFileInfo::exists(QFile::decodeName(endpoints) + u"/atoms"));
+}
+
+void TestWindowServices::takenTemporaryFolderFallsBackToCache_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("made by another user") << u"owner"_s;
+    QTest::newRow("a link to elsewhere") << u"link"_s;
+    QTest::newRow("open to others") << u"0777"_s;
+}
+
+void TestWindowServices::takenTemporaryFolderFallsBackToCache()
+{
+    // Without XDG_RUNTIME_DIR the endpoints go to the shared temporary
+    // folder, where another user can take our folder's name first: a second
+    // Ostrel would then not find the first. The user's cache folder serves.
+    QFETCH(QString, kind);
+    QTemporaryDir temp, cache, elsewhere;
+    const QString taken = temp.path() + u"/telvora-windows-" + QString::number(::geteuid());
+    const QByteArray takenPath = QFile::encodeName(taken);
+    if (kind == u"owner") {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root, which CI has");
+        QCOMPARE(::mkdir(takenPath.constData(), 0700), 0);
+        QCOMPARE(::chown(takenPath.constData(), 4321, 4321), 0);
+    } else if (kind == u"link") {
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere.path()).constData(), takenPath.constData()), 0);
+    } else {
+        QCOMPARE(::mkdir(takenPath.constData(), 0700), 0);
+        QCOMPARE(::chmod(takenPath.constData(), 0777), 0);
+    }
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedTemp = qgetenv("TMPDIR"),
+                     savedCache = qgetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+
+    QString error;
+    const std::optional<QString> folder = Wire::EndpointFolder(&error);
+    bool found = false;
+    {
+        TWindow window("TForm1", "Fallback");
+        std::string openError;
+        QVERIFY2(window.Open(&openError), openError.c_str());
+        found = FindTopWindow("TForm1", "Fallback") != THandle(0);
+    }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("TMPDIR", savedTemp);
+    qputenv("XDG_CACHE_HOME", savedCache);
+
+    QVERIFY2(folder.has_value(), qPrintable(error));
+    QCOMPARE(*folder, QString(QDir(cache.path()).canonicalPath() + u"/telvora-windows"));
+    struct stat st{};
+    QCOMPARE(::lstat(QFile::encodeName(*folder).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(int(st.st_mode & 07777), 0700);
+    QVERIFY(found);
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestWindowServices)
