@@ -5,6 +5,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 #include "Console.h"
+#include "FileSystem.h"
 
 #include <QCoreApplication>
 
@@ -125,6 +126,7 @@ int dispatch(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    FileSystem::IgnoreBrokenPipe();
     QCoreApplication app(argc, argv);
     // Schemes, texts and exports pass through the standard streams byte for
     // byte, on every system.

@@ -1,9 +1,17 @@
 #include "MsgGo.h"
 
+#include "ConverterWindow.h"
+
 TWindowHandle FindTopLevelWindow(const QString& className, const QString& caption)
 {
     // The window services take UTF-8 on every system.
     return WindowServices::FindTopWindow(className.toStdString(), caption.toStdString());
+}
+
+TWindowHandle FindConverterWindow()
+{
+    return FindTopLevelWindow(QString::fromLatin1(ConverterWindow::ClassName),
+                              QString::fromLatin1(ConverterWindow::Caption));
 }
 
 std::optional<std::intptr_t> SendAtomMessage(TWindowHandle Window, std::uint16_t Msg,

@@ -354,6 +354,18 @@ TError Remove(const QString& path)
     return ::DeleteFileW(native(path).c_str()) ? Ok : lastError();
 }
 
+QStringList UnspellableNames(const QString&)
+{
+    // Every name is UTF-16, which a QString holds as it is.
+    return {};
+}
+
+void IgnoreBrokenPipe()
+{
+    // No signal: a write to a pipe whose reader has gone fails with
+    // ERROR_NO_DATA, which the writer reports.
+}
+
 int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name),
                       int minimumAgeSeconds)
 {

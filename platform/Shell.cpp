@@ -1,5 +1,9 @@
+// The choice of shell services; the desktop's own are in Shell_unix.cpp and
+// Shell_win.cpp.
+
 #include "Shell.h"
 
+#include "SystemText.h"
 #include "WindowServices.h"
 
 namespace {
@@ -12,12 +16,10 @@ TShellServices::~TShellServices() = default;
 
 int TShellServices::StartProgram(const QString& program, const QStringList& arguments)
 {
-    // The window services take UTF-8 on every system (UTF-16 reaches the
-    // system on Windows): no path goes through the ANSI code page.
     std::vector<std::string> args;
     for (const QString& a : arguments)
-        args.push_back(a.toStdString());
-    return WindowServices::StartProgram(program.toStdString(), args);
+        args.push_back(SystemText(a));
+    return WindowServices::StartProgram(SystemText(program), args);
 }
 
 TShellServices& Shell()

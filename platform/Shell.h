@@ -3,19 +3,34 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What the program asks of the desktop shell. The program reaches it only
 // through Shell(), so a test installs its own services and no real program is
 // ever started from a test. Each service is one virtual function with the
 // desktop's behaviour as its default; a replacement overrides what it needs.
+// The desktop's side differs by system: Shell_unix.cpp and Shell_win.cpp.
 class TShellServices
 {
 public:
+    // Told the path of a document that nothing took.
+    using TOpenFailed = std::function<void(const QString& path)>;
+
     virtual ~TShellServices();
 
     // Hands Path to the desktop's default action for its type (the program
-    // registered for it; ShellExecuteW on Windows). Nothing is waited for and nothing is reported: when
-    // no program is registered or the file cannot be opened, nothing happens.
-    virtual void OpenDocument(const QString& path);
+    // registered for it) and waits for nothing. When nothing takes it (no
+    // program for its type, no way to hand it over at all, a process without
+    // a desktop), Failed is called with Path, once: at once where the system
+    // answers at once (Windows), or from the event loop when the desktop's
+    // opener gives up (freedesktop: xdg-open ending with an error within
+    // OpenerWatchMs). Never when something took it.
+    virtual void OpenDocument(const QString& path, const TOpenFailed& failed);
+
+    // Shows a folder in the desktop's file manager (Windows: Explorer.exe
+    // with the folder; freedesktop: the folder handed over as a document),
+    // with Failed as OpenDocument calls it.
+    virtual void OpenFolder(const QString& path, const TOpenFailed& failed);
 
     // Starts Program with exactly these arguments, each passed as one
     // argument whatever spaces or quotes it holds: never through a shell or
@@ -23,16 +38,16 @@ public:
     // classic result: 31 or less means the start failed (StartFailed).
     virtual int StartProgram(const QString& program, const QStringList& arguments);
 
-    // Shows Folder in the desktop's file browser: Explorer on Windows (started
-    // as a program with the folder as its argument), the desktop's file
-    // manager elsewhere (OpenDocument of the folder). Through the two
-    // services above, so a replacement sees what is asked.
-    void OpenFolder(const QString& folder);
-
     // Whether the desktop has a program registered for Path's type, so that
-    // OpenDocument would show it. Asks the desktop (on freedesktop systems
-    // xdg-mime, for at most a few seconds; on Windows the file associations).
+    // OpenDocument would show it. Read from the desktop's own records
+    // (freedesktop: the applications' desktop entries and mimeapps.list),
+    // starting no process, so that the GUI thread may ask; Windows: the file
+    // associations).
     virtual bool HasDefaultProgram(const QString& path);
+
+    // How long an opener that is still running may yet report that it found
+    // nothing; one running longer has shown the document.
+    static constexpr int OpenerWatchMs = 15000;
 };
 
 // Whether a result of StartProgram means that the start failed.

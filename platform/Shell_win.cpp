@@ -1,9 +1,9 @@
-// The shell's services on Windows: ShellExecuteW opens a document with the
-// program registered for its type, Explorer shows a folder, the registry's
-// file associations say what is registered.
+// The desktop's shell services on Windows: the system's own file
+// associations (ShellExecuteW), Explorer for a folder, and program start.
 
 #include "Shell.h"
 
+#include "SystemText.h"
 #include "WindowServices.h"
 
 #ifndef NOMINMAX
@@ -14,20 +14,31 @@
 
 #include <QFileInfo>
 
-void TShellServices::OpenDocument(const QString& path)
+std::string SystemText(const QString& text)
 {
-    WindowServices::ShellOpen(path.toStdString());
+    // UTF-8, which the window services hand to the system as UTF-16: no path
+    // goes through the ANSI code page, which cannot hold every name.
+    return text.toStdString();
 }
 
-void TShellServices::OpenFolder(const QString& folder)
+void TShellServices::OpenDocument(const QString& path, const TOpenFailed& failed)
+{
+    // The system says at once whether anything is registered for the type.
+    if (WindowServices::ShellOpen(SystemText(path)) <= 32 && failed)
+        failed(path);
+}
+
+void TShellServices::OpenFolder(const QString& path, const TOpenFailed& failed)
 {
     // As the program always has: Explorer with the folder, its trailing
     // backslash included.
-    StartProgram(QStringLiteral("Explorer.exe"), {folder});
+    if (StartFailed(StartProgram(QStringLiteral("Explorer.exe"), {path})) && failed)
+        failed(path);
 }
 
 bool TShellServices::HasDefaultProgram(const QString& path)
 {
+    // The file associations, as ShellExecuteW will read them.
     const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty())
         return false;

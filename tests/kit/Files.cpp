@@ -6,11 +6,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <stdexcept>
 
-#include <QDateTime>
-#include <QProcess>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -22,6 +21,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 #endif
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -88,10 +88,27 @@ QStringList FolderEntries(const QString& folder)
 
 void MakeOld(const QString& path, int seconds)
 {
-    const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(-seconds);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(then, QFileDevice::FileModificationTime) ||
-        !file.setFileTime(then, QFileDevice::FileAccessTime))
+    // Folders too: a leftover may be one.
+#ifdef Q_OS_WIN
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                      FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= std::uint64_t(seconds) * 10000000u;
+    const FILETIME then{t.LowPart, t.HighPart};
+    const bool done = file != INVALID_HANDLE_VALUE && ::SetFileTime(file, nullptr, &then, &then);
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+#else
+    const std::time_t t = std::time(nullptr) - seconds;
+    const utimbuf times{t, t};
+    const bool done = ::utime(QFile::encodeName(path).constData(), &times) == 0;
+#endif
+    if (!done)
         throw std::runtime_error("cannot set the times of " + path.toStdString());
 }
 
