@@ -69,12 +69,9 @@ QString outputName(const QString& path)
 
 std::unique_ptr<QIODevice> openInput(const QString& path)
 {
+    if (isStdStream(path))
+        return Console::OpenStandardInput();
     auto file = std::make_unique<QFile>();
-    if (isStdStream(path)) {
-        if (!file->open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw InOutError(inputName(path), file->errorString());
-        return file;
-    }
     if (!QFileInfo::exists(path))
         throw InOutError::fileNotFound(path);
     if (QFileInfo(path).isDir())

@@ -16,9 +16,11 @@ set(mingw_runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 set(qt_libraries Core Gui Widgets Network)
 set(qt_plugins platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
                imageformats/qico.dll)
-# Debian's qt6-translations-l10n: the same catalogues on every system.
+# Debian's qt6-translations-l10n: the same catalogues on every system (qt_zh_CN
+# names the other two, and loads only with them).
 set(qt_translations /usr/share/qt6/translations/qt_zh_CN.qm
-                    /usr/share/qt6/translations/qtbase_zh_CN.qm)
+                    /usr/share/qt6/translations/qtbase_zh_CN.qm
+                    /usr/share/qt6/translations/qtmultimedia_zh_CN.qm)
 
 set(runtime_files)
 foreach(dll ${mingw_runtime})

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QIODevice>
+
 #include <cstdio>
+#include <memory>
 
 namespace Console {
 
@@ -30,6 +33,12 @@ bool IsTerminal(std::FILE* stream);
 // Bytes written to or read from Stream pass unchanged: no CR LF translation
 // on Windows, where the C runtime would otherwise add a CR before every LF.
 void SetBinary(std::FILE* stream);
+
+// The process's standard input as a device that reads it to its end, open
+// for reading (sequential, unbuffered): the end of a pipe whose writer has
+// gone is the end of the input on every system (on Windows a pipe says so
+// with an error that the C runtime's streams report as a failure).
+std::unique_ptr<QIODevice> OpenStandardInput();
 
 // Writes Text to Stream: UTF-8 into a file or a pipe; on a Windows console,
 // the characters themselves, whatever the console's code page.

@@ -12,7 +12,7 @@ TELVORA_PACKAGES=(
   qt6-translations-l10n
   libicu-dev libgl-dev
   opencc libopencc1.1
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-dejavu-core locales
   xvfb xauth
   dpkg-dev desktop-file-utils shared-mime-info
   strace e2fsprogs

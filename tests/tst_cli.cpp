@@ -454,6 +454,9 @@ void TestCli::progressLineOnlyOnATerminal()
     const QStringList args = {u"convert"_qs, scheme, in, u"-o"_qs, out};
     B shown;
     if (terminal) {
+#ifdef Q_OS_WIN
+        QSKIP("script(1) gives a POSIX terminal; a Windows console is not made by a test");
+#endif
         // script(1) runs the command with a terminal as its standard streams
         // and copies what it writes there.
         QProcess p;
@@ -566,6 +569,9 @@ void TestCli::convertFailureLeavesNoOutput()
 
 void TestCli::fileNameNotUtf8()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows names are UTF-16: no argument can be a name that is not UTF-8");
+#endif
     // caf\xE9.dtt must not become caf\uFFFD.dtt: the command refuses it and
     // touches no file.
     const QString lookalike = writeScheme(QStringLiteral("caf\uFFFD.dtt"), 11, 3,

@@ -2,6 +2,7 @@
 // size so that characters cut in two by the pieces are joined again.
 
 #include "Codes.h"
+#include "Files.h"
 #include "TextConverter.h"
 
 #include <QBuffer>
@@ -387,10 +388,16 @@ void TestConvert::fileWrittenWholeOrNotAtAll()
     QCOMPARE(r.Replaced, 5000);
     QCOMPARE(read(out), B(5000, 'B'));
 
-    // Never over its own input, also through another name.
-    QVERIFY(QFile::link(in, dir.filePath(QStringLiteral("link.txt"))));
-    QVERIFY_THROWS_EXCEPTION(InOutError,
-                             ConvertFile(table, in, dir.filePath(QStringLiteral("link.txt")), o));
+    // Never over its own input, also through another name: a hard link, and
+    // on POSIX systems a symbolic one (QFile::link makes a shortcut on Windows).
+    QStringList names{dir.filePath(QStringLiteral("hard.txt"))};
+    QVERIFY(testkit::HardLink(in, names[0]));
+#ifndef Q_OS_WIN
+    names << dir.filePath(QStringLiteral("link.txt"));
+    QVERIFY(QFile::link(in, names[1]));
+#endif
+    for (const QString& name : names)
+        QVERIFY_THROWS_EXCEPTION(InOutError, ConvertFile(table, in, name, o));
     QCOMPARE(read(in), B(5000, 'A'));
 }
 

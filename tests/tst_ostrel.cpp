@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -250,7 +251,13 @@ void TestOstrel::outputFolderNamedOrRefused_data()
     QTest::newRow("spaces only") << u"   "_s << u"请先选择输出文件夹。"_s;
     QTest::newRow("missing folder") << u"/nonexistent/out"_s
                                     << u"输出文件夹不存在：/nonexistent/out"_s;
+#ifdef Q_OS_WIN
+    // A file of the system's own, as /dev/null is elsewhere.
+    const QString file = QDir::toNativeSeparators(QString::fromLocal8Bit(qgetenv("SystemRoot")) + u"\\win.ini"_s);
+    QTest::newRow("a file") << file << u"不是文件夹："_s + file;
+#else
     QTest::newRow("a file") << u"/dev/null"_s << u"不是文件夹：/dev/null"_s;
+#endif
 }
 
 void TestOstrel::outputFolderNamedOrRefused()
@@ -294,7 +301,9 @@ void TestOstrel::outputNames()
     QFETCH(QString, input);
     QFETCH(QString, folder);
     QFETCH(QString, output);
-    QCOMPARE(QDir::fromNativeSeparators(OutputPathFor(input, u"繁简"_s, folder)), output);
+    // Absolute on this system (on the current drive on Windows).
+    QCOMPARE(QFileInfo(OutputPathFor(input, u"繁简"_s, folder)).absoluteFilePath(),
+             QFileInfo(output).absoluteFilePath());
 }
 
 void TestOstrel::outputIsNeverWrittenOverAnInput()
@@ -338,10 +347,15 @@ void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()
     writeScheme(m_user + u"/ab.dtt"_s, 11, 1);
     writeFile(path(u"one.txt"_s), "AxA");
     writeFile(path(u"gone.txt"_s), "A");
-    // A FIFO fails on POSIX systems; Windows has none, so a folder fails there.
+    // A FIFO fails on POSIX systems; Windows has none, and there a file that
+    // another program holds open for itself alone fails.
     const bool fifo = testkit::MakeFifo(path(u"pipe.txt"_s));
-    if (!fifo)
-        QVERIFY(QDir().mkpath(path(u"pipe.txt"_s)));
+    std::optional<testkit::TImmutable> held;
+    if (!fifo) {
+        writeFile(path(u"pipe.txt"_s), "A");
+        held.emplace(path(u"pipe.txt"_s), testkit::TImmutable::TAccess::None);
+        QVERIFY(held->ok());
+    }
     writeFile(path(u"two.txt"_s), QByteArray(1000, 'A') + "\r\n");
 
     TOstrelWindow w(m_user);
@@ -353,7 +367,10 @@ void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()
     QVERIFY2(summary.contains(u"失败 2 个文件"_s), qPrintable(summary));
     QVERIFY2(summary.contains(u"\n  " + QDir::toNativeSeparators(path(u"gone.txt"_s)) + u"不存在\n"),
              qPrintable(summary));
-    QVERIFY2(summary.contains(fifo ? u"不是普通文件"_s : u"是文件夹，不是文件"_s), qPrintable(summary));
+    // (The held file's reason is the system's own words for a sharing
+    // violation, which vary with the Windows.)
+    QVERIFY2(summary.contains(fifo ? u"不是普通文件"_s : u"pipe.txt: "_s),
+             summary.toUtf8().constData());
     QCOMPARE(readFile(path(u"one.ab.txt"_s)), QByteArray("BxB"));
     QCOMPARE(readFile(path(u"two.ab.txt"_s)), QByteArray(1000, 'B') + "\r\n");
     QVERIFY(!QFile::exists(path(u"gone.ab.txt"_s)));

@@ -96,9 +96,28 @@ constexpr DWORD InputIdleBound = 5000;
 
 } // namespace
 
+// The top-level window whose class and caption are exactly these, letter
+// case included: FindWindowW compares without case, so each window it finds
+// is read back and compared again.
+HWND findExactly(const std::wstring& className, const std::wstring& caption)
+{
+    HWND window = nullptr;
+    while ((window = ::FindWindowExW(nullptr, window, className.c_str(), caption.c_str()))) {
+        wchar_t foundClass[257] = {};
+        const int classLength = ::GetClassNameW(window, foundClass, 257);
+        std::wstring foundCaption(caption.size() + 2, L'\0');
+        const int captionLength =
+            ::GetWindowTextW(window, foundCaption.data(), int(foundCaption.size()));
+        if (std::wstring(foundClass, std::size_t(std::max(classLength, 0))) == className &&
+            foundCaption.substr(0, std::size_t(std::max(captionLength, 0))) == caption)
+            return window;
+    }
+    return nullptr;
+}
+
 THandle FindTopWindow(const std::string& className, const std::string& caption)
 {
-    const HWND window = ::FindWindowW(wide(className).c_str(), wide(caption).c_str());
+    const HWND window = findExactly(wide(className), wide(caption));
     if (!window)
         lastError = "no window of that class and caption";
     return reinterpret_cast<THandle>(window);
@@ -290,7 +309,7 @@ bool TWindow::Open(std::string* error)
     };
     const std::wstring className = wide(FImpl->ClassName);
     const std::wstring caption = wide(FImpl->Caption);
-    if (::FindWindowW(className.c_str(), caption.c_str()))
+    if (findExactly(className, caption))
         return fail("a window of that class and caption is open already");
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSW windowClass{};

@@ -67,20 +67,57 @@ step "wine"
 # Chinese locale compiled for us alone, so wine's ANSI code page is 936.
 export WINEPREFIX=$win_build/wine-prefix
 export WINEDEBUG=-all
+# Wine's menu builder would write desktop entries and file types into the
+# user's own data folder: not ours to touch.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 export LOCPATH=$win_build/locale
 export LC_ALL=zh_CN.UTF-8
 export TELVORA_WIN_BIN=$win_build/bin
 export QT_QPA_PLATFORM=offscreen
-unset DISPLAY WAYLAND_DISPLAY TELVORA_ACP
+unset WAYLAND_DISPLAY TELVORA_ACP
 if [ ! -d "$LOCPATH/zh_CN.UTF-8" ]; then
   mkdir -p "$LOCPATH"
   localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" > "$logs/locale.log" 2>&1 ||
     fail "compiling the zh_CN.UTF-8 locale (Debian package locales)" "$logs/locale.log"
 fi
+# Qt's offscreen platform on Windows draws with FreeType from one folder of
+# fonts (QT_QPA_FONTDIR, set by wine-run.sh): the Linux suites' own fonts.
+if [ ! -d "$win_build/fonts" ]; then
+  mkdir -p "$win_build/fonts"
+  ln -sf /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/opentype/noto/*.ttc "$win_build/fonts/"
+fi
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-# Our prefix's server, and only it, goes with us.
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
-"$here/wine-run.sh" "$win_build/bin/telvora-cli.exe" --version > "$logs/wine-start.log" 2>&1 ||
+# Wine's windows (Qt's message window among them, whatever QPA platform the
+# suites draw on) need a desktop, which needs a display: a virtual one of
+# our own for the whole run.
+xvfb_pid=
+cleanup() {
+  # Our prefix's server, and only it, goes with us; then our display.
+  "$wineserver" -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$logs/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  sleep 0.1
+done
+[ -s "$display_file" ] || fail "starting Xvfb" "$logs/xvfb.log"
+export DISPLAY=:$(head -n1 "$display_file")
+rm -f "$display_file"
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+# Wine hands no QT_ variable of the caller to a program: Qt's settings for the
+# suites go into the prefix's own environment. Offscreen, the plugins of the
+# program folder for suites built elsewhere, and the fonts to draw with.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+for setting in "QT_QPA_PLATFORM=offscreen" "QT_PLUGIN_PATH=$(winpath "$win_build/bin")" \
+               "QT_QPA_FONTDIR=$(winpath "$win_build/fonts")"; do
+  "$wine" reg add 'HKCU\Environment' /v "${setting%%=*}" /d "${setting#*=}" /f \
+    >> "$logs/wine-start.log" 2>&1 || fail "setting up the wine prefix ($WINEPREFIX)" "$logs/wine-start.log"
+done
+"$here/wine-run.sh" "$win_build/bin/telvora-cli.exe" --version >> "$logs/wine-start.log" 2>&1 ||
   fail "starting telvora-cli.exe under wine" "$logs/wine-start.log"
 
 step "the suites under wine"

@@ -16,11 +16,13 @@ wine=$(command -v wine64 || true)
 program=$1
 shift
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-# The Qt and MinGW libraries and Qt's plugins are in the program folder; a
-# suite built elsewhere finds them there too.
+# The Qt and MinGW libraries are in the program folder; a suite built
+# elsewhere finds them there too. (Wine passes no QT_ variable of ours to the
+# program: check.sh sets those in the prefix's own environment.)
 export WINEPATH=$(winpath "$TELVORA_WIN_BIN")
-export QT_PLUGIN_PATH=$(winpath "$TELVORA_WIN_BIN")
 export WINEDEBUG=${WINEDEBUG:--all}
+# Nothing of wine's in the user's desktop menus and file types.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
 case "$(basename "$program")" in
   tst_*)
     report=$(mktemp "${TMPDIR:-/tmp}/telvora-qtest.XXXXXX")
@@ -31,6 +33,6 @@ case "$(basename "$program")" in
     exit "$status"
     ;;
   *)
-    exec "$wine" "$program" "$@" </dev/null
+    exec "$wine" "$program" "$@"
     ;;
 esac

@@ -68,7 +68,23 @@ bool setImmutable(const QByteArray& path, bool on)
 
 } // namespace
 
-TImmutable::TImmutable(const QString& path) : FPath(QFile::encodeName(path))
+#ifdef Q_OS_WIN
+TImmutable::TImmutable(const QString& path, TAccess others) : FPath(QFile::encodeName(path))
+{
+    const HANDLE held = ::CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                      GENERIC_READ, others == TAccess::Read ? FILE_SHARE_READ : 0,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    FOk = held != INVALID_HANDLE_VALUE;
+    FHeld = FOk ? held : nullptr;
+}
+
+TImmutable::~TImmutable()
+{
+    if (FHeld)
+        ::CloseHandle(FHeld);
+}
+#else
+TImmutable::TImmutable(const QString& path, TAccess) : FPath(QFile::encodeName(path))
 {
     FOk = setImmutable(FPath, true);
 }
@@ -78,6 +94,7 @@ TImmutable::~TImmutable()
     if (FOk)
         setImmutable(FPath, false);
 }
+#endif
 
 QStringList FolderEntries(const QString& folder)
 {
