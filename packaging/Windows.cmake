@@ -1,7 +1,7 @@
 # The Windows program folder and its zip, telvora-VERSION-windows-x64.zip:
 #
 #   telvora.exe Ostrel.exe telvora-cli.exe   the programs
-#   dll\Kestrin.dll  help\telvora.chm  user\ custom\ temp\
+#   dll\Kestrin.dll  help\telvora.chm  user\ custom\ (the starter schemes) temp\
 #   Qt6*.dll, the MinGW runtime, platforms\qwindows.dll, styles\, the Chinese
 #   translations of Qt's own texts (translations\), qt.conf pointing Qt there
 #
@@ -13,7 +13,7 @@
 get_filename_component(qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
 set(mingw_runtime_dirs /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
 set(mingw_runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-set(qt_libraries Core Gui Widgets Network)
+set(qt_libraries Core Gui Widgets)
 set(qt_plugins platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
                imageformats/qico.dll)
 # Debian's qt6-translations-l10n: the same catalogues on every system (qt_zh_CN
@@ -89,6 +89,9 @@ foreach(sub user custom temp)
   file(MAKE_DIRECTORY ${empty}/${sub})
 endforeach()
 install(DIRECTORY ${empty}/user ${empty}/custom ${empty}/temp DESTINATION .)
+# custom/ starts with the starter schemes and their tables' licence, as the
+# Linux build makes them from OpenCC's tables (Windows has no opencc_dict).
+install(DIRECTORY ${TELVORA_HOST_BUILD}/starter/schemes/ DESTINATION custom)
 
 set(CPACK_PACKAGE_NAME telvora)
 set(CPACK_PACKAGE_VENDOR Telvora)

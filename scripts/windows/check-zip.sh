@@ -27,11 +27,12 @@ echo "zip: $(basename "$zip"), $(stat -c %s "$zip") bytes, unpacked into $progra
 
 # The program folder as the program knows it.
 for entry in telvora.exe Ostrel.exe telvora-cli.exe dll/Kestrin.dll help/telvora.chm user custom temp \
-             Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll libstdc++-6.dll libgcc_s_seh-1.dll \
+             Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll libgcc_s_seh-1.dll \
              libwinpthread-1.dll platforms/qwindows.dll qt.conf translations/qt_zh_CN.qm \
-             translations/qtbase_zh_CN.qm; do
+             translations/qtbase_zh_CN.qm custom/OpenCC-copyright.txt; do
   [ -e "$program/$entry" ] || problem "the zip has no $entry"
 done
+ls "$program"/custom/*.dtt >/dev/null 2>&1 || problem "the zip has no starter schemes in custom/"
 [ "$failed" -eq 0 ] && ok "the program folder's layout"
 for entry in Qt6Test.dll tst_codepage.exe telvora-test-peer.exe; do
   [ -e "$program/$entry" ] && problem "the zip carries the test file $entry"
@@ -68,5 +69,9 @@ fi
 kill "$editor" 2>/dev/null
 wait "$editor" 2>/dev/null
 
-echo "$((failed == 0 ? 1 : 0)) passed, $failed failed" | sed "s/^1 passed/zip check: passed/; s/^0 passed/zip check:/"
-[ "$failed" -eq 0 ]
+if [ "$failed" -eq 0 ]; then
+  echo "zip check: passed"
+else
+  echo "zip check: $failed failed"
+  exit 1
+fi

@@ -41,8 +41,10 @@ if [ ! -f "$host_build/CMakeCache.txt" ]; then
   cmake -S . -B "$host_build" -DCMAKE_BUILD_TYPE=Release > "$logs/host-configure.log" 2>&1 ||
     fail "configuring the Linux build" "$logs/host-configure.log"
 fi
-cmake --build "$host_build" -j"$jobs" --target windows_icons telvora-cli > "$logs/host-build.log" 2>&1 ||
-  fail "building the icons and telvora-cli on Linux" "$logs/host-build.log"
+cmake --build "$host_build" -j"$jobs" --target windows_icons telvora-cli starter_schemes \
+  codepage_icu_table > "$logs/host-build.log" 2>&1 ||
+  fail "building the icons, the starter schemes, ICU's code page table and telvora-cli on Linux" \
+    "$logs/host-build.log"
 
 step "the Windows build (build-win/)"
 # Configured afresh when there is no build yet, or when it was made against
@@ -135,7 +137,7 @@ tail -n 4 "$logs/ctest.log"
 step "the zip"
 (cd "$win_build" && cpack) > "$logs/cpack.log" 2>&1 || fail "packing the zip (cpack)" "$logs/cpack.log"
 zip_file=$(ls "$win_build"/packages/telvora-*-windows-x64.zip)
-: "$here/check-zip.sh" "$zip_file" "$host_build/bin/telvora-cli" > "$logs/zip.log" 2>&1 ||
+"$here/check-zip.sh" "$zip_file" "$host_build/bin/telvora-cli" > "$logs/zip.log" 2>&1 ||
   fail "the unpacked zip" "$logs/zip.log"
 cat "$logs/zip.log"
 echo "windows check: all passed"
