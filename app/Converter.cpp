@@ -29,12 +29,6 @@ QString converterProgram()
 #endif
 }
 
-TWindowHandle findConverter()
-{
-    return FindTopLevelWindow(QString::fromLatin1(ConverterWindow::ClassName),
-                              QString::fromLatin1(ConverterWindow::Caption));
-}
-
 } // namespace
 
 void TForm1::ConnectConverterCommands()
@@ -61,12 +55,12 @@ TWindowHandle TForm1::RunOstrel()
     }
     // Looked up once, at once: a converter still starting is simply not
     // brought up.
-    return findConverter();
+    return FindConverterWindow();
 }
 
 void TForm1::CallEditWindow(bool Explicit)
 {
-    if (findConverter() != 0) {
+    if (FindConverterWindow() != 0) {
         if (Explicit)
             ShowMessage(QStringLiteral("Ostrel已经在运行."));
         return;
@@ -78,7 +72,7 @@ void TForm1::CallEditWindow(bool Explicit)
 
 void TForm1::WakeEditWindow()
 {
-    const TWindowHandle converter = findConverter();
+    const TWindowHandle converter = FindConverterWindow();
     if (converter == 0)
         return;
     const auto bound = std::chrono::duration_cast<WindowServices::TBound>(ClosingNoticeBound);

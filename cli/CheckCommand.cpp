@@ -167,20 +167,19 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
 
 } // namespace
 
-int RunCheck(const QStringList& args)
+int RunCheck(const TParsedOptions& args)
 {
-    const Arguments a =
-        parseArguments(QStringLiteral("check"), args, {QStringLiteral("--json")}, {});
-    if (a.positional.size() != 1)
-        throw UsageError(QStringLiteral("check 需要一个参数：FILE.dtt"));
-    const QString path = a.positional[0];
+    if (args.positional().size() != 1)
+        throw UsageError(QStringLiteral("需要一个参数：FILE.dtt"));
+    const QString path = args.positional()[0];
+    const bool json = args.isSet(QStringLiteral("json"));
     qint64 size = 0;
     const auto codes = readScheme(path, &size); // the Count is one of the findings
 
     const QList<Finding> found = findingsOf(*codes, size);
     QByteArray out;
     for (const Finding& f : found) {
-        if (a.has(QStringLiteral("--json"))) {
+        if (json) {
             QJsonArray rows, hexCodes;
             for (int r : f.rows)
                 rows.append(r);
@@ -193,11 +192,11 @@ int RunCheck(const QStringList& args)
                                 {QStringLiteral("message"), f.message}};
             out += QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
         } else {
-            out += (inputName(path) + u": " + f.message + u'\n').toUtf8();
+            out += (inputName(path) + u'：' + f.message + u'\n').toUtf8();
         }
     }
     writeOut(out);
-    return found.isEmpty() ? ExitOk : ExitFailure;
+    return found.isEmpty() ? ExitOk : ExitFindings;
 }
 
 } // namespace Cli

@@ -13,47 +13,6 @@
 
 namespace Cli {
 
-Arguments parseArguments(const QString& command, const QStringList& args,
-                         const QStringList& flagNames, const QStringList& valueNames)
-{
-    Arguments a;
-    bool options = true;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!options || arg == u"-" || !arg.startsWith(u'-')) {
-            a.positional << arg;
-            continue;
-        }
-        if (arg == u"--") {
-            options = false;
-            continue;
-        }
-        QString name = arg;
-        QString value;
-        bool inlineValue = false;
-        if (const qsizetype eq = arg.indexOf(u'='); arg.startsWith(u"--") && eq > 0) {
-            name = arg.left(eq);
-            value = arg.mid(eq + 1);
-            inlineValue = true;
-        }
-        if (flagNames.contains(name) && !inlineValue) {
-            a.flags << name;
-        } else if (valueNames.contains(name)) {
-            if (!inlineValue) {
-                if (i + 1 >= args.size())
-                    throw UsageError(QStringLiteral("%1：选项 %2 需要一个值").arg(command, name));
-                value = args[++i];
-            }
-            if (a.values.contains(name))
-                throw UsageError(QStringLiteral("%1：选项 %2 只能给一次").arg(command, name));
-            a.values.insert(name, value);
-        } else {
-            throw UsageError(QStringLiteral("%1：未知选项 %2").arg(command, arg));
-        }
-    }
-    return a;
-}
-
 namespace {
 
 void put(FILE* stream, const QByteArray& bytes)
@@ -78,6 +37,18 @@ void writeOut(const QByteArray& bytes)
     put(stdout, bytes);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         throw InOutError(outputName(QStringLiteral("-")), QStringLiteral("写入失败"));
+}
+
+void reportError(const std::exception& e)
+{
+    printErr(u"telvora-cli: " + ConsoleMessage(e) + u'\n');
+}
+
+int exitCodeOf(const std::exception& e)
+{
+    // A text that lost characters under --strict: the data is at fault, not
+    // the files or the command line.
+    return dynamic_cast<const TextLossError*>(&e) ? ExitFindings : ExitTrouble;
 }
 
 bool isStdStream(const QString& path)

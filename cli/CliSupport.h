@@ -1,13 +1,13 @@
 #pragma once
 
-// What every command of telvora-cli shares: its arguments, standard input and
-// output as "-", atomic output files, and the exit codes.
+// What every command of telvora-cli shares: standard input and output as "-",
+// atomic output files, messages and the exit codes.
 
 #include "AtomicFile.h"
 #include "Errors.h"
+#include "OptionParser.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -19,35 +19,15 @@ class TCodes;
 
 namespace Cli {
 
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1; // an error, or a finding of check
-constexpr int ExitUsage = 2;
+// Exit codes as diff and grep have them.
+constexpr int ExitOk = 0;       // done, and nothing wrong found
+constexpr int ExitFindings = 1; // the data has problems: check's findings, an invalid text
+constexpr int ExitTrouble = 2;  // wrong usage, a file that cannot be read or written
 
-// Wrong usage: the command line itself is at fault (exit 2).
-class UsageError : public TelvoraError
-{
-public:
-    using TelvoraError::TelvoraError;
-};
-
-// The arguments of one command: options that take a value ("-o OUT",
-// "--type=NN"), options that do not ("--json"), and everything else in order.
-// A lone "-" is an argument (standard input or output); "--" ends the options.
-struct Arguments
-{
-    QStringList positional;
-    QMap<QString, QString> values;
-    QStringList flags;
-
-    bool has(const QString& flag) const { return flags.contains(flag); }
-    QString value(const QString& name, const QString& fallback = {}) const
-    {
-        return values.value(name, fallback);
-    }
-};
-
-Arguments parseArguments(const QString& command, const QStringList& args,
-                         const QStringList& flagNames, const QStringList& valueNames);
+// One error on standard error, "telvora-cli: FILE：reason", and the exit code
+// it stands for.
+void reportError(const std::exception& e);
+int exitCodeOf(const std::exception& e);
 
 // Writes UTF-8 text to standard output or standard error.
 void printOut(const QString& text);

@@ -20,6 +20,9 @@ namespace {
 // Inputs above this size show a progress line when standard error is a
 // terminal.
 constexpr qint64 ProgressThreshold = 64LL * 1024 * 1024;
+// Under --strict a text for standard output is converted in memory first, so
+// that nothing of it is written when it loses characters; up to this size.
+constexpr qint64 StrictBufferLimit = 256LL * 1024 * 1024;
 
 TUnicodeForm unicodeForm(const QString& option, const QString& value)
 {
@@ -30,7 +33,7 @@ TUnicodeForm unicodeForm(const QString& option, const QString& value)
         return TUnicodeForm::Utf16LE;
     if (v == u"utf-16be" || v == u"utf16be")
         return TUnicodeForm::Utf16BE;
-    throw UsageError(QStringLiteral("convert：%1 的值“%2”无效，应为 utf-8、utf-16le 或 utf-16be")
+    throw UsageError(QStringLiteral("--%1 的值“%2”无效，应为 utf-8、utf-16le 或 utf-16be")
                          .arg(option, value));
 }
 
@@ -51,34 +54,44 @@ void convertOne(const TConversionTable& table, const TConvertOptions& options, c
         shown = percent;
         printErr(QStringLiteral("\r%1: %2%").arg(in, QString::number(percent)));
     };
-    ConvertInto(table, *input, inputName(in), *output, options,
-                showProgress ? std::function<void(qint64)>(progress) : nullptr);
+    const std::function<void(qint64)> onProgress =
+        showProgress ? std::function<void(qint64)>(progress) : nullptr;
+    TConvertResult result;
+    if (options.Strict && isStdStream(out) && !isStdStream(in) && QFileInfo(in).isFile() &&
+        size < StrictBufferLimit) {
+        QByteArray whole;
+        result = ConvertStream(
+            table, *input, inputName(in),
+            [&whole](const char* data, qsizetype n) { whole.append(data, n); }, options, onProgress);
+        output->write(whole);
+        output->commit();
+    } else {
+        result = ConvertInto(table, *input, inputName(in), *output, options, onProgress);
+    }
     if (showProgress)
         printErr(QStringLiteral("\n"));
+    if (!result.Counts.Lossless())
+        printErr(u"telvora-cli: " + inputName(in) + u"：警告：" + LossText(result.Counts) + u'\n');
 }
 
 } // namespace
 
-int RunConvert(const QStringList& args)
+int RunConvert(const TParsedOptions& args)
 {
-    const QString me = QStringLiteral("convert");
-    const Arguments a =
-        parseArguments(me, args, {QStringLiteral("--transcode")},
-                       {QStringLiteral("-o"), QStringLiteral("--out-dir"),
-                        QStringLiteral("--input-encoding"), QStringLiteral("--output-encoding")});
-    if (a.positional.isEmpty())
-        throw UsageError(QStringLiteral("convert 需要方案文件：SCHEME.dtt [IN...]"));
-    QStringList inputs = a.positional.mid(1);
+    const QStringList& positional = args.positional();
+    if (positional.isEmpty())
+        throw UsageError(QStringLiteral("需要方案文件：SCHEME.dtt [IN...]"));
+    QStringList inputs = positional.mid(1);
     if (inputs.isEmpty())
         inputs << QStringLiteral("-");
-    const bool toDir = a.values.contains(QStringLiteral("--out-dir"));
-    const bool toFile = a.values.contains(QStringLiteral("-o"));
+    const bool toDir = args.isSet(QStringLiteral("out-dir"));
+    const bool toFile = args.isSet(QStringLiteral("output"));
     if (toDir && toFile)
-        throw UsageError(QStringLiteral("convert：-o 与 --out-dir 不能同时使用"));
+        throw UsageError(QStringLiteral("-o 与 --out-dir 不能同时使用"));
     if (inputs.size() > 1 && !toDir)
-        throw UsageError(QStringLiteral("convert：多个输入时需要 --out-dir DIR"));
+        throw UsageError(QStringLiteral("多个输入时需要 --out-dir DIR"));
     if (toDir && inputs.contains(QStringLiteral("-")))
-        throw UsageError(QStringLiteral("convert：标准输入没有文件名，不能与 --out-dir 一起使用"));
+        throw UsageError(QStringLiteral("标准输入没有文件名，不能与 --out-dir 一起使用"));
     if (toDir) {
         // Each output is named after its input: two inputs of one name would
         // write one file twice, the second over the first.
@@ -87,35 +100,35 @@ int RunConvert(const QStringList& args)
             const QString name = QFileInfo(in).fileName();
             if (names.contains(name))
                 throw UsageError(
-                    QStringLiteral("convert：有两个输入都叫 %1，在 --out-dir 中会写到同一个文件").arg(name));
+                    QStringLiteral("有两个输入都叫 %1，在 --out-dir 中会写到同一个文件").arg(name));
             names << name;
         }
     }
-    if (inputs.count(QStringLiteral("-")) + int(a.positional[0] == u"-") > 1)
-        throw UsageError(QStringLiteral("convert：标准输入只能用一次（方案或一个输入）"));
+    if (inputs.count(QStringLiteral("-")) + int(positional[0] == u"-") > 1)
+        throw UsageError(QStringLiteral("标准输入只能用一次（方案或一个输入）"));
 
     TConvertOptions options;
-    if (a.values.contains(QStringLiteral("--input-encoding")))
-        options.Input = unicodeForm(QStringLiteral("--input-encoding"),
-                                    a.value(QStringLiteral("--input-encoding")));
-    if (a.values.contains(QStringLiteral("--output-encoding")))
-        options.Output = unicodeForm(QStringLiteral("--output-encoding"),
-                                     a.value(QStringLiteral("--output-encoding")));
+    options.Strict = args.isSet(QStringLiteral("strict"));
+    for (const auto& [name, form] :
+         {std::pair{QStringLiteral("input-encoding"), &options.Input},
+          std::pair{QStringLiteral("output-encoding"), &options.Output}})
+        if (args.isSet(name))
+            *form = unicodeForm(name, args.value(name));
 
-    const QString schemePath = a.positional[0];
+    const QString schemePath = positional[0];
     const auto scheme = loadScheme(schemePath);
     const TConversionTable table(*scheme, inputName(schemePath),
-                                 a.has(QStringLiteral("--transcode")));
+                                 args.isSet(QStringLiteral("transcode")));
     if (options.Input != TUnicodeForm::Auto && !table.FrontIsUnicode())
         throw UsageError(
-            QStringLiteral("convert：方案的前列不是 Unicode，不能使用 --input-encoding"));
+            QStringLiteral("方案的前列不是 Unicode，不能使用 --input-encoding"));
     if (options.Output != TUnicodeForm::Auto && !table.BackIsUnicode())
         throw UsageError(
-            QStringLiteral("convert：方案的后列不是 Unicode，不能使用 --output-encoding"));
+            QStringLiteral("方案的后列不是 Unicode，不能使用 --output-encoding"));
 
     QString dir;
     if (toDir) {
-        dir = a.value(QStringLiteral("--out-dir"));
+        dir = args.value(QStringLiteral("out-dir"));
         if (!QFileInfo(dir).isDir())
             throw InOutError(dir, QStringLiteral("输出文件夹不存在"));
     }
@@ -123,13 +136,13 @@ int RunConvert(const QStringList& args)
     int status = ExitOk;
     for (const QString& in : inputs) {
         const QString out = toDir    ? QDir(dir).filePath(QFileInfo(in).fileName())
-                            : toFile ? a.value(QStringLiteral("-o"))
+                            : toFile ? args.value(QStringLiteral("output"))
                                      : QStringLiteral("-");
         try {
             convertOne(table, options, in, out);
         } catch (const std::exception& e) {
-            printErr(u"telvora-cli: " + errorMessage(e) + u'\n');
-            status = ExitFailure;
+            reportError(e);
+            status = std::max(status, exitCodeOf(e));
         }
     }
     return status;

@@ -32,18 +32,16 @@ QString besideWithSuffix(const QString& path, const QString& suffix)
 
 } // namespace
 
-int RunExport(const QStringList& args)
+int RunExport(const TParsedOptions& args)
 {
-    const Arguments a =
-        parseArguments(QStringLiteral("export"), args, {QStringLiteral("--csv")}, {});
-    if (a.positional.isEmpty() || a.positional.size() > 2)
-        throw UsageError(QStringLiteral("export 需要 FILE.dtt [OUT]"));
-    const QString in = a.positional[0];
+    const QStringList& a = args.positional();
+    if (a.isEmpty() || a.size() > 2)
+        throw UsageError(QStringLiteral("需要 FILE.dtt [OUT]"));
+    const QString in = a[0];
     const QString out =
-        a.positional.size() > 1
-            ? a.positional[1]
-            : besideWithSuffix(in, a.has(QStringLiteral("--csv")) ? QStringLiteral("csv")
-                                                                  : QStringLiteral("txt"));
+        a.size() > 1 ? a[1]
+                     : besideWithSuffix(in, args.isSet(QStringLiteral("csv")) ? QStringLiteral("csv")
+                                                                              : QStringLiteral("txt"));
     refuseOverInput(in, out);
     const auto codes = loadScheme(in);
     // What the editor's table shows once the file is open.
@@ -56,23 +54,21 @@ int RunExport(const QStringList& args)
     return ExitOk;
 }
 
-int RunImport(const QStringList& args)
+int RunImport(const TParsedOptions& args)
 {
-    const Arguments a =
-        parseArguments(QStringLiteral("import"), args, {}, {QStringLiteral("--type")});
-    if (a.positional.isEmpty() || a.positional.size() > 2)
-        throw UsageError(QStringLiteral("import 需要 IN [OUT.dtt] --type NN"));
-    if (!a.values.contains(QStringLiteral("--type")))
-        throw UsageError(
-            QStringLiteral("import 需要 --type NN（方案类型，例如 12 表示 GBK 到 Big5）"));
+    const QStringList& a = args.positional();
+    if (a.isEmpty() || a.size() > 2)
+        throw UsageError(QStringLiteral("需要 IN [OUT.dtt] --type NN"));
+    if (!args.isSet(QStringLiteral("type")))
+        throw UsageError(QStringLiteral("需要 --type NN（方案类型，例如 12 表示 GBK 到 Big5）"));
     bool ok = false;
-    const int type = a.value(QStringLiteral("--type")).toInt(&ok);
+    const QString typeText = args.value(QStringLiteral("type"));
+    const int type = typeText.toInt(&ok);
     if (!ok || !SchemeTypes::IsValid(type))
-        throw UsageError(QStringLiteral("import：方案类型“%1”无效，应为 11 到 55，两位各为 1 到 5")
-                             .arg(a.value(QStringLiteral("--type"))));
-    const QString in = a.positional[0];
-    const QString out =
-        a.positional.size() > 1 ? a.positional[1] : besideWithSuffix(in, QStringLiteral("dtt"));
+        throw UsageError(
+            QStringLiteral("方案类型“%1”无效，应为 11 到 55，两位各为 1 到 5").arg(typeText));
+    const QString in = a[0];
+    const QString out = a.size() > 1 ? a[1] : besideWithSuffix(in, QStringLiteral("dtt"));
 
     refuseOverInput(in, out);
     const int frontId = SchemeTypes::FrontId(type), backId = SchemeTypes::BackId(type);
@@ -111,8 +107,8 @@ int RunImport(const QStringList& args)
         if (blank(lines[i].front, frontId, current) && blank(lines[i].back, backId, current))
             continue;
         if (kept.size() == size_t(TCodes::Capacity))
-            throw RangeError(QStringLiteral("%1: 去掉空行后超过 %2 行，方案文件容纳不下")
-                                 .arg(inputName(in))
+            throw RangeError(inputName(in),
+                             QStringLiteral("去掉空行后超过 %1 行，方案文件容纳不下")
                                  .arg(TCodes::Capacity));
         kept.push_back({word(lines[i].front, frontId), word(lines[i].back, backId)});
     }

@@ -1,98 +1,124 @@
 // telvora-cli: the scheme and conversion cores on the command line, for batch
-// work. Messages and help are in Chinese, file names as given; exit 0 on
-// success, 1 on an error or a finding, 2 on wrong usage.
+// work. Messages and help are in Chinese, file names as given; exit 0 when
+// done and clean, 1 when the data has problems, 2 on trouble (usage, files).
 
 #include "CliSupport.h"
-#include "Codes.h"
 #include "Commands.h"
+#include "FileSystem.h"
 
 #include <QCoreApplication>
 
-#include <vector>
-
 using namespace Cli;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-QString hexWord(std::uint16_t w)
+// What every command takes besides its own options.
+const QList<QCommandLineOption>& commonOptions()
 {
-    return QString::number(w, 16).toUpper().rightJustified(4, u'0');
-}
-
-const std::vector<Command>& commands()
-{
-    static const std::vector<Command> list = {
-        {QStringLiteral("check"), QStringLiteral("FILE.dtt [--json]"),
-         QStringLiteral("检查方案，列出每一处问题"),
-         QStringLiteral(
-             "逐行列出：前列相同的相邻行、前列与后列相同的行、不相邻的相同前列、\n"
-             "不是所在列编码中有效字符的代码、无效的方案类型、不在 1 到 22001 之间的条目数、\n"
-             "最后一个条目之后的非零字节。每行一处，带行号和十六进制代码。\n"
-             "--json  以 JSON 行输出同样的结果，供其他工具使用。\n"
-             "有任何问题时退出码为 1。"),
-         RunCheck},
-        {QStringLiteral("export"), QStringLiteral("FILE.dtt [OUT] [--csv]"),
-         QStringLiteral("把方案导出为文本行（与编辑器的导出相同，CR LF）"),
-         QStringLiteral("不给 OUT 时写到 FILE 旁边的 .txt 文件（--csv 时为 .csv）；\n"
-                        "OUT 为 - 时写到标准输出。两种文件的内容完全相同。"),
-         RunExport},
-        {QStringLiteral("import"), QStringLiteral("IN [OUT.dtt] --type NN"),
-         QStringLiteral("把文本行导入为方案（与编辑器新建、导入、保存的结果相同）"),
-         QStringLiteral(
-             "NN 是方案类型（11 到 55，两位各为 1 到 5）。空行被删除，按前列排序，\n"
-             "写成 88012 字节的方案文件。剩下超过 22001 行时拒绝。\n"
-             "不给 OUT 时写到 IN 旁边的 .dtt 文件；IN 为 - 时读标准输入并写到标准输出。"),
-         RunImport},
-        {QStringLiteral("convert"),
-         QStringLiteral("SCHEME.dtt [IN...] [-o OUT | --out-dir DIR] [--transcode]\n"
-                        "                     [--input-encoding E] [--output-encoding E]"),
-         QStringLiteral("用方案转换文本"),
-         QStringLiteral(
-             "不给 IN 时读标准输入；不给 -o 时写到标准输出。多个输入时必须给 --out-dir，\n"
-             "每个输出与输入同名，放在 DIR 中，绝不覆盖输入。\n"
-             "--transcode         两列都是双字节编码时，未匹配的字符从前列代码页转换到后列代码页\n"
-             "--input-encoding E  前列为 Unicode 时文本的编码：utf-8、utf-16le 或 utf-16be\n"
-             "                    （默认：有字节顺序标记的 UTF-16，否则 UTF-8）\n"
-             "--output-encoding E 后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 "
-             "UTF-8）"),
-         RunConvert},
-        {QStringLiteral("sort"), QStringLiteral("IN OUT"),
-         QStringLiteral("按前列代码排序方案并保存为 OUT"),
-         QStringLiteral("与编辑器的排序顺序相同（前列相同的条目按编辑器的方式排列）。"), RunSort},
-        {QStringLiteral("dump"), QStringLiteral("FILE.dtt"),
-         QStringLiteral("列出方案类型、条目数和每个条目的十六进制代码"),
-         QStringLiteral("第一行为 type=NN count=N，之后每个条目一行：前列代码 后列代码。"),
-         RunDump},
+    static const QList<QCommandLineOption> list = {
+        {{u"h"_s, u"help"_s}, u"显示本说明后退出"_s},
+        {{u"V"_s, u"version"_s}, u"显示版本后退出"_s},
     };
     return list;
 }
 
 QString usage()
 {
-    QString text = QStringLiteral(
-        "用法：telvora-cli 命令 参数...\n"
-        "处理 Telvora 方案文件（.dtt）和文本。文件名为 - 时表示标准输入或标准输出。\n\n命令：\n");
-    for (const Command& c : commands())
+    QString text =
+        u"用法：telvora-cli [选项] 命令 [参数...]\n"
+        u"处理 Telvora 方案文件（.dtt）和文本。文件名为 - 时表示标准输入或标准输出；\n"
+        u"-- 之后的参数都是文件名，不是选项。\n\n命令：\n"_s;
+    for (const Command& c : Commands())
         text += u"  " + c.name.leftJustified(8) + u' ' + c.summary + u"\n      " + c.name + u' ' +
                 c.synopsis + u'\n';
-    text += QStringLiteral(
-        "\n选项：\n  --help       显示本说明（telvora-cli 命令 --help 显示该命令的说明）\n"
-        "  --version    显示版本\n\n"
-        "退出码：0 成功，1 出错或 check 发现问题，2 用法错误。\n");
+    text += u"\n选项（每个命令也都有）：\n"_s + OptionsHelp(commonOptions()) +
+            u"“telvora-cli 命令 --help”显示该命令的说明和选项。\n\n"
+            u"退出码：0 完成，没有发现问题；1 数据有问题（check 发现了问题，文本不是其编码的\n"
+            u"有效字节序列）；2 出了麻烦（用法错误，文件不能读取或写入）。\n"_s;
     return text;
 }
 
 QString commandHelp(const Command& c)
 {
-    return QStringLiteral("用法：telvora-cli %1 %2\n%3。\n\n%4\n")
-        .arg(c.name, c.synopsis, c.summary, c.details);
+    return u"用法：telvora-cli "_s + c.name + u' ' + c.synopsis + u'\n' + c.summary + u"。\n\n"_s +
+           c.details + u"\n\n选项：\n"_s + OptionsHelp(c.options + commonOptions());
 }
 
-int usageError(const QString& message)
+QString version()
 {
-    // One line, as every error: the hint goes with it.
-    printErr(u"telvora-cli: " + message + QStringLiteral("（用法见 telvora-cli --help）\n"));
-    return ExitUsage;
+    return u"telvora-cli " TELVORA_VERSION u"\n"_s;
+}
+
+// One line, as every error, "telvora-cli: COMMAND：reason", with the hint.
+int usageError(const QString& command, const QString& message)
+{
+    const QString subject = command.isEmpty() ? QString() : command + u'：';
+    const QString help = command.isEmpty() ? u"telvora-cli --help"_s
+                                           : u"telvora-cli "_s + command + u" --help"_s;
+    printErr(u"telvora-cli: "_s + subject + message + u"（用法见 "_s + help + u"）\n"_s);
+    return ExitTrouble;
+}
+
+int runCommand(const Command& c, const QStringList& args)
+{
+    TParsedOptions parsed;
+    try {
+        parsed = ParseOptions(c.options + commonOptions(), args);
+    } catch (const UsageError& e) {
+        return usageError(c.name, e.message());
+    }
+    if (parsed.isSet(u"help"_s)) {
+        printOut(commandHelp(c));
+        return ExitOk;
+    }
+    if (parsed.isSet(u"version"_s)) {
+        printOut(version());
+        return ExitOk;
+    }
+    try {
+        return c.run(parsed);
+    } catch (const UsageError& e) {
+        return usageError(c.name, e.message());
+    } catch (const std::exception& e) {
+        reportError(e);
+        return exitCodeOf(e);
+    }
+}
+
+// telvora-cli [-h | -V] COMMAND ARGS...: the options before the command are
+// the program's own.
+int dispatch(const QStringList& args)
+{
+    qsizetype first = 0;
+    while (first < args.size() && args[first].startsWith(u'-') && args[first] != u"-")
+        ++first;
+    TParsedOptions own;
+    try {
+        own = ParseOptions(commonOptions(), args.first(first));
+    } catch (const UsageError& e) {
+        return usageError({}, e.message());
+    }
+    const QStringList rest = args.sliced(first);
+    const Command* command = nullptr;
+    if (!rest.isEmpty()) {
+        for (const Command& c : Commands())
+            if (c.name == rest.first())
+                command = &c;
+        if (!command && !own.isSet(u"version"_s))
+            return usageError({}, u"未知命令“"_s + rest.first() + u"”"_s);
+    }
+    if (own.isSet(u"help"_s)) {
+        printOut(command ? commandHelp(*command) : usage());
+        return ExitOk;
+    }
+    if (own.isSet(u"version"_s)) {
+        printOut(version());
+        return ExitOk;
+    }
+    if (!command)
+        return usageError({}, u"没有给出命令"_s);
+    return runCommand(*command, rest.sliced(1));
 }
 
 // File names are byte strings. One that is not valid UTF-8 would reach the
@@ -123,72 +149,15 @@ QString invalidUtf8Argument(int argc, char** argv)
 
 } // namespace
 
-namespace Cli {
-
-int RunDump(const QStringList& args)
-{
-    const Arguments a = parseArguments(QStringLiteral("dump"), args, {}, {});
-    if (a.positional.size() != 1)
-        throw UsageError(QStringLiteral("dump 需要一个参数：FILE.dtt"));
-    const auto codes = loadScheme(a.positional[0]);
-    QString out = u"type=" + QString::number(codes->SchemeType) + u" count=" +
-                  QString::number(codes->Count) + u'\n';
-    out.reserve(out.size() + codes->Count * 10);
-    for (int k = 0; k < codes->Count; ++k)
-        out += hexWord(codes->Entries[size_t(k)].Front) + u' ' +
-               hexWord(codes->Entries[size_t(k)].Back) + u'\n';
-    writeOut(out.toUtf8());
-    return ExitOk;
-}
-
-int RunSort(const QStringList& args)
-{
-    const Arguments a = parseArguments(QStringLiteral("sort"), args, {}, {});
-    if (a.positional.size() != 2)
-        throw UsageError(QStringLiteral("sort 需要两个参数：IN OUT"));
-    const auto codes = loadScheme(a.positional[0]);
-    codes->SortByFront();
-    writeWhole(a.positional[1], codes->ToBytes());
-    return ExitOk;
-}
-
-} // namespace Cli
-
 int main(int argc, char** argv)
 {
+    FileSystem::IgnoreBrokenPipe();
     QCoreApplication app(argc, argv);
     if (const QString bad = invalidUtf8Argument(argc, argv); !bad.isEmpty())
-        return usageError(QStringLiteral("参数不是有效的 UTF-8，不能用作文件名：") + bad);
+        return usageError({}, u"参数不是有效的 UTF-8，不能用作文件名："_s + bad);
     // Decoded as they were checked, whatever the locale says.
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromUtf8(argv[i]);
-    if (args.isEmpty())
-        return usageError(QStringLiteral("没有给出命令"));
-    if (args.first() == u"--help" || args.first() == u"-h") {
-        printOut(usage());
-        return ExitOk;
-    }
-    if (args == QStringList{QStringLiteral("--version")}) {
-        printOut(QStringLiteral("telvora-cli " TELVORA_VERSION "\n"));
-        return ExitOk;
-    }
-    const QString name = args.takeFirst();
-    for (const Command& c : commands()) {
-        if (c.name != name)
-            continue;
-        if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-            printOut(commandHelp(c));
-            return ExitOk;
-        }
-        try {
-            return c.run(args);
-        } catch (const UsageError& e) {
-            return usageError(e.message());
-        } catch (const std::exception& e) {
-            printErr(u"telvora-cli: " + errorMessage(e) + u'\n');
-            return ExitFailure;
-        }
-    }
-    return usageError(QStringLiteral("未知命令“%1”").arg(name));
+    return dispatch(args);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 // Writes a file so that, whatever happens on the way (a full disk, an I/O
 // error, a crash, a kill), the file at the path is afterwards either the old
@@ -40,10 +41,8 @@
 class TAtomicFile
 {
 public:
-    // Opens the writer; the target is not touched yet. Path is UTF-16 (a
-    // native name by QFile::encodeName) or the native bytes themselves.
+    // Opens the writer; the target is not touched yet.
     explicit TAtomicFile(const QString& path);
-    explicit TAtomicFile(const QByteArray& nativePath);
     ~TAtomicFile();
 
     TAtomicFile(const TAtomicFile&) = delete;
@@ -69,36 +68,20 @@ public:
     static void writeWhole(const QString& path, const QByteArray& bytes);
 
     // The name shown in messages.
-    const QString& displayPath() const { return m_display; }
+    const QString& displayPath() const;
 
     // Our temporary files are ".tvr" + 8 letters or digits + ".tmp"; backup
     // copies of multiply linked files end in ".bak" instead. The names are
     // short so that a target of any legal name length can be written.
     static constexpr const char* TemporaryPrefix = ".tvr";
+    static bool isOwnTemporaryName(QStringView name);
+    static bool isOwnBackupName(QStringView name);
     static bool isOwnTemporaryName(const QByteArray& name);
     static bool isOwnBackupName(const QByteArray& name);
 
 private:
-    enum class Mode { Replace, InPlaceBehindBackup, InPlace, Closed };
-
-    void start(const QByteArray& nativePath);
-    [[noreturn]] void fail(const QString& step, int error);
-    void writeAllTo(int fd, const char* data, std::int64_t size, const QString& step);
-    void syncAndClose(bool sync);
-    void makeBackup();
-    void restoreFromBackup() noexcept;
-    void removeBackup() noexcept;
-
-    QString m_display;
-    QByteArray m_target;   // the file that changes (a symbolic link resolved)
-    QByteArray m_folder;   // its folder
-    QByteArray m_temp;     // our temporary file, Replace mode
-    QByteArray m_backup;   // the old content, InPlaceBehindBackup mode
-    Mode m_mode = Mode::Closed;
-    int m_fd = -1;
-    bool m_ownsFd = true;
-    bool m_syncData = true;
-    std::int64_t m_written = 0;
+    struct TState;
+    std::unique_ptr<TState> d;
 };
 
 // Removes the temporary files that an interrupted save of ours left in
@@ -106,4 +89,3 @@ private:
 // more than MinimumAgeSeconds ago (a save in progress elsewhere is younger).
 // Backup copies are never removed. Returns the number removed; never throws.
 int RemoveStaleTemporaries(const QString& folder, int minimumAgeSeconds = 60);
-int RemoveStaleTemporaries(const QByteArray& nativeFolder, int minimumAgeSeconds = 60);

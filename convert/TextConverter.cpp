@@ -16,7 +16,7 @@
 #endif
 
 TextLossError::TextLossError(const QString& name, const TConvertCounts& counts)
-    : TelvoraError(name + u'：' + LossText(counts)), m_counts(counts)
+    : TelvoraError(name, LossText(counts), name + u'：' + LossText(counts)), m_counts(counts)
 {
 }
 

@@ -5,6 +5,11 @@
 
 TelvoraError::TelvoraError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
+TelvoraError::TelvoraError(const QString& subject, const QString& reason, const QString& message)
+    : std::runtime_error(message.toStdString()), m_subject(subject), m_reason(reason)
+{
+}
+
 QString TelvoraError::message() const
 {
     return QString::fromUtf8(what());
@@ -16,7 +21,12 @@ InOutError::InOutError(const QString& path, const QString& reason)
 }
 
 InOutError::InOutError(const QString& path, const QString& reason, const QString& message)
-    : TelvoraError(message), m_path(path), m_reason(reason)
+    : TelvoraError(path, reason, message)
+{
+}
+
+RangeError::RangeError(const QString& subject, const QString& reason)
+    : TelvoraError(subject, reason, subject + u": " + reason)
 {
 }
 
@@ -34,6 +44,13 @@ QString errorMessage(const std::exception& e)
 {
     // Everything we throw carries UTF-8; so do the standard library's own texts.
     return QString::fromUtf8(e.what());
+}
+
+QString ConsoleMessage(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const TelvoraError*>(&e); own && !own->subject().isEmpty())
+        return own->subject() + u'：' + own->reason();
+    return errorMessage(e);
 }
 
 QString SystemErrorText(int error)
@@ -57,6 +74,7 @@ QString SystemErrorText(int error)
         {ENOTDIR, "ENOTDIR", u"路径中有一部分不是文件夹"},
         {EISDIR, "EISDIR", u"是一个文件夹"},
         {EINVAL, "EINVAL", u"参数无效"},
+        {EPIPE, "EPIPE", u"管道的读取方已经关闭"},
         {EMFILE, "EMFILE", u"打开的文件太多"},
         {EFBIG, "EFBIG", u"文件太大"},
         {ENOSPC, "ENOSPC", u"磁盘空间不足"},

@@ -11,7 +11,19 @@ class TelvoraError : public std::runtime_error
 {
 public:
     explicit TelvoraError(const QString& message);
+    // An error about one thing the user named (a file, a text, a command):
+    // Subject and Reason apart, for a console line "Subject：Reason"; Message
+    // is what the error box shows.
+    TelvoraError(const QString& subject, const QString& reason, const QString& message);
     QString message() const;
+
+    // Empty for an error that names nothing.
+    const QString& subject() const { return m_subject; }
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_subject;
+    QString m_reason;
 };
 
 // A file could not be created, opened, read, written or closed.
@@ -24,16 +36,11 @@ public:
     // (a missing scheme file is the path followed by "不存在").
     InOutError(const QString& path, const QString& reason, const QString& message);
 
-    const QString& path() const { return m_path; }
-    const QString& reason() const { return m_reason; }
+    const QString& path() const { return subject(); }
 
     static InOutError fileNotFound(const QString& path);
     // A folder given where a file is read.
     static InOutError isFolder(const QString& path);
-
-private:
-    QString m_path;
-    QString m_reason;
 };
 
 // A row, a count or an index outside what the table or the record can hold.
@@ -41,10 +48,16 @@ class RangeError : public TelvoraError
 {
 public:
     using TelvoraError::TelvoraError;
+    // About the file Subject: "<subject>: <reason>".
+    RangeError(const QString& subject, const QString& reason);
 };
 
 // The text to show for any exception that reached the dispatcher.
 QString errorMessage(const std::exception& e);
+
+// The same for a console line after the program's name: "Subject：Reason"
+// for an error that names what it is about, the message otherwise.
+QString ConsoleMessage(const std::exception& e);
 
 // What a failed system call's error number means, in the program's language,
 // with the number's symbolic name for a search ("磁盘空间不足（ENOSPC）"); an

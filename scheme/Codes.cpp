@@ -51,15 +51,15 @@ void TCodes::Clear()
 void TCodes::RequireValidCount(const QString& path) const
 {
     if (!IsValidCount(Count))
-        throw RangeError(QStringLiteral("%1: 方案的条目数 %2 不在 1 到 %3 之间")
-                             .arg(path, QString::number(Count), QString::number(Capacity)));
+        throw RangeError(path, QStringLiteral("方案的条目数 %1 不在 1 到 %2 之间")
+                                   .arg(QString::number(Count), QString::number(Capacity)));
 }
 
 void TCodes::RequireValidType(const QString& path) const
 {
     if (!SchemeTypes::IsValid(SchemeType))
-        throw RangeError(QStringLiteral("%1: 方案类型 %2 无效（应为 11 到 55，两位各为 1 到 5）")
-                             .arg(path, QString::number(SchemeType)));
+        throw RangeError(path, QStringLiteral("方案类型 %1 无效（应为 11 到 55，两位各为 1 到 5）")
+                                   .arg(QString::number(SchemeType)));
 }
 
 void TCodes::SortByFront()

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -55,8 +56,13 @@ private slots:
     void dump();
     void sort();
     void help();
+    void version_data();
+    void version();
+    void optionsEndAndValues();
     void usageErrors_data();
     void usageErrors();
+    void checkExitCodes_data();
+    void checkExitCodes();
     void countRule_data();
     void countRule();
     void checkFindings_data();
@@ -66,7 +72,8 @@ private slots:
     void convertSeveralInputs();
     void neverOverItsInputUnderAnotherName_data();
     void neverOverItsInputUnderAnotherName();
-    void convertFailureLeavesNoOutput();
+    void convertLosses_data();
+    void convertLosses();
     void progressLineOnlyOnATerminal_data();
     void progressLineOnlyOnATerminal();
     void fileNameNotUtf8();
@@ -108,9 +115,49 @@ void TestCli::help()
     for (const char* c : {"check", "export", "import", "convert", "sort", "dump"})
         QVERIFY2(text.contains(u"  " + QString::fromUtf8(c)), c);
     QVERIFY(text.contains(u"退出码"));
-    const Result c = runCli({u"convert"_qs, u"--help"_qs});
-    QCOMPARE(c.status, 0);
-    QVERIFY(QString::fromUtf8(c.out).contains(u"--out-dir"));
+    for (const QStringList& args : {QStringList{u"convert"_qs, u"--help"_qs},
+                                    QStringList{u"convert"_qs, u"-h"_qs},
+                                    QStringList{u"--help"_qs, u"convert"_qs}}) {
+        const Result c = runCli(args);
+        QCOMPARE(c.status, 0);
+        QVERIFY(QString::fromUtf8(c.out).startsWith(u"用法：telvora-cli convert"));
+        QVERIFY(QString::fromUtf8(c.out).contains(u"      --out-dir DIR"));
+    }
+}
+
+void TestCli::version_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("--version") << QStringList{u"--version"_qs};
+    QTest::newRow("-V") << QStringList{u"-V"_qs};
+    QTest::newRow("after a command") << QStringList{u"check"_qs, u"-V"_qs};
+    QTest::newRow("long, after a command") << QStringList{u"convert"_qs, u"--version"_qs};
+}
+
+void TestCli::version()
+{
+    QFETCH(QStringList, args);
+    const Result r = runCli(args);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, B("telvora-cli " TELVORA_VERSION "\n"));
+}
+
+void TestCli::optionsEndAndValues()
+{
+    // After "--" and as an option's value, "--help" and "-h" are names.
+    const QString scheme = writeScheme(u"opt.dtt"_qs, 11, 1, {{0x2041, 0x2042}});
+    WriteFile(path("--help"), B("AA"));
+    const Result named = runCli({u"convert"_qs, scheme, u"--"_qs, u"--help"_qs}, {}, m_dir.path());
+    QCOMPARE(named.status, 0);
+    QCOMPARE(named.out, B("BB"));
+    const Result value = runCli({u"convert"_qs, scheme, u"-o"_qs, u"-h"_qs}, B("A"), m_dir.path());
+    QCOMPARE(value.status, 0);
+    QVERIFY(value.out.isEmpty());
+    QCOMPARE(FileBytes(path("-h")), B("B"));
+    // Short options together, a value in the same word.
+    const Result joined = runCli({u"convert"_qs, scheme, path("--help"), u"-o"_qs + path("j.txt")});
+    QCOMPARE(joined.status, 0);
+    QCOMPARE(FileBytes(path("j.txt")), B("BB"));
 }
 
 void TestCli::usageErrors_data()
@@ -119,13 +166,31 @@ void TestCli::usageErrors_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no command") << QStringList{} << u"没有给出命令"_qs;
     QTest::newRow("unknown command") << QStringList{u"frob"_qs} << u"未知命令“frob”"_qs;
-    QTest::newRow("dump without file") << QStringList{u"dump"_qs} << u"dump 需要一个参数"_qs;
+    QTest::newRow("unknown option before the command")
+        << QStringList{u"--frob"_qs, u"check"_qs} << u"未知选项 --frob"_qs;
+    QTest::newRow("dump without file") << QStringList{u"dump"_qs} << u"dump：需要一个参数"_qs;
     QTest::newRow("sort with one file")
-        << QStringList{u"sort"_qs, u"a.dtt"_qs} << u"sort 需要两个参数"_qs;
+        << QStringList{u"sort"_qs, u"a.dtt"_qs} << u"sort：需要两个参数"_qs;
     QTest::newRow("unknown option")
-        << QStringList{u"check"_qs, u"a.dtt"_qs, u"--xml"_qs} << u"未知选项 --xml"_qs;
+        << QStringList{u"check"_qs, u"a.dtt"_qs, u"--xml"_qs} << u"check：未知选项 --xml"_qs;
+    QTest::newRow("unknown short option among known ones")
+        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"-hx"_qs} << u"未知选项 -x"_qs;
     QTest::newRow("option without value")
         << QStringList{u"convert"_qs, u"a.dtt"_qs, u"-o"_qs} << u"选项 -o 需要一个值"_qs;
+    QTest::newRow("long option without value")
+        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--out-dir"_qs} << u"选项 --out-dir 需要一个值"_qs;
+    QTest::newRow("flag with a value")
+        << QStringList{u"check"_qs, u"a.dtt"_qs, u"--json=yes"_qs} << u"选项 --json 不带值"_qs;
+    // Which of two values was meant is not for the program to guess.
+    QTest::newRow("value option given twice")
+        << QStringList{u"import"_qs, u"a.txt"_qs, u"--type"_qs, u"11"_qs, u"--type=12"_qs}
+        << u"选项 --type 只能给一次"_qs;
+    QTest::newRow("value option twice under its two names")
+        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"-o"_qs, u"x"_qs, u"--output"_qs, u"y"_qs}
+        << u"选项 -o 只能给一次"_qs;
+    QTest::newRow("flag given twice")
+        << QStringList{u"check"_qs, u"a.dtt"_qs, u"--json"_qs, u"--json"_qs}
+        << u"选项 --json 只能给一次"_qs;
     QTest::newRow("two inputs, no folder")
         << QStringList{u"convert"_qs, u"a.dtt"_qs, u"x"_qs, u"y"_qs}
         << u"多个输入时需要 --out-dir"_qs;
@@ -145,7 +210,7 @@ void TestCli::usageErrors_data()
     QTest::newRow("import type 16")
         << QStringList{u"import"_qs, u"a.txt"_qs, u"--type"_qs, u"16"_qs} << u"方案类型“16”无效"_qs;
     QTest::newRow("import type 66")
-        << QStringList{u"import"_qs, u"a.txt"_qs, u"--type=66"_qs} << u"方案类型“66”无效"_qs;
+        << QStringList{u"import"_qs, u"a.txt"_qs, u"-t66"_qs} << u"方案类型“66”无效"_qs;
 }
 
 void TestCli::usageErrors()
@@ -157,8 +222,48 @@ void TestCli::usageErrors()
     QVERIFY(r.out.isEmpty());
     const QString err = QString::fromUtf8(r.err);
     QVERIFY2(err.startsWith(u"telvora-cli: ") && err.contains(message), qPrintable(err));
-    QVERIFY(err.endsWith(u"（用法见 telvora-cli --help）\n"));
+    QVERIFY2(err.endsWith(u" --help）\n"), qPrintable(err));
     QCOMPARE(err.count(u'\n'), 1);
+}
+
+void TestCli::checkExitCodes_data()
+{
+    QTest::addColumn<B>("content"); // "/": a folder; empty: no file
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    // 0 clean, 1 findings, 2 trouble: a script tells them apart.
+    B clean(TCodes::FileSize, '\0'), finding(TCodes::FileSize, '\0');
+    clean[0] = finding[0] = 11;
+    clean[4] = finding[4] = 1;
+    clean[8] = finding[8] = finding[10] = 'A';
+    clean[9] = clean[11] = finding[9] = finding[11] = ' ';
+    clean[10] = 'B'; // A -> B; A -> A is a finding
+    QTest::newRow("clean") << clean << 0 << QString();
+    QTest::newRow("a finding") << finding << 1 << QString();
+    QTest::newRow("missing") << B() << 2 << u"：不存在"_qs;
+    QTest::newRow("too short") << B(100, '\x0B') << 2 << u"：Read beyond end of file"_qs;
+    QTest::newRow("a folder") << B("/") << 2 << u"：是文件夹"_qs;
+}
+
+void TestCli::checkExitCodes()
+{
+    QFETCH(B, content);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    const QString file = path("exit.dtt");
+    QFile::remove(file);
+    QDir(file).removeRecursively();
+    if (content == "/")
+        QVERIFY(QDir().mkdir(file));
+    else if (!content.isEmpty())
+        WriteFile(file, content);
+    const Result r = runCli({u"check"_qs, file});
+    QCOMPARE(r.status, status);
+    if (err.isEmpty())
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    else
+        QCOMPARE(QString::fromUtf8(r.err).left(13 + file.size() + err.size()),
+                 u"telvora-cli: " + file + err);
 }
 
 void TestCli::countRule_data()
@@ -169,8 +274,10 @@ void TestCli::countRule_data()
     for (const char* c : {"dump", "sort", "check", "export", "convert"})
         for (int count : {-5, 0, 1, 22001, 22002, 30000}) {
             const bool valid = count == 1 || count == 22001;
+            // A file that cannot serve as a scheme is trouble; for check it
+            // is a finding.
             QTest::addRow("%s count %d", c, count)
-                << QString::fromUtf8(c) << count << (valid ? 0 : 1);
+                << QString::fromUtf8(c) << count << (valid ? 0 : strcmp(c, "check") ? 2 : 1);
         }
 }
 
@@ -262,7 +369,7 @@ void TestCli::checkFindings()
     const Result r = runCli({u"check"_qs, file});
     QStringList expected;
     for (const QString& l : lines)
-        expected << file + u": " + l;
+        expected << file + u"：" + l;
     QCOMPARE(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts), expected);
     QCOMPARE(r.status, lines.isEmpty() ? 0 : 1);
 }
@@ -319,8 +426,8 @@ void TestCli::standardStreams()
              B("type=12 count=2\n2041 2042\nB0A1 A4A4\n"));
     // A short scheme on standard input names it.
     const Result bad = runCli({u"dump"_qs, u"-"_qs}, B("xyz"));
-    QCOMPARE(bad.status, 1);
-    QVERIFY(QString::fromUtf8(bad.err).contains(u"标准输入: Read beyond end of file"));
+    QCOMPARE(bad.status, 2);
+    QCOMPARE(QString::fromUtf8(bad.err), u"telvora-cli: 标准输入：Read beyond end of file\n"_qs);
 }
 
 void TestCli::progressLineOnlyOnATerminal_data()
@@ -381,9 +488,9 @@ void TestCli::convertSeveralInputs()
     const Result r = runCli({u"convert"_qs, scheme, path("in/a.txt"), path("in/missing.txt"),
                              path("in/b.txt"), u"--out-dir"_qs, path("out")});
     // The missing one is named, the others are converted all the same.
-    QCOMPARE(r.status, 1);
+    QCOMPARE(r.status, 2);
     QCOMPARE(QString::fromUtf8(r.err).trimmed(),
-             u"telvora-cli: " + path("in/missing.txt") + u"不存在");
+             u"telvora-cli: " + path("in/missing.txt") + u"：不存在");
     QCOMPARE(FileBytes(path("out/a.txt")), B("\xA4\xA4"
                                              "a"));
     QCOMPARE(FileBytes(path("out/b.txt")), B("b\xA4\xA4"));
@@ -392,13 +499,13 @@ void TestCli::convertSeveralInputs()
     // Never over an input, in any command that reads one file and writes another.
     const Result same =
         runCli({u"convert"_qs, scheme, path("in/a.txt"), u"--out-dir"_qs, path("in")});
-    QCOMPARE(same.status, 1);
+    QCOMPARE(same.status, 2);
     QVERIFY(QString::fromUtf8(same.err).contains(u"输出文件就是输入文件"));
     QCOMPARE(FileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
     const B schemeBytes = FileBytes(scheme);
-    QCOMPARE(runCli({u"export"_qs, scheme, scheme}).status, 1);
+    QCOMPARE(runCli({u"export"_qs, scheme, scheme}).status, 2);
     QCOMPARE(FileBytes(scheme), schemeBytes);
-    QCOMPARE(runCli({u"import"_qs, path("in/a.txt"), path("in/a.txt"), u"--type=12"_qs}).status, 1);
+    QCOMPARE(runCli({u"import"_qs, path("in/a.txt"), path("in/a.txt"), u"--type=12"_qs}).status, 2);
     QCOMPARE(FileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
 }
 
@@ -436,23 +543,74 @@ void TestCli::neverOverItsInputUnderAnotherName()
     if (command == u"import")
         args << u"--type=11"_qs;
     const Result r = runCli(args);
-    QCOMPARE(r.status, 1);
+    QCOMPARE(r.status, 2);
     QVERIFY2(QString::fromUtf8(r.err).contains(u"输出文件就是输入文件"), r.err.constData());
     QCOMPARE(FileBytes(in), before);
 }
 
-void TestCli::convertFailureLeavesNoOutput()
+void TestCli::convertLosses_data()
 {
-    const QString scheme = writeScheme(u"u.dtt"_qs, 55, 1, {{0x0041, 0x0042}});
-    WriteFile(path("bad.txt"), B("A\nA\n\xFF"));
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<B>("text");
+    QTest::addColumn<QString>("loss");
+    const QString undecodable = u"1 处字节不是输入编码中的字符（第一处在第 %1 行：%2）"_qs;
+    const QString unmapped = u"1 个字符在输出的编码中没有，写成了替代字符（第一个在第 %1 行：%2）"_qs;
+    QTest::newRow("GBK lead byte before a line feed")
+        << 11 << QStringList() << B("A\n\x81\n") << undecodable.arg(u"2"_qs, u"81"_qs);
+    QTest::newRow("Big5 unassigned pair")
+        << 22 << QStringList() << B("\xA4\xA4\xA1\x80") << undecodable.arg(u"1"_qs, u"A1 80"_qs);
+    QTest::newRow("Korean Hangul that Big5 lacks")
+        << 32 << QStringList{u"--transcode"_qs} << B("x\r\n\xB0\xA1") << unmapped.arg(u"2"_qs, u"B0 A1"_qs);
+    QTest::newRow("a byte Japanese lacks") << 44 << QStringList() << B("\xFD") << undecodable.arg(u"1"_qs, u"FD"_qs);
+    QTest::newRow("invalid UTF-8") << 55 << QStringList() << B("A\nA\n\xFF") << undecodable.arg(u"3"_qs, u"FF"_qs);
+    QTest::newRow("UTF-16 lone surrogate")
+        << 55 << QStringList() << B("\xFF\xFE\x00\xD8\x41\x00", 6) << undecodable.arg(u"1"_qs, u"U+D800"_qs);
+    QTest::newRow("Thai that GBK lacks")
+        << 51 << QStringList() << QString::fromUtf8("A\u0E01").toUtf8() << unmapped.arg(u"1"_qs, u"U+0E01"_qs);
+}
+
+void TestCli::convertLosses()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, options);
+    QFETCH(B, text);
+    QFETCH(QString, loss);
+    const QString scheme = writeScheme(u"s.dtt"_qs, type, 1, {{0x2041, 0x2042}});
+    const QString in = path("in.txt");
+    WriteFile(in, text);
+    QFile::remove(path("out.txt"));
+    QFile::remove(path("new.txt"));
     WriteFile(path("kept.txt"), B("old"));
-    const Result r = runCli({u"convert"_qs, scheme, path("bad.txt"), u"-o"_qs, path("kept.txt")});
-    QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.err).trimmed(),
-             u"telvora-cli: " + path("bad.txt") + u":3: 无效的 UTF-8 字节序列");
+    const QStringList convert = QStringList{u"convert"_qs, scheme, in} + options;
+
+    // Converted all the same, with one warning line.
+    Result r = runCli(convert + QStringList{u"-o"_qs, path("out.txt")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: " + in + u"：警告：" + loss + u'\n');
+    const B converted = FileBytes(path("out.txt"));
+    QVERIFY(!converted.isEmpty());
+
+    // Under --strict an error: no new file, an old one kept, nothing left behind.
+    const QString error = u"telvora-cli: " + in + u"：" + loss + u'\n';
+    for (const char* target : {"new.txt", "kept.txt"}) {
+        r = runCli(convert + QStringList{u"--strict"_qs, u"-o"_qs, path(target)});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(QString::fromUtf8(r.err), error);
+    }
+    QVERIFY(!QFileInfo::exists(path("new.txt")));
     QCOMPARE(FileBytes(path("kept.txt")), B("old"));
-    QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden),
-             QStringList());
+    QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden), QStringList());
+
+    // To standard output, a file is converted in memory first: nothing is
+    // written. From standard input what was written stays; the status tells.
+    r = runCli(convert + QStringList{u"--strict"_qs});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, B());
+    r = runCli(QStringList{u"convert"_qs, scheme, u"-"_qs, u"--strict"_qs} + options, text);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: 标准输入：" + loss + u'\n');
+    QCOMPARE(r.out, converted);
 }
 
 void TestCli::fileNameNotUtf8()
@@ -492,9 +650,9 @@ void TestCli::importRefusesMoreRowsThanASchemeHolds()
 
     WriteFile(in, text + "22001,x");
     const Result r = runCli({u"import"_qs, in, out, u"--type"_qs, u"11"_qs});
-    QCOMPARE(r.status, 1);
+    QCOMPARE(r.status, 2);
     QCOMPARE(QString::fromUtf8(r.err).trimmed(),
-             u"telvora-cli: " + in + u": 去掉空行后超过 22001 行，方案文件容纳不下");
+             u"telvora-cli: " + in + u"：去掉空行后超过 22001 行，方案文件容纳不下");
     QVERIFY(!QFile::exists(out));
 }
 

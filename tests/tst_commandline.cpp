@@ -97,13 +97,23 @@ void TestCommandLine::parse_data()
                                        << TAction::Run << u"a.dtt"_s << QString();
     QTest::newRow("name after --")
         << QStringList{u"--"_s, u"-x.dtt"_s} << TAction::Run << u"-x.dtt"_s << QString();
+    QTest::newRow("--help after -- is a name")
+        << QStringList{u"--"_s, u"--help"_s} << TAction::Run << u"--help"_s << QString();
+    QTest::newRow("-h as an option's value")
+        << QStringList{u"-style"_s, u"-h"_s} << TAction::Run << QString() << QString();
     QTest::newRow("help wins") << QStringList{u"a.dtt"_s, u"b.dtt"_s, u"--help"_s} << TAction::Help
                                << QString() << QString();
     QTest::newRow("-h") << QStringList{u"-h"_s} << TAction::Help << QString() << QString();
     QTest::newRow("version") << QStringList{u"--version"_s} << TAction::Version << QString()
                              << QString();
+    QTest::newRow("-V") << QStringList{u"-V"_s} << TAction::Version << QString() << QString();
+    QTest::newRow("-v, as before") << QStringList{u"-v"_s} << TAction::Version << QString()
+                                   << QString();
+    QTest::newRow("option given twice")
+        << QStringList{u"-style"_s, u"fusion"_s, u"--style=windows"_s} << TAction::Usage
+        << QString() << u"选项 -style 只能给一次"_s;
     QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s, u"a.dtt"_s} << TAction::Usage
-                                    << QString() << u"未知选项：--frobnicate"_s;
+                                    << QString() << u"未知选项 --frobnicate"_s;
     QTest::newRow("Qt option without its value")
         << QStringList{u"-platform"_s} << TAction::Usage << QString() << u"-platform"_s;
     QTest::newRow("two names") << QStringList{u"a.dtt"_s, u"b.dtt"_s} << TAction::Usage << QString()
@@ -135,7 +145,7 @@ void TestCommandLine::consoleAnswers_data()
                              << u"telvora " TELVORA_VERSION u"\n"_s << QString();
     QTest::newRow("unknown option")
         << QStringList{u"--bogus"_s} << 2 << QString()
-        << u"telvora：未知选项：--bogus\n用 telvora --help 查看用法。\n"_s;
+        << u"telvora: 未知选项 --bogus（用法见 telvora --help）\n"_s;
     QTest::newRow("several names") << QStringList{u"a.dtt"_s, u"b.dtt"_s, u"c.dtt"_s} << 2
                                    << QString() << u"却给了 3 个：a.dtt、b.dtt、c.dtt"_s;
 }

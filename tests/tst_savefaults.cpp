@@ -200,8 +200,8 @@ void TestSaveFaults::injectedErrors()
     const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s,
                           u"inject="_s + inject + u":when="_s + QString::number(when)},
                          cli);
-    QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains(out + u": "), qPrintable(r.err));
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(out + u"："), qPrintable(r.err));
     QVERIFY2(r.err.contains(reason), qPrintable(r.err));
     QVERIFY2(!r.err.contains(u"Unknown error"), qPrintable(r.err));
     QCOMPARE(FileBytes(out), m_old);
@@ -215,9 +215,9 @@ void TestSaveFaults::commandLineTargets_data()
     QTest::addColumn<QString>("reason"); // in the message, when it fails
     // A device is written into, never replaced by a file (as root, a new
     // /dev/full would be a plain file).
-    QTest::newRow("/dev/full") << u"/dev/full"_s << 1 << u"磁盘空间不足"_s;
+    QTest::newRow("/dev/full") << u"/dev/full"_s << 2 << u"磁盘空间不足"_s;
     QTest::newRow("/dev/null") << u"/dev/null"_s << 0 << QString();
-    QTest::newRow("a FIFO without a reader") << u"fifo"_s << 1 << u"FIFO"_s;
+    QTest::newRow("a FIFO without a reader") << u"fifo"_s << 2 << u"FIFO"_s;
     QTest::newRow("a name of 249 bytes") << u"long249"_s << 0 << QString();
     QTest::newRow("a name of 255 bytes") << u"long255"_s << 0 << QString();
 }
@@ -245,7 +245,7 @@ void TestSaveFaults::commandLineTargets()
     const Run r = runCli({}, {u"sort"_s, in, out});
     QCOMPARE(r.status, status);
     if (status != 0) {
-        QVERIFY2(r.err.contains(out + u": "), qPrintable(r.err));
+        QVERIFY2(r.err.contains(out + u"："), qPrintable(r.err));
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
     }
     struct stat after{};

@@ -1,0 +1,82 @@
+// The commands of telvora-cli: their arguments, help texts and options. An
+// option is one line in its command's list; the command reads it by name.
+
+#include "Commands.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Cli {
+
+const QList<Command>& Commands()
+{
+    static const QList<Command> list = {
+        {u"check"_s, u"FILE.dtt [--json]"_s, u"检查方案，列出每一处问题"_s,
+         u"逐处列出方案中的问题，每处一行：“FILE：第 N 行：说明”，带十六进制代码。\n"
+         u"问题的种类（--json 的 kind 键）：\n"
+         u"  scheme-type        方案类型不是 25 种之一（11 到 55，两位各为 1 到 5）\n"
+         u"  file-size          文件超过 88012 字节，多出的部分不会被读取\n"
+         u"  count              条目数不在 1 到 22001 之间（这时不再检查各行）\n"
+         u"  equal-neighbours   相邻行的前列相同（连续的一段算一处）\n"
+         u"  front-equals-back  前列与后列相同（按编辑器显示的单元格比较）\n"
+         u"  equal-fronts       前列相同但不相邻，转换时只有第一行起作用\n"
+         u"  invalid-code       代码不是所在列编码的一个字符：单独的前导字节、前导字节后面\n"
+         u"                     没有有效的后续字节、代码页中没有的双字节代码、单独的 UTF-16 代理项\n"
+         u"  trailing-bytes     最后一个条目之后还有非零条目\n"
+         u"--json 时每处一行 JSON 对象，键为 file（文件名）、kind（种类）、rows（行号，从 1 起）、\n"
+         u"codes（十六进制代码）和 message（与文本输出相同的说明）。\n"
+         u"退出码：没有问题为 0，有问题为 1，文件不能读取或用法错误为 2。"_s,
+         {{{u"json"_s}, u"以 JSON 行输出同样的结果，供其他工具读取"_s}},
+         RunCheck},
+        {u"export"_s, u"FILE.dtt [OUT] [--csv]"_s,
+         u"把方案导出为文本行（与编辑器的导出相同，CR LF）"_s,
+         u"不给 OUT 时写到 FILE 旁边的 .txt 文件（--csv 时为 .csv）；\n"
+         u"OUT 为 - 时写到标准输出。两种文件的内容完全相同。"_s,
+         {{{u"csv"_s}, u"不给 OUT 时写到 .csv 文件而不是 .txt 文件"_s}},
+         RunExport},
+        {u"import"_s, u"IN [OUT.dtt] --type NN"_s,
+         u"把文本行导入为方案（与编辑器新建、导入、保存的结果相同）"_s,
+         u"空行被删除，按前列排序，写成 88012 字节的方案文件。剩下超过 22001 行时拒绝。\n"
+         u"不给 OUT 时写到 IN 旁边的 .dtt 文件；IN 为 - 时读标准输入并写到标准输出。"_s,
+         {{{u"t"_s, u"type"_s},
+           u"方案类型（必须给出）：11 到 55，十位是前列、个位是后列的编码，\n"
+           u"1 GBK、2 Big5、3 韩码、4 日码、5 Unicode"_s,
+           u"NN"_s}},
+         RunImport},
+        {u"convert"_s,
+         u"SCHEME.dtt [IN...] [-o OUT | --out-dir DIR] [--transcode] [--strict]\n"
+         u"                     [--input-encoding E] [--output-encoding E]"_s,
+         u"用方案转换文本"_s,
+         u"不给 IN 时读标准输入；不给 -o 时写到标准输出。多个输入时必须给 --out-dir，\n"
+         u"每个输出与输入同名，放在 DIR 中，绝不覆盖输入。\n"
+         u"输出中无法表示的字符写成替代字符，不是输入编码中字符的字节照原样写出\n"
+         u"（需要转换时写成 U+FFFD 或替代字符）；有这两种情况时在标准错误上给出\n"
+         u"一行警告（个数、第一处的行号和代码），退出码仍为 0。\n"
+         u"出错时输出文件不会被写出，原有文件保持不变；输出到标准输出时，\n"
+         u"已经写出的部分会留下，以退出码表示失败。"_s,
+         {{{u"o"_s, u"output"_s}, u"写到文件 OUT（- 为标准输出）"_s, u"OUT"_s},
+          {{u"out-dir"_s}, u"每个输出写到文件夹 DIR 中，与输入同名"_s, u"DIR"_s},
+          {{u"transcode"_s}, u"两列都是双字节编码时，未匹配的字符从前列代码页转换到后列代码页"_s},
+          {{u"strict"_s},
+           u"有无法表示或无法解码的字符时作为错误（退出码 1），不写出输出文件；\n"
+           u"输出到标准输出且输入是小于 256 MiB 的普通文件时，先在内存中转换完毕，\n"
+           u"出错时什么也不写"_s},
+          {{u"input-encoding"_s},
+           u"前列为 Unicode 时文本的编码：utf-8、utf-16le 或 utf-16be\n"
+           u"（默认：有字节顺序标记的 UTF-16，否则 UTF-8）"_s,
+           u"E"_s},
+          {{u"output-encoding"_s},
+           u"后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 UTF-8）"_s, u"E"_s}},
+         RunConvert},
+        {u"sort"_s, u"IN OUT"_s, u"按前列代码排序方案并保存为 OUT"_s,
+         u"与编辑器的排序顺序相同（前列相同的条目按编辑器的方式排列）。"_s,
+         {},
+         RunSort},
+        {u"dump"_s, u"FILE.dtt"_s, u"列出方案类型、条目数和每个条目的十六进制代码"_s,
+         u"第一行为 type=NN count=N，之后每个条目一行：前列代码 后列代码。"_s,
+         {},
+         RunDump},
+    };
+    return list;
+}
+
+} // namespace Cli

@@ -1,0 +1,162 @@
+#include "OptionParser.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QCommandLineOption* optionNamed(const QList<QCommandLineOption>& options,
+                                      const QString& name)
+{
+    for (const QCommandLineOption& o : options)
+        if (o.names().contains(name))
+            return &o;
+    return nullptr;
+}
+
+bool takesValue(const QCommandLineOption& option)
+{
+    return !option.valueName().isEmpty();
+}
+
+// An option's name as a user types it.
+QString dashed(const QString& name)
+{
+    return (name.size() == 1 ? u"-"_s : u"--"_s) + name;
+}
+
+// An unknown name the way it was typed, when a word of the line is that
+// option alone ("-x", "--xml", "--xml=1", "-bogus"); otherwise dashed.
+QString typedName(const QString& name, const QStringList& args)
+{
+    for (const QString& arg : args) {
+        if (arg == u"--")
+            break;
+        for (const QString& dashes : {u"--"_s, u"-"_s}) {
+            const QString word = dashes + name;
+            if (arg == word || arg.startsWith(word + u'='))
+                return word;
+        }
+    }
+    return dashed(name);
+}
+
+// What Qt's parser found wrong when it was no unknown name: an option
+// without its value, or a value given to a flag. Read again here, in the
+// parser's own way, so that the sentence can be ours; empty if not found.
+QString valueProblem(const QList<QCommandLineOption>& options, const QStringList& args,
+                     TSingleDashWord singleDash)
+{
+    const auto missing = [](const QString& typed) -> QString {
+        return u"选项 "_s + typed + u" 需要一个值"_s;
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == u"--")
+            break;
+        if (!arg.startsWith(u'-') || arg == u"-")
+            continue;
+        if (arg.startsWith(u"--") || singleDash == TSingleDashWord::LongOption) {
+            const qsizetype dashes = arg.startsWith(u"--") ? 2 : 1;
+            const qsizetype equals = arg.indexOf(u'=');
+            const QString name = arg.mid(dashes, equals < 0 ? -1 : equals - dashes);
+            const QCommandLineOption* option = optionNamed(options, name);
+            if (!option)
+                continue;
+            const QString typed = arg.left(dashes + name.size());
+            if (!takesValue(*option) && equals >= 0)
+                return u"选项 "_s + typed + u" 不带值"_s;
+            if (takesValue(*option) && equals < 0 && ++i >= args.size())
+                return missing(typed);
+            continue;
+        }
+        // Short options together: the first that takes a value takes the
+        // rest of the word, or the next word.
+        for (qsizetype k = 1; k < arg.size(); ++k) {
+            const QCommandLineOption* option = optionNamed(options, arg.mid(k, 1));
+            if (!option || !takesValue(*option))
+                continue;
+            if (k + 1 == arg.size() && ++i >= args.size())
+                return missing(u"-"_s + arg[k]);
+            break;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TParsedOptions ParseOptions(const QList<QCommandLineOption>& options, const QStringList& args,
+                            TSingleDashWord singleDash)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(singleDash == TSingleDashWord::LongOption
+                                           ? QCommandLineParser::ParseAsLongOptions
+                                           : QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const QCommandLineOption& o : options)
+        parser.addOption(o);
+    // The parser skips the first word, the program's name.
+    if (!parser.parse(QStringList{QString()} + args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            QStringList typed;
+            for (const QString& name : unknown)
+                typed << typedName(name, args);
+            throw UsageError(u"未知选项 "_s + typed.join(u'、'));
+        }
+        const QString problem = valueProblem(options, args, singleDash);
+        throw UsageError(problem.isEmpty() ? parser.errorText() : problem);
+    }
+
+    TParsedOptions parsed;
+    const QStringList found = parser.optionNames();
+    for (const QCommandLineOption& o : options) {
+        const auto given = std::count_if(found.begin(), found.end(), [&](const QString& name) {
+            return o.names().contains(name);
+        });
+        if (given == 0)
+            continue;
+        if (given > 1) {
+            const auto first = std::find_if(found.begin(), found.end(), [&](const QString& name) {
+                return o.names().contains(name);
+            });
+            throw UsageError(u"选项 "_s + typedName(*first, args) + u" 只能给一次"_s);
+        }
+        const QString value = takesValue(o) ? parser.value(o) : QString();
+        for (const QString& name : o.names())
+            parsed.m_given.insert(name, value);
+    }
+    parsed.m_positional = parser.positionalArguments();
+    return parsed;
+}
+
+QString OptionsHelp(const QList<QCommandLineOption>& options)
+{
+    QList<QPair<QString, QString>> lines;
+    qsizetype width = 0;
+    for (const QCommandLineOption& o : options) {
+        if (o.flags() & QCommandLineOption::HiddenFromHelp)
+            continue;
+        QStringList names;
+        for (const QString& name : o.names())
+            names << dashed(name);
+        // Long names line up whether or not a short one stands before them.
+        QString left = (o.names().first().size() == 1 ? u"  "_s : u"      "_s) + names.join(u", ");
+        if (takesValue(o))
+            left += u' ' + o.valueName();
+        width = std::max(width, left.size());
+        lines.append({left, o.description()});
+    }
+    QString text;
+    for (const auto& [left, description] : lines) {
+        const QStringList parts = description.split(u'\n');
+        text += left.leftJustified(width + 2) + parts.first() + u'\n';
+        for (qsizetype k = 1; k < parts.size(); ++k)
+            text += QString(width + 2, u' ') + parts[k] + u'\n';
+    }
+    return text;
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+// The system calls under the atomic writer (common/AtomicFile.cpp) and its
+// clean-up, one step each: FileSystem_unix.cpp on POSIX, FileSystem_win.cpp on
+// Windows. What is done in which order, when to fall back, and every message
+// the user reads belong to the writer; this layer does what it is asked and
+// says what the system said.
+//
+// Paths are the program's QStrings; each side turns them into the system's
+// own form (the native bytes on POSIX, wide strings on Windows).
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+
+namespace FileSystem {
+
+// How a step ended: 0, the system's error number (errno on POSIX,
+// GetLastError() on Windows; SystemErrorText says it in words), or one of
+// the negative values below, which the writer words itself.
+using TError = int;
+inline constexpr TError Ok = 0;
+inline constexpr TError WroteNothing = -1; // a write that wrote 0 bytes and gave no reason
+inline constexpr TError Busy = -2;         // someone else holds the lock, also after the wait
+inline constexpr TError NoLocks = -3;      // the file system keeps no locks
+inline constexpr TError NoReader = -4;     // a FIFO that nobody reads
+
+// An open file: a descriptor on POSIX, a HANDLE on Windows. Closed when
+// destroyed (errors ignored: Close reports them).
+class THandle
+{
+public:
+    THandle() = default;
+    // Owned: closed by this handle; standard output is not.
+    explicit THandle(std::intptr_t native, bool owned = true) : m_native(native), m_owned(owned) {}
+    ~THandle();
+    THandle(THandle&& other) noexcept;
+    THandle& operator=(THandle&& other) noexcept;
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+
+    bool IsOpen() const { return m_native != -1; }
+    std::intptr_t Native() const { return m_native; }
+    TError Close();
+
+private:
+    std::intptr_t m_native = -1;
+    bool m_owned = true;
+};
+
+// The process's standard output, for writing (never closed by the handle).
+THandle StandardOutput();
+
+enum class TKind {
+    Missing,
+    Regular,
+    Fifo,
+    CharDevice,
+    Folder,
+    BlockDevice,
+    Socket,
+    SymbolicLink, // only when links are not to be followed
+    Other
+};
+
+// What a save finds under a name, decided once before it starts.
+struct TTarget
+{
+    QString Path;                // what is written: the name itself, or where its links lead
+    TKind Kind = TKind::Missing;
+    int Links = 0;               // names of a regular file
+    TError WriteAccess = Ok;     // why this user may not open it for writing, as open would decide
+    bool OwnedByUser = false;    // it belongs to this user
+    bool InSharedFolder = false; // its folder is sticky and anyone may write there
+    QString RefusedLink;         // set when a symbolic link is not followed (Kind Other)
+    QString RefusedLinkOwner;    // that link's owner, as the system names users
+};
+
+enum class TFollow { Links, Never };
+
+// Looks at Path. With TFollow::Links a symbolic link is followed, level by
+// level, as the kernel's protected_symlinks rule would follow it: only when
+// the link belongs to this user or to its folder's owner, or its folder is
+// not a shared one; a link refused stops with RefusedLink set. A dangling
+// link gives the path it names, Missing. With TFollow::Never a link is
+// reported as SymbolicLink. Fails only when the name cannot be looked at.
+TError Inspect(const QString& path, TFollow follow, TTarget& target);
+
+// The folder of Path ("." for a bare name) and the name in it.
+QString FolderOf(const QString& path);
+QString NameOf(const QString& path);
+// Name in Folder.
+QString InFolder(const QString& folder, QStringView name);
+
+// Creates Path new: never through a link, never over an existing name (the
+// system's "exists" error then), readable and writable by this user only,
+// open for reading and writing.
+TError CreateOwnFile(const QString& path, THandle& handle);
+
+enum class TOpen {
+    Read,      // an existing file, for reading only
+    ReadWrite, // an existing regular file, for writing in place (and reading its old content)
+    WriteInto  // a device or FIFO: never waits for a reader (NoReader instead)
+};
+TError Open(const QString& path, TOpen how, THandle& handle);
+
+enum class TLock { Shared, Exclusive };
+// Takes the lock, waiting up to WaitMilliseconds for someone else to give it
+// up (0: not at all). Busy when it is still held then; NoLocks when the
+// file system keeps none (the caller goes on without). The lock goes with
+// the handle.
+TError Lock(const THandle& handle, TLock lock, int waitMilliseconds);
+
+// All of Data, or the error of the write that failed.
+TError Write(const THandle& handle, const char* data, std::int64_t size);
+// Up to Size bytes from Offset (Got 0 at the end of the file).
+TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int64_t size,
+              std::int64_t& got);
+// The data on the disk (not the times and sizes, which a replace does not need).
+TError Flush(const THandle& handle);
+TError SetSize(const THandle& handle, std::int64_t size);
+// Whether the handle is a regular file (standard output may be one).
+bool IsRegularFile(const THandle& handle);
+
+// What of the old file the new one could not take over: its owner, group,
+// mode, access control list or an extended attribute (POSIX), with the
+// system's error. Nothing lost when What is None.
+struct TCarried
+{
+    enum class TWhat { None, Owner, Group, Mode, Attribute } What = TWhat::None;
+    QString Attribute; // for TWhat::Attribute: its name ("system.posix_acl_access" for the ACL)
+    TError Error = Ok;
+};
+// Gives the new file To what From has: owner and group first (which may
+// clear set-user and set-group bits), then the mode, then every extended
+// attribute. Windows keeps these in the replace itself: nothing to do there.
+TCarried CopyMetadata(const QString& from, const THandle& to);
+// What a new file gets: 0666 less the umask (nothing on Windows).
+TError SetNewFileMode(const THandle& handle);
+
+// Puts the file Temp (open in Handle, which the Windows side may close for
+// it) under Target's name in one step, over what is there.
+TError Replace(THandle& handle, const QString& temp, const QString& target);
+// The same when Target must not exist: the "exists" error rather than
+// replacing whatever has appeared under that name meanwhile.
+TError MoveNew(THandle& handle, const QString& temp, const QString& target);
+// The folder's entries on the disk (nothing to do on Windows).
+TError SyncFolder(const QString& folder);
+TError Remove(const QString& path);
+
+// The names in Folder that a QString cannot hold, so that no path made from
+// them opens the file (bytes that are not UTF-8 on POSIX), each written with
+// its bytes above 0x7F as \xNN, for a message that names it. Empty on
+// Windows, where every name is UTF-16.
+QStringList UnspellableNames(const QString& folder);
+
+// From now on a write to a pipe or socket whose reader has gone fails with
+// the system's "broken pipe" error, which the writer reports like any other,
+// instead of ending the process (and the table with it). Every program calls
+// it first thing; Windows has no such signal.
+void IgnoreBrokenPipe();
+
+// Removes the regular files of Folder whose names Ours accepts, that belong
+// to this user and are at least MinimumAgeSeconds old, never following a
+// link. Returns how many; never fails.
+int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name),
+                      int minimumAgeSeconds);
+
+} // namespace FileSystem
