@@ -39,9 +39,10 @@ int RunExport(const TParsedOptions& args)
         throw UsageError(QStringLiteral("需要 FILE.dtt [OUT]"));
     const QString in = a[0];
     const QString out =
-        a.size() > 1 ? a[1]
-                     : besideWithSuffix(in, args.isSet(QStringLiteral("csv")) ? QStringLiteral("csv")
-                                                                              : QStringLiteral("txt"));
+        chooseOutput(args, besideWithSuffix(in, args.isSet(QStringLiteral("csv"))
+                                                    ? QStringLiteral("csv")
+                                                    : QStringLiteral("txt")))
+            .path;
     refuseOverInput(in, out);
     const auto codes = loadScheme(in);
     // What the editor's table shows once the file is open.
@@ -68,7 +69,8 @@ int RunImport(const TParsedOptions& args)
         throw UsageError(
             QStringLiteral("方案类型“%1”无效，应为 11 到 55，两位各为 1 到 5").arg(typeText));
     const QString in = a[0];
-    const QString out = a.size() > 1 ? a[1] : besideWithSuffix(in, QStringLiteral("dtt"));
+    const TOutput output = chooseOutput(args, besideWithSuffix(in, QStringLiteral("dtt")));
+    const QString out = output.path;
 
     refuseOverInput(in, out);
     const int frontId = SchemeTypes::FrontId(type), backId = SchemeTypes::BackId(type);

@@ -77,6 +77,8 @@ private slots:
     void progressLineOnlyOnATerminal();
     void fileNameNotUtf8();
     void importRefusesMoreRowsThanASchemeHolds();
+    void madeUpNamesReplaceNothing_data();
+    void madeUpNamesReplaceNothing();
 
 private:
     QString writeScheme(const QString& name, int type, int count, const Rows& rows)
@@ -603,6 +605,81 @@ void TestCli::importRefusesMoreRowsThanASchemeHolds()
     QCOMPARE(QString::fromUtf8(r.err).trimmed(),
              u"telvora-cli: " + in + u"：去掉空行后超过 22001 行，方案文件容纳不下");
     QVERIFY(!QFile::exists(out));
+}
+
+void TestCli::madeUpNamesReplaceNothing_data()
+{
+    QTest::addColumn<QStringList>("args"); // after the input
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("target");   // the file the command writes
+    QTest::addColumn<QString>("existing"); // "file", "dangling link" or empty
+    QTest::addColumn<int>("status");
+    for (const char* command : {"export", "import"}) {
+        const QString c = QString::fromUtf8(command);
+        const QString made = c == u"export" ? u"keep.txt"_qs : u"keep.dtt"_qs;
+        QTest::addRow("%s, made-up name free", command) << QStringList{} << c << made << QString() << 0;
+        QTest::addRow("%s, made-up name taken", command) << QStringList{} << c << made << u"file"_qs << 2;
+        QTest::addRow("%s, made-up name a dangling link", command)
+            << QStringList{} << c << made << u"dangling link"_qs << 2;
+        QTest::addRow("%s, made-up name taken, --force", command)
+            << QStringList{u"--force"_qs} << c << made << u"file"_qs << 0;
+        QTest::addRow("%s, made-up name taken, -f", command)
+            << QStringList{u"-f"_qs} << c << made << u"file"_qs << 0;
+        QTest::addRow("%s, OUT named", command)
+            << QStringList{u"named.out"_qs} << c << u"named.out"_qs << u"file"_qs << 0;
+        QTest::addRow("%s, -o named", command)
+            << QStringList{u"-o"_qs, u"named.out"_qs} << c << u"named.out"_qs << u"file"_qs << 0;
+        QTest::addRow("%s, OUT and -o", command)
+            << QStringList{u"a.out"_qs, u"-o"_qs, u"named.out"_qs} << c << u"named.out"_qs
+            << u"file"_qs << 2;
+    }
+    QTest::newRow("export --csv, made-up name taken")
+        << QStringList{u"--csv"_qs} << u"export"_qs << u"keep.csv"_qs << u"file"_qs << 2;
+}
+
+void TestCli::madeUpNamesReplaceNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QFETCH(QString, existing);
+    QFETCH(int, status);
+    // keep.txt was imported into keep.dtt, or keep.dtt exported to keep.txt:
+    // the other one is there already.
+    QTemporaryDir dir;
+    const QString scheme = testkit::WriteScheme(dir.filePath(u"keep.dtt"_qs), 11, {{0x2041, 0x2042}});
+    const QString text = dir.filePath(u"keep.txt"_qs);
+    WriteFile(text, B("A,B\r\nC,D\r\n"));
+    const QString in = command == u"export" ? scheme : text;
+    const QString out = dir.filePath(target);
+    if (out != in)
+        QFile::remove(out);
+    const B old("old, not to be lost\r\n");
+    if (existing == u"file" && out != in)
+        WriteFile(out, old);
+    if (existing == u"dangling link")
+        QVERIFY(QFile::link(dir.filePath(u"nowhere"_qs), out));
+    const B before = FileBytes(out);
+
+    QStringList line{command, in};
+    line += args;
+    if (command == u"import")
+        line << u"--type=11"_qs;
+    const Result r = runCli(line, {}, dir.path());
+    QCOMPARE(r.status, status);
+    if (status == 0) {
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        QVERIFY(FileBytes(out) != before);
+        return;
+    }
+    QCOMPARE(FileBytes(out), before);
+    if (existing == u"dangling link")
+        QVERIFY(!QFile::exists(dir.filePath(u"nowhere"_qs)));
+    const QString err = QString::fromUtf8(r.err);
+    if (args.size() < 3)
+        QCOMPARE(err, u"telvora-cli: " + out + u"：已存在（用 --force 覆盖）\n");
+    else
+        QVERIFY2(err.contains(u"输出文件给了两次"), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -152,6 +152,7 @@ void TestCliEditor::exportLines()
     QCOMPARE(runCli({u"export"_s, scheme, byCli}), 0);
     QCOMPARE(FileBytes(byCli), FileBytes(byEditor));
     // Without OUT, beside the scheme; --csv only changes the name.
+    QFile::remove(m_dir.filePath(u"export.csv"_s));
     QCOMPARE(runCli({u"export"_s, scheme, u"--csv"_s}), 0);
     QCOMPARE(FileBytes(m_dir.filePath(u"export.csv"_s)), FileBytes(byEditor));
 }
