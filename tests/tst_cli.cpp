@@ -100,12 +100,19 @@ void TestCli::dump()
 
 void TestCli::sort()
 {
-    const QString in = writeScheme(u"in.dtt"_qs, 11, 3, {{0xB0A1, 1}, {0xB0A1, 2}, {0x2041, 3}});
+    // Equal fronts in the editor's order (tst_cli_editor compares the bytes).
+    const QString in =
+        writeScheme(u"in.dtt"_qs, 11, 3, {{0xB0A1, 0x2031}, {0xB0A1, 0x2032}, {0x2041, 0x2033}});
     const QString out = path("out.dtt");
     const Result r = runCli({u"sort"_qs, in, out});
     QCOMPARE(r.status, 0);
     const Result d = runCli({u"dump"_qs, out});
-    QCOMPARE(d.out, B("type=11 count=3\n2041 0003\nB0A1 0002\nB0A1 0001\n"));
+    QCOMPARE(d.out, B("type=11 count=3\n2041 2033\nB0A1 2032\nB0A1 2031\n"));
+    // The editor's Open depends on the table it had for a type outside the 25.
+    const QString odd = writeScheme(u"odd.dtt"_qs, 16, 1, {{0x2041, 0x2042}});
+    const Result refused = runCli({u"sort"_qs, odd, out});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains("方案类型 16 无效"), refused.err.constData());
 }
 
 void TestCli::help()
