@@ -68,6 +68,8 @@ private slots:
     void checkFindings_data();
     void checkFindings();
     void checkJson();
+    void checkEntriesAfterCount_data();
+    void checkEntriesAfterCount();
     void standardStreams();
     void convertSeveralInputs();
     void neverOverItsInputUnderAnotherName_data();
@@ -359,10 +361,16 @@ void TestCli::checkFindings_data()
     QTest::newRow("pair Big5 does not map")
         << 12 << Rows{{0xB0A1, 0xA3FE}}
         << QStringList{u"第 1 行：后列代码 A3 FE 不是 Big5 的有效字符：代码页中没有这个字符"_qs};
-    QTest::newRow("lone surrogate")
-        << 55 << Rows{{0xD800, 0x0041}}
+    // Each end of both halves of the surrogate range.
+    QTest::newRow("lone surrogates")
+        << 55 << Rows{{0xD800, 0x0041}, {0x0042, 0xDBFF}, {0xDC00, 0x0043}, {0x0044, 0xDFFF}}
         << QStringList{
-               u"第 1 行：前列代码 D8 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs};
+               u"第 1 行：前列代码 D8 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 2 行：后列代码 DB FF 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 3 行：前列代码 DC 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 4 行：后列代码 DF FF 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs};
+    QTest::newRow("just outside the surrogates")
+        << 55 << Rows{{0xD7FF, 0xE000}} << QStringList{};
     QTest::newRow("scheme type 16")
         << 16 << Rows{{0xB0A1, 0xA4A4}}
         << QStringList{u"方案类型 16 无效（应为 11 到 55，两位各为 1 到 5）"_qs};
@@ -408,6 +416,39 @@ void TestCli::checkJson()
     }
     QCOMPARE(kinds, (QStringList{u"equal-neighbours"_qs, u"front-equals-back"_qs,
                                  u"equal-fronts"_qs, u"invalid-code"_qs, u"trailing-bytes"_qs}));
+}
+
+void TestCli::checkEntriesAfterCount_data()
+{
+    QTest::addColumn<int>("index"); // of the stray entry; Count is 3
+    QTest::addColumn<TCodePair>("entry");
+    QTest::addColumn<QString>("finding"); // empty: none
+    QTest::newRow("at index Count")
+        << 3 << TCodePair{0x2041, 0}
+        << u"最后一个条目之后有 1 个非零条目，第一个是第 4 个条目（偏移 20）"_qs;
+    QTest::newRow("the last one, back only")
+        << 22000 << TCodePair{0, 0x0100}
+        << u"最后一个条目之后有 1 个非零条目，第一个是第 22001 个条目（偏移 88008）"_qs;
+    QTest::newRow("the last row is no stray") << 2 << TCodePair{0xB0A1, 0xA4A4} << QString();
+}
+
+void TestCli::checkEntriesAfterCount()
+{
+    QFETCH(int, index);
+    QFETCH(TCodePair, entry);
+    QFETCH(QString, finding);
+    auto c = std::make_unique<TCodes>();
+    c->SchemeType = 12;
+    c->Count = 3;
+    c->Entries[0] = {0x2041, 0x2042};
+    c->Entries[1] = {0x2043, 0x2044};
+    c->Entries[2] = {0x2045, 0x2046};
+    c->Entries[size_t(index)] = entry;
+    const QString file = path("stray.dtt");
+    c->SaveToFile(file);
+    const Result r = runCli({u"check"_qs, file});
+    QCOMPARE(QString::fromUtf8(r.out), finding.isEmpty() ? QString() : file + u"：" + finding + u'\n');
+    QCOMPARE(r.status, finding.isEmpty() ? 0 : 1);
 }
 
 void TestCli::standardStreams()
