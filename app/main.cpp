@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "Dialogs.h"
 #include "Errors.h"
+#include "FileSystem.h"
 #include "Form1.h"
 #include "Global.h"
 #include "TelvoraEvent.h"
@@ -26,6 +27,7 @@ int fail(const QString& message)
 
 int main(int argc, char* argv[])
 {
+    FileSystem::IgnoreBrokenPipe();
     const TCommandLine commandLine = ParseCommandLine(argc, argv);
     if (commandLine.Action != TCommandLine::TAction::Run)
         return AnswerOnConsole(commandLine);

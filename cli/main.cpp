@@ -4,6 +4,7 @@
 
 #include "CliSupport.h"
 #include "Commands.h"
+#include "FileSystem.h"
 
 #include <QCoreApplication>
 
@@ -150,6 +151,7 @@ QString invalidUtf8Argument(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    FileSystem::IgnoreBrokenPipe();
     QCoreApplication app(argc, argv);
     if (const QString bad = invalidUtf8Argument(argc, argv); !bad.isEmpty())
         return usageError({}, u"参数不是有效的 UTF-8，不能用作文件名："_s + bad);

@@ -1,6 +1,7 @@
 #include "MsgGo.h"
 
 #include "CodePage.h"
+#include "ConverterWindow.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ std::string windowText(const QString& text)
 TWindowHandle FindTopLevelWindow(const QString& className, const QString& caption)
 {
     return WindowServices::FindTopWindow(windowText(className), windowText(caption));
+}
+
+TWindowHandle FindConverterWindow()
+{
+    return FindTopLevelWindow(QString::fromLatin1(ConverterWindow::ClassName),
+                              QString::fromLatin1(ConverterWindow::Caption));
 }
 
 std::optional<std::intptr_t> SendAtomMessage(TWindowHandle Window, std::uint16_t Msg,

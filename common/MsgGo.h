@@ -18,6 +18,10 @@ using TWindowHandle = WindowServices::THandle;
 // The top-level window whose class and caption are both exactly these, or 0.
 TWindowHandle FindTopLevelWindow(const QString& className, const QString& caption);
 
+// The converter's main window (ConverterWindow.h), or 0: how the editor and a
+// second start of the converter both find it.
+TWindowHandle FindConverterWindow();
+
 // Sends Msg with WParam to Window and waits until the receiver has handled it.
 // An empty Text goes as lParam 0; any other (at most 254 bytes) goes as a
 // global atom that the receiver reads back, the atom widened with zero bits.

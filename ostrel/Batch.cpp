@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include "AtomicFile.h"
 #include "Codes.h"
 #include "Errors.h"
 
@@ -114,6 +115,17 @@ void TBatchRun::Run()
         total += sizes.back();
     }
     m_total.store(total);
+
+    // What an interrupted earlier run (or any save of ours) left in the
+    // folders this one writes goes first.
+    QStringList folders;
+    for (const TBatchFile& f : m_files) {
+        const QString folder = QFileInfo(f.Output).absolutePath();
+        if (f.Refusal.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    for (const QString& folder : folders)
+        RemoveStaleTemporaries(folder);
 
     // The scheme is read now, not when it was listed: the editor may have
     // saved it since.

@@ -28,8 +28,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-// What the window receives from other programs, for whoever needs to watch it
-// (QT_LOGGING_RULES="telvora.ostrel.window.info=true"); silent otherwise.
 Q_LOGGING_CATEGORY(lcOstrelWindow, "telvora.ostrel.window", QtWarningMsg)
 
 namespace {

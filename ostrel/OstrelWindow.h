@@ -5,6 +5,7 @@
 #include "SchemeList.h"
 #include "WindowServices.h"
 
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -12,6 +13,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// What Ostrel receives from other programs, for whoever needs to watch it
+// (QT_LOGGING_RULES="telvora.ostrel.window.info=true"); silent otherwise.
+Q_DECLARE_LOGGING_CATEGORY(lcOstrelWindow)
 
 class QCheckBox;
 class QLabel;

@@ -3,6 +3,7 @@
 #include "Codes.h"
 #include "Encoding.h"
 #include "Errors.h"
+#include "FileSystem.h"
 #include "Global.h"
 #include "SchemeType.h"
 
@@ -66,6 +67,17 @@ std::vector<TSchemeEntry> ReadSchemeFolder(const QString& folder)
     std::vector<TSchemeEntry> entries;
     for (const QString& path : ListFiles(folder, QStringLiteral("*.dtt")))
         entries.push_back(ReadSchemeEntry(path));
+    // A name that no path of ours can spell is listed all the same, so that
+    // the scheme is not silently missing.
+    for (const QString& name : FileSystem::UnspellableNames(folder)) {
+        if (!name.endsWith(u".dtt", Qt::CaseInsensitive))
+            continue;
+        TSchemeEntry entry;
+        entry.FileName = name;
+        entry.Name = name.chopped(4);
+        entry.Error = name + QStringLiteral(": 文件名不是有效的 UTF-8，无法打开；请给文件改名");
+        entries.push_back(entry);
+    }
     QCollator collator;
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);

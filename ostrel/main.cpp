@@ -1,7 +1,9 @@
 // Ostrel, the converter that applies the editor's schemes to texts.
 
 #include "Dialogs.h"
+#include "FileSystem.h"
 #include "Global.h"
+#include "MsgGo.h"
 #include "OstrelWindow.h"
 #include "QtTranslations.h"
 #include "WindowServices.h"
@@ -12,19 +14,20 @@
 
 int main(int argc, char* argv[])
 {
+    FileSystem::IgnoreBrokenPipe();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     InstallQtChineseTranslations();
     SetApplicationTitle(QStringLiteral("Ostrel"));
+    qCInfo(lcOstrelWindow, "start %lld", static_cast<long long>(QCoreApplication::applicationPid()));
 
     TOstrelWindow window(UserDir());
     std::string error;
     if (!window.OpenWindowLink(&error)) {
         // One Ostrel a user: a second start brings the running one up.
-        const WindowServices::THandle running =
-            WindowServices::FindTopWindow(TOstrelWindow::WindowClass, TOstrelWindow::WindowCaption);
+        const TWindowHandle running = FindConverterWindow();
         if (running != 0) {
-            WindowServices::RestoreTopWindow(running);
+            RestoreWindow(running);
             return 0;
         }
         // Converting works all the same; only the editor cannot reach us.

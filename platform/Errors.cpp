@@ -74,6 +74,7 @@ QString SystemErrorText(int error)
         {ENOTDIR, "ENOTDIR", u"路径中有一部分不是文件夹"},
         {EISDIR, "EISDIR", u"是一个文件夹"},
         {EINVAL, "EINVAL", u"参数无效"},
+        {EPIPE, "EPIPE", u"管道的读取方已经关闭"},
         {EMFILE, "EMFILE", u"打开的文件太多"},
         {EFBIG, "EFBIG", u"文件太大"},
         {ENOSPC, "ENOSPC", u"磁盘空间不足"},

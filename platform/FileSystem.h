@@ -10,6 +10,7 @@
 // own form (the native bytes on POSIX, wide strings on Windows).
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -148,6 +149,18 @@ TError MoveNew(THandle& handle, const QString& temp, const QString& target);
 // The folder's entries on the disk (nothing to do on Windows).
 TError SyncFolder(const QString& folder);
 TError Remove(const QString& path);
+
+// The names in Folder that a QString cannot hold, so that no path made from
+// them opens the file (bytes that are not UTF-8 on POSIX), each written with
+// its bytes above 0x7F as \xNN, for a message that names it. Empty on
+// Windows, where every name is UTF-16.
+QStringList UnspellableNames(const QString& folder);
+
+// From now on a write to a pipe or socket whose reader has gone fails with
+// the system's "broken pipe" error, which the writer reports like any other,
+// instead of ending the process (and the table with it). Every program calls
+// it first thing; Windows has no such signal.
+void IgnoreBrokenPipe();
 
 // Removes the regular files of Folder whose names Ours accepts, that belong
 // to this user and are at least MinimumAgeSeconds old, never following a

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <ctime>
 
 #include <dirent.h>
@@ -370,6 +371,38 @@ TError SyncFolder(const QString& folder)
 TError Remove(const QString& path)
 {
     return ::unlink(native(path).constData()) == 0 ? Ok : errno;
+}
+
+QStringList UnspellableNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(name)) == name)
+            continue;
+        QString shown;
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80)
+                shown += QLatin1Char(c);
+            else
+                shown += u"\\x" + QString::number(byte, 16).toUpper();
+        }
+        names << shown;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void IgnoreBrokenPipe()
+{
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name),

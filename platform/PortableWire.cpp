@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -128,10 +130,36 @@ bool FolderIsPrivate(const QString& folder, bool strictMode, QString* error)
     return true;
 }
 
+namespace {
+
+// Creates Folder (0700) when missing and checks it: the user's own, not a link,
+// closed to everybody else.
+bool makePrivateFolder(const QString& folder, QString* error)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        setError(error, folder + u": " + systemError());
+        return false;
+    }
+    return FolderIsPrivate(folder, true, error);
+}
+
+// A socket's path must fit the address of a local socket (108 bytes with
+// its terminating zero on Linux): the folder, "/w" and 32 hex digits.
+bool endpointsFit(const QString& folder, QString* error)
+{
+    constexpr qsizetype Room = 107 - 2 - 32;
+    if (QFile::encodeName(folder).size() <= Room)
+        return true;
+    setError(error, folder + u" 的路径太长，放不下窗口的端点");
+    return false;
+}
+
+} // namespace
+
 std::optional<QString> EndpointFolder(QString* error)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    QString folder;
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
         // XDG_RUNTIME_DIR is followed if it is a link, as desktops set it up.
         const QString base = QDir(runtime).canonicalPath();
@@ -141,24 +169,76 @@ std::optional<QString> EndpointFolder(QString* error)
         }
         if (!FolderIsPrivate(base, false, error))
             return std::nullopt;
-        folder = base + u"/telvora-windows";
+        const QString folder = base + u"/telvora-windows";
+        if (!makePrivateFolder(folder, error) || !endpointsFit(folder, error))
+            return std::nullopt;
+        return folder;
+    }
+    // The shared temporary folder: anyone may have taken our name there
+    // first. Then the user's cache folder serves, which only the user can
+    // reach; every program of the user decides alike, so they meet there.
+    const QString shared = QDir::tempPath() + u"/telvora-windows-" + QString::number(::geteuid());
+    QString sharedError;
+    if (makePrivateFolder(shared, &sharedError) && endpointsFit(shared, &sharedError))
+        return shared;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    QString cacheError;
+    if (!cache.isEmpty() && QDir::isAbsolutePath(cache) && QDir().mkpath(cache)) {
+        const QString folder = QDir(cache).canonicalPath() + u"/telvora-windows";
+        if (makePrivateFolder(folder, &cacheError) && endpointsFit(folder, &cacheError))
+            return folder;
     } else {
-        folder = QDir::tempPath() + u"/telvora-windows-" + QString::number(::geteuid());
+        cacheError = cache.isEmpty() ? QStringLiteral("没有用户的缓存文件夹")
+                                     : cache + QStringLiteral(" 不能创建");
     }
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        setError(error, folder + u": " + systemError());
-        return std::nullopt;
+    setError(error, sharedError + u"；" + cacheError);
+    return std::nullopt;
+}
+
+QString SessionName(const QString& waylandDisplay, const QString& xDisplay,
+                    const QString& sessionId, const QString& qtPlatform)
+{
+    QString x;
+    if (!xDisplay.isEmpty()) {
+        // host:display.screen; the screens of one display are one session.
+        const qsizetype colon = xDisplay.lastIndexOf(u':');
+        QString host = colon >= 0 ? xDisplay.left(colon) : QString();
+        QString number = colon >= 0 ? xDisplay.mid(colon + 1) : xDisplay;
+        const qsizetype dot = number.indexOf(u'.');
+        if (dot >= 0)
+            number.truncate(dot);
+        if (host == u"unix")
+            host.clear();
+        x = u"x11:" + host + u':' + number;
     }
-    if (!FolderIsPrivate(folder, true, error))
-        return std::nullopt;
-    return folder;
+    const QString wayland = waylandDisplay.isEmpty() ? QString() : u"wayland:" + waylandDisplay;
+    const bool xFirst = qtPlatform.startsWith(u"xcb");
+    for (const QString& candidate : xFirst ? QStringList{x, wayland} : QStringList{wayland, x})
+        if (!candidate.isEmpty())
+            return candidate;
+    return sessionId.isEmpty() ? QString() : u"session:" + sessionId;
+}
+
+QString GraphicalSession()
+{
+    return SessionName(qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"),
+                       qEnvironmentVariable("XDG_SESSION_ID"),
+                       qEnvironmentVariable("QT_QPA_PLATFORM"));
 }
 
 QString EndpointPath(const QString& folder, const std::string& className,
                      const std::string& caption)
 {
+    return EndpointPath(folder, GraphicalSession(), className, caption);
+}
+
+QString EndpointPath(const QString& folder, const QString& session, const std::string& className,
+                     const std::string& caption)
+{
     QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QByteArray sessionBytes = session.toUtf8();
+    hash.addData(sessionBytes);
+    hash.addData(QByteArrayView("\0", 1));
     hash.addData(QByteArrayView(className.data(), qsizetype(className.size())));
     hash.addData(QByteArrayView("\0", 1));
     hash.addData(QByteArrayView(caption.data(), qsizetype(caption.size())));

@@ -7,17 +7,31 @@
 // WHERE
 //   Every window of one user lives in that user's endpoint folder:
 //     $XDG_RUNTIME_DIR/telvora-windows        when XDG_RUNTIME_DIR is set,
-//     <temp>/telvora-windows-<uid>             otherwise.
+//     <temp>/telvora-windows-<uid>             otherwise, and when that one
+//                                              is refused (another user may
+//                                              have made it first):
+//     <cache>/telvora-windows                  ($XDG_CACHE_HOME or ~/.cache).
 //   XDG_RUNTIME_DIR itself must be a folder owned by the user that neither
 //   group nor others can write. The endpoint folder is created with mode
 //   0700; it is used only while it is a real folder (no symbolic link) owned
-//   by the user with no permission for group or others. Anything else is
-//   refused, and no window is found or opened: another user could otherwise
-//   plant or read endpoints.
+//   by the user with no permission for group or others, and short enough for
+//   a local socket's address. Anything else is refused, and no window is
+//   found or opened: another user could otherwise plant or read endpoints.
 //
-//   A window of class C and caption T is the local socket
-//     <folder>/w<first 32 hex digits of SHA-256(C, a zero byte, T)>
-//   so every byte of class and caption counts, and the path stays short.
+//   Windows are told apart by the graphical session they show on, as the
+//   system's own windows are by their desktop: an Ostrel open on another
+//   display of the same user is not this display's. The session S is
+//     "wayland:<WAYLAND_DISPLAY>"             when WAYLAND_DISPLAY is set,
+//     "x11:<host>:<display number>"          else when DISPLAY is set (the
+//                                            screen number left out, "unix:"
+//                                            taken for the local host),
+//     "session:<XDG_SESSION_ID>"             else when that is set,
+//     ""                                     otherwise;
+//   X comes first when QT_QPA_PLATFORM asks for xcb. A window of class C
+//   and caption T in session S is the local socket
+//     <folder>/w<first 32 hex digits of SHA-256(S, 0, C, 0, T)>
+//   (0 a zero byte), so every byte of session, class and caption counts,
+//   and the path stays short.
 //   A socket file whose owner has gone (a killed program) refuses
 //   connections at once: it counts as no window, and the next window of
 //   that name removes it.
@@ -101,7 +115,16 @@ std::optional<QString> EndpointFolder(QString* error);
 // others (StrictMode) or none for their writing (otherwise), no symbolic link.
 bool FolderIsPrivate(const QString& folder, bool strictMode, QString* error);
 
-// The socket file of a window in Folder.
+// The graphical session of these settings, as above (QtPlatform is the value
+// of QT_QPA_PLATFORM), and of this process's environment, read afresh on
+// every call.
+QString SessionName(const QString& waylandDisplay, const QString& xDisplay,
+                    const QString& sessionId, const QString& qtPlatform);
+QString GraphicalSession();
+
+// The socket file of a window in Folder, in Session or in this process's own.
+QString EndpointPath(const QString& folder, const QString& session, const std::string& className,
+                     const std::string& caption);
 QString EndpointPath(const QString& folder, const std::string& className,
                      const std::string& caption);
 

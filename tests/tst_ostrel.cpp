@@ -4,6 +4,7 @@
 
 #include "Batch.h"
 #include "Codes.h"
+#include "Files.h"
 #include "OstrelWindow.h"
 #include "Schemes.h"
 #include "ScriptedDialogs.h"
@@ -26,6 +27,7 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +133,7 @@ private slots:
     void outputIsNeverWrittenOverAnInput();
     void failingFilesDoNotStopTheOthersAndSummaryCounts();
     void cancelledConversionLeavesNoPartialOutput();
+    void runStartsByClearingLeftoversInItsOutputFolders();
     void editorClosingNoticeIsAnsweredAndRereadsTheFolder();
 
 private:
@@ -160,11 +163,18 @@ void TestOstrel::schemeListShowsEveryFileWithItsEncodingsRowsOrError()
     QVERIFY(QFile::link(m_user + u"/gone"_s, m_user + u"/gone.dtt"_s));
     QVERIFY(QDir().mkpath(m_user + u"/folder.dtt"_s));
     writeFile(m_user + u"/notes.txt"_s, "x");
+    // A name that is not UTF-8: no QString can spell it, so it cannot be
+    // opened, but it is listed with that error rather than left out.
+    const QByteArray latin1Name = QFile::encodeName(m_user) + "/ab\xFF.dtt";
+    const int fd = ::open(latin1Name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
 
     TOstrelWindow w(m_user);
     auto* list = part<QTreeWidget>(w, u"List_Schemes"_s);
     struct Row { QString file, front, back, rows; bool ok; QString error; };
     const QList<Row> expected = {
+        {u"ab\\xFF.dtt"_s, {}, {}, {}, false, u"不是有效的 UTF-8"_s},
         {u"fifo.dtt"_s, {}, {}, {}, false, u"不是普通文件"_s},
         {u"gone.dtt"_s, {}, {}, {}, false, u"不存在"_s},
         {u"short.dtt"_s, {}, {}, {}, false, u"Read beyond end of file"_s},
@@ -379,6 +389,37 @@ void TestOstrel::cancelledConversionLeavesNoPartialOutput()
     QVERIFY(part<QPushButton>(w, u"Button_Convert"_s)->isEnabled());
     // At most 30 moves a second, the reset at the start and the end included.
     QVERIFY2(moves.size() <= 2 + ms * 30 / 1000, qPrintable(QString::number(moves.size())));
+}
+
+void TestOstrel::runStartsByClearingLeftoversInItsOutputFolders()
+{
+    // What a killed run left beside its inputs and in its output folder:
+    // temporaries of ours, nobody writing them any more. They go when the
+    // next run starts, also when it then converts nothing (its input gone).
+    writeScheme(m_user + u"/ab.dtt"_s, 11, 1);
+    QVERIFY(QDir().mkpath(path(u"in"_s)) && QDir().mkpath(path(u"out"_s)));
+    const QStringList leftovers = {path(u"in/.tvrkilled1a.tmp"_s), path(u"out/.tvrkilled2b.tmp"_s)};
+    for (const QString& leftover : leftovers) {
+        writeFile(leftover, QByteArray(5000, 'x'));
+        testkit::MakeOld(leftover, 120);
+    }
+    writeFile(path(u"in/.tvrkilled3c.bak"_s), "only copy"); // never ours to remove
+
+    TOstrelWindow w(m_user);
+    chooseScheme(w, u"ab.dtt"_s);
+    for (const bool toFolder : {false, true}) {
+        writeFile(path(u"in/a.txt"_s), "AA");
+        QTest::mouseClick(part<QPushButton>(w, u"Button_ClearFiles"_s), Qt::LeftButton);
+        dropFiles(w, {path(u"in/a.txt"_s)});
+        if (toFolder) {
+            QTest::mouseClick(part<QRadioButton>(w, u"Radio_Folder"_s), Qt::LeftButton);
+            QTest::keyClicks(part<QLineEdit>(w, u"Edit_OutputDir"_s), path(u"out"_s));
+        }
+        QVERIFY(QFile::remove(path(u"in/a.txt"_s)));
+        QVERIFY(convertAndWait(w).contains(u"失败 1 个文件"_s));
+    }
+    QCOMPARE(namesIn(path(u"in"_s)), QStringList{u".tvrkilled3c.bak"_s});
+    QCOMPARE(namesIn(path(u"out"_s)), QStringList{});
 }
 
 void TestOstrel::editorClosingNoticeIsAnsweredAndRereadsTheFolder()

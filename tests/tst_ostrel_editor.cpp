@@ -5,7 +5,8 @@
 //
 // Ostrel tells what its window receives on standard error when asked to
 // (its logging category); the suite sends its own standard error to a file
-// for the time Ostrel runs, so the started program writes there too.
+// for the time Ostrel runs, so the started program writes there too, and
+// ends that Ostrel however the suite ends.
 
 #include "Global.h"
 #include "MsgGo.h"
@@ -34,24 +35,30 @@ void writeScheme(const QString& path)
     testkit::WriteScheme(path, 12, {{0xB0A1, 0xA4A4}});
 }
 
-// Standard error goes to a file while this lives.
-class StderrToFile
+// A standard stream goes to a file while this lives; a program started
+// meanwhile keeps writing there.
+class StreamToFile
 {
 public:
-    explicit StderrToFile(const QString& path) : m_path(path)
+    StreamToFile(int stream, const QString& path, bool append = false)
+        : m_stream(stream), m_path(path)
     {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDERR_FILENO);
+        std::fflush(stream == STDOUT_FILENO ? stdout : stderr);
+        m_saved = ::dup(stream);
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
+        ::dup2(fd, stream);
         ::close(fd);
     }
-    ~StderrToFile()
+    ~StreamToFile()
     {
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
+        std::fflush(m_stream == STDOUT_FILENO ? stdout : stderr);
+        ::dup2(m_saved, m_stream);
         ::close(m_saved);
     }
+    StreamToFile(const StreamToFile&) = delete;
+    StreamToFile& operator=(const StreamToFile&) = delete;
+
     QByteArrayList lines() const
     {
         QFile f(m_path);
@@ -75,15 +82,147 @@ public:
         } while (!deadline.hasExpired());
         return false;
     }
+    // The process id of the Ostrel that logged "start <pid>", or 0.
+    pid_t startedPid(int ms) const
+    {
+        QDeadlineTimer deadline(ms);
+        do {
+            const QByteArrayList started = linesStarting("start ");
+            if (!started.isEmpty())
+                return pid_t(started.first().mid(6).trimmed().toLongLong());
+            QThread::msleep(10);
+        } while (!deadline.hasExpired());
+        return 0;
+    }
 
 private:
+    int m_stream;
     QString m_path;
     int m_saved = -1;
+};
+
+// Ends the Ostrel that the log names, however the test ends: a failed check
+// returns early, and a converter left running would outlive the suite.
+class EndsOstrel
+{
+public:
+    explicit EndsOstrel(const StreamToFile& log) : m_log(log) {}
+    ~EndsOstrel()
+    {
+        const pid_t pid = m_log.startedPid(5000);
+        if (pid <= 0 || ::kill(pid, 0) != 0)
+            return;
+        ::kill(pid, SIGTERM);
+        QDeadlineTimer deadline(5000);
+        while (::kill(pid, 0) == 0 && !deadline.hasExpired())
+            QThread::msleep(10);
+        if (::kill(pid, 0) == 0)
+            ::kill(pid, SIGKILL);
+    }
+    EndsOstrel(const EndsOstrel&) = delete;
+    EndsOstrel& operator=(const EndsOstrel&) = delete;
+
+private:
+    const StreamToFile& m_log;
 };
 
 TWindowHandle converterWindow()
 {
     return FindTopLevelWindow(u"TForm1"_s, u"Ostrel"_s);
+}
+
+// A virtual X display of the test's own, ended with it.
+class VirtualDisplay
+{
+public:
+    bool start()
+    {
+        // The server picks a free display and says which on standard output.
+        m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s,
+                                   u"0"_s, u"640x480x24"_s});
+        QDeadlineTimer deadline(10000);
+        while (!m_server.canReadLine() && !deadline.hasExpired())
+            m_server.waitForReadyRead(100);
+        m_name = u':' + QString::fromLatin1(m_server.readLine().trimmed());
+        return m_name.size() > 1;
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(1000);
+    }
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// An Ostrel on one X display, owned by the test: the process ends with it.
+class OstrelOn
+{
+public:
+    OstrelOn(const QString& display, const QString& log) : m_log(log)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
+        env.insert(u"QT_LOGGING_RULES"_s, u"telvora.ostrel.window.info=true"_s);
+        m_process.setProcessEnvironment(env);
+        m_process.setStandardErrorFile(log);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+    }
+    ~OstrelOn()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    void start(const QStringList& arguments = {})
+    {
+        m_process.start(AppDir() + u"Ostrel", arguments);
+    }
+    QProcess& process() { return m_process; }
+    QByteArrayList lines() const
+    {
+        QFile f(m_log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QByteArrayList{};
+    }
+    int count(const QByteArray& prefix) const
+    {
+        int n = 0;
+        for (const QByteArray& line : lines())
+            n += line.contains(prefix);
+        return n;
+    }
+    bool waitFor(const QByteArray& prefix, int times = 1) const
+    {
+        QDeadlineTimer deadline(10000);
+        while (count(prefix) < times && !deadline.hasExpired())
+            QThread::msleep(10);
+        return count(prefix) >= times;
+    }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+// The converter as a program on Display sees it.
+TWindowHandle converterOn(const QString& display)
+{
+    const QByteArray saved = qgetenv("DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("DISPLAY", display.toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const TWindowHandle found = converterWindow();
+    qputenv("DISPLAY", saved);
+    qputenv("QT_QPA_PLATFORM", platform);
+    return found;
 }
 
 } // namespace
@@ -94,6 +233,7 @@ class TestOstrelEditor : public QObject
 
 private slots:
     void editorFindsRestoresAndTellsTheRealOstrel();
+    void twoDisplaysHaveAConverterEach();
 };
 
 void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
@@ -109,10 +249,16 @@ void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
     QCOMPARE(converterWindow(), TWindowHandle(0));
     qint64 pid = 0;
     {
-        StderrToFile log(logs.filePath(u"ostrel.log"_s));
+        StreamToFile log(STDERR_FILENO, logs.filePath(u"ostrel.log"_s));
+        const EndsOstrel ends(log);
 
-        // The Tools command starts it; it may not be found at once.
-        editor.form.CallEditWindow(true);
+        // The Tools command starts it; it may not be found at once. Its
+        // standard output is not ctest's pipe either, so that nothing
+        // waits for it whatever happens.
+        {
+            const StreamToFile aside(STDOUT_FILENO, logs.filePath(u"ostrel.out"_s));
+            editor.form.CallEditWindow(true);
+        }
         QCOMPARE(editor.messages(), QStringList());
         QTRY_VERIFY_WITH_TIMEOUT(converterWindow() != 0, 10000);
         QVERIFY(log.waitFor("schemes 1"));
@@ -120,6 +266,7 @@ void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
         QCOMPARE(open.size(), 1);
         pid = open.first().mid(5).trimmed().toLongLong();
         QVERIFY(pid > 0);
+        QCOMPARE(qint64(log.startedPid(0)), pid);
 
         // Found when it runs: the command only says so.
         editor.form.CallEditWindow(true);
@@ -150,6 +297,39 @@ void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
         QTRY_COMPARE_WITH_TIMEOUT(converterWindow(), TWindowHandle(0), 10000);
     }
     qunsetenv("QT_LOGGING_RULES");
+}
+
+void TestOstrelEditor::twoDisplaysHaveAConverterEach()
+{
+    qunsetenv("WAYLAND_DISPLAY");
+    VirtualDisplay a, b;
+    QVERIFY(a.start() && b.start());
+    QVERIFY(a.name() != b.name());
+    QTemporaryDir logs;
+    OstrelOn onA(a.name(), logs.filePath(u"a.log"_s)), onB(b.name(), logs.filePath(u"b.log"_s));
+
+    // The second is no second start: each display has its own converter.
+    onA.start();
+    QVERIFY(onA.waitFor("open "));
+    QVERIFY(converterOn(b.name()) == 0);
+    onB.start();
+    QVERIFY(onB.waitFor("open "));
+    const TWindowHandle windowA = converterOn(a.name()), windowB = converterOn(b.name());
+    QVERIFY(windowA != 0 && windowB != 0 && windowA != windowB);
+
+    // What one display's editor asks reaches only that display's converter.
+    RestoreWindow(windowB);
+    QVERIFY(onB.waitFor("restore"));
+    QCOMPARE(onA.count("restore"), 0);
+
+    // A second start on A brings up A's converter and ends.
+    OstrelOn again(a.name(), logs.filePath(u"again.log"_s));
+    again.start();
+    QVERIFY(again.process().waitForFinished(10000));
+    QCOMPARE(again.process().exitCode(), 0);
+    QVERIFY(onA.waitFor("restore"));
+    QCOMPARE(onB.count("restore"), 1);
+    QCOMPARE(again.count("open "), 0);
 }
 
 QTEST_MAIN(TestOstrelEditor)

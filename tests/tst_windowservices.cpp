@@ -34,6 +34,29 @@ QByteArray le(std::uint64_t v, int n)
 
 const QByteArray Message1045 = QByteArray("\x01\x01", 2) + le(1045, 4) + le(0, 8) + le(0, 8);
 
+// An environment variable for the duration of a scope.
+struct Setting
+{
+    Setting(const char* name, const QByteArray& value)
+        : Name(name), Saved(qgetenv(name)), Was(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~Setting()
+    {
+        if (Was)
+            qputenv(Name, Saved);
+        else
+            qunsetenv(Name);
+    }
+    const char* Name;
+    QByteArray Saved;
+    bool Was;
+};
+
 // The runtime folder for the duration of a scope.
 struct RuntimeFolder
 {
@@ -68,11 +91,16 @@ private slots:
     void garbageIsDroppedAndServiceGoesOn_data();
     void garbageIsDroppedAndServiceGoesOn();
     void ownWindowIsServedDirectlyAndFollowsCaption();
+    void sessionNames_data();
+    void sessionNames();
+    void windowOfAnotherSessionIsNotFound();
     void startProgramPassesEveryArgumentAsItStands();
     void startProgramReportsFailure_data();
     void startProgramReportsFailure();
     void unsafeRuntimeFolderIsRefused_data();
     void unsafeRuntimeFolderIsRefused();
+    void takenTemporaryFolderFallsBackToCache_data();
+    void takenTemporaryFolderFallsBackToCache();
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -322,6 +350,67 @@ void TestWindowServices::ownWindowIsServedDirectlyAndFollowsCaption()
     QCOMPARE(FindTopWindow("TForm1", "Own - a.txt"), THandle(0));
 }
 
+void TestWindowServices::sessionNames_data()
+{
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("session");
+    QTest::newRow("x display") << QString() << u":0"_s << u"3"_s << QString() << u"x11::0"_s;
+    QTest::newRow("screens of one display")
+        << QString() << u":1.2"_s << QString() << QString() << u"x11::1"_s;
+    QTest::newRow("unix is the local host")
+        << QString() << u"unix:1"_s << QString() << QString() << u"x11::1"_s;
+    QTest::newRow("forwarded display")
+        << QString() << u"localhost:10.0"_s << QString() << QString() << u"x11:localhost:10"_s;
+    QTest::newRow("wayland first")
+        << u"wayland-0"_s << u":0"_s << QString() << QString() << u"wayland:wayland-0"_s;
+    QTest::newRow("x when qt uses xcb")
+        << u"wayland-0"_s << u":0"_s << QString() << u"xcb"_s << u"x11::0"_s;
+    QTest::newRow("session id") << QString() << QString() << u"c2"_s << u"offscreen"_s
+                                << u"session:c2"_s;
+    QTest::newRow("nothing") << QString() << QString() << QString() << QString() << QString();
+}
+
+void TestWindowServices::sessionNames()
+{
+    QFETCH(QString, wayland);
+    QFETCH(QString, x);
+    QFETCH(QString, id);
+    QFETCH(QString, platform);
+    QFETCH(QString, session);
+    QCOMPARE(Wire::SessionName(wayland, x, id, platform), session);
+    // Two sessions never share an endpoint.
+    const QString folder = u"/run/f"_s;
+    QCOMPARE(Wire::EndpointPath(folder, session, "TForm1", "Ostrel") ==
+                 Wire::EndpointPath(folder, u"x11::9"_s, "TForm1", "Ostrel"),
+             session == u"x11::9"_s);
+}
+
+void TestWindowServices::windowOfAnotherSessionIsNotFound()
+{
+    const Setting noWayland("WAYLAND_DISPLAY", {});
+    const Setting platform("QT_QPA_PLATFORM", "offscreen");
+    Peer peer(m_logs.path(), u"session"_s);
+    {
+        const Setting display("DISPLAY", ":7");
+        QVERIFY(peer.start({u"--caption"_s, u"Session"_s}));
+        QVERIFY(FindTopWindow("TForm1", "Session") != 0);
+    }
+    {
+        const Setting display("DISPLAY", ":7.1");
+        QVERIFY(FindTopWindow("TForm1", "Session") != 0);
+    }
+    const Setting display("DISPLAY", ":8");
+    QCOMPARE(FindTopWindow("TForm1", "Session"), THandle(0));
+    // This session may open a window of the same name.
+    TWindow own("TForm1", "Session");
+    std::string error;
+    QVERIFY2(own.Open(&error), error.c_str());
+    QCOMPARE(FindTopWindow("TForm1", "Session"), own.Handle());
+}
+
 void TestWindowServices::startProgramPassesEveryArgumentAsItStands()
 {
     // What a command line split at its first space would run instead.
@@ -407,6 +496,63 @@ void TestWindowServices::unsafeRuntimeFolderIsRefused()
     QCOMPARE(FindTopWindow("TForm1", "Refused"), THandle(0));
     QCOMPARE(AddGlobalAtom("x"), TAtom(0));
     QVERIFY(!QFileInfo::exists(QFile::decodeName(endpoints) + u"/atoms"));
+}
+
+void TestWindowServices::takenTemporaryFolderFallsBackToCache_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("made by another user") << u"owner"_s;
+    QTest::newRow("a link to elsewhere") << u"link"_s;
+    QTest::newRow("open to others") << u"0777"_s;
+}
+
+void TestWindowServices::takenTemporaryFolderFallsBackToCache()
+{
+    // Without XDG_RUNTIME_DIR the endpoints go to the shared temporary
+    // folder, where another user can take our folder's name first: a second
+    // Ostrel would then not find the first. The user's cache folder serves.
+    QFETCH(QString, kind);
+    QTemporaryDir temp, cache, elsewhere;
+    const QString taken = temp.path() + u"/telvora-windows-" + QString::number(::geteuid());
+    const QByteArray takenPath = QFile::encodeName(taken);
+    if (kind == u"owner") {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root, which CI has");
+        QCOMPARE(::mkdir(takenPath.constData(), 0700), 0);
+        QCOMPARE(::chown(takenPath.constData(), 4321, 4321), 0);
+    } else if (kind == u"link") {
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere.path()).constData(), takenPath.constData()), 0);
+    } else {
+        QCOMPARE(::mkdir(takenPath.constData(), 0700), 0);
+        QCOMPARE(::chmod(takenPath.constData(), 0777), 0);
+    }
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedTemp = qgetenv("TMPDIR"),
+                     savedCache = qgetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+
+    QString error;
+    const std::optional<QString> folder = Wire::EndpointFolder(&error);
+    bool found = false;
+    {
+        TWindow window("TForm1", "Fallback");
+        std::string openError;
+        QVERIFY2(window.Open(&openError), openError.c_str());
+        found = FindTopWindow("TForm1", "Fallback") != THandle(0);
+    }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("TMPDIR", savedTemp);
+    qputenv("XDG_CACHE_HOME", savedCache);
+
+    QVERIFY2(folder.has_value(), qPrintable(error));
+    QCOMPARE(*folder, QString(QDir(cache.path()).canonicalPath() + u"/telvora-windows"));
+    struct stat st{};
+    QCOMPARE(::lstat(QFile::encodeName(*folder).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(int(st.st_mode & 07777), 0700);
+    QVERIFY(found);
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestWindowServices)
