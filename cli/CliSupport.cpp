@@ -66,6 +66,25 @@ QString outputName(const QString& path)
     return isStdStream(path) ? QStringLiteral("标准输出") : path;
 }
 
+TOutput chooseOutput(const TParsedOptions& args, const QString& madeUp)
+{
+    const QStringList& positional = args.positional();
+    const bool option = args.isSet(QStringLiteral("output"));
+    if (option && positional.size() > 1)
+        throw UsageError(QStringLiteral("输出文件给了两次：%1 和 -o %2")
+                             .arg(positional[1], args.value(QStringLiteral("output"))));
+    if (option)
+        return {args.value(QStringLiteral("output")), true};
+    if (positional.size() > 1)
+        return {positional[1], true};
+    const QFileInfo made(madeUp);
+    // A dangling symbolic link is there too: writing would create what it names.
+    if (!isStdStream(madeUp) && (made.exists() || made.isSymLink()) &&
+        !args.isSet(QStringLiteral("force")))
+        throw InOutError(madeUp, QStringLiteral("已存在（用 --force 覆盖）"));
+    return {madeUp, false};
+}
+
 std::unique_ptr<QIODevice> openInput(const QString& path)
 {
     auto file = std::make_unique<QFile>();

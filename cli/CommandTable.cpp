@@ -27,20 +27,27 @@ const QList<Command>& Commands()
          u"退出码：没有问题为 0，有问题为 1，文件不能读取或用法错误为 2。"_s,
          {{{u"json"_s}, u"以 JSON 行输出同样的结果，供其他工具读取"_s}},
          RunCheck},
-        {u"export"_s, u"FILE.dtt [OUT] [--csv]"_s,
+        {u"export"_s, u"FILE.dtt [OUT] [--csv] [-f]"_s,
          u"把方案导出为文本行（与编辑器的导出相同，CR LF）"_s,
-         u"不给 OUT 时写到 FILE 旁边的 .txt 文件（--csv 时为 .csv）；\n"
-         u"OUT 为 - 时写到标准输出。两种文件的内容完全相同。"_s,
-         {{{u"csv"_s}, u"不给 OUT 时写到 .csv 文件而不是 .txt 文件"_s}},
+         u"OUT（或 -o OUT）为 - 时写到标准输出。不给 OUT 时写到 FILE 旁边的 .txt 文件\n"
+         u"（--csv 时为 .csv，内容完全相同）；这个文件已存在时拒绝，除非给了 --force。\n"
+         u"给出的 OUT 已存在时被替换：新文件完整写好之前，旧文件保持不变。"_s,
+         {{{u"o"_s, u"output"_s}, u"写到文件 OUT（与第二个参数相同）"_s, u"OUT"_s},
+          {{u"csv"_s}, u"不给 OUT 时写到 .csv 文件而不是 .txt 文件"_s},
+          {{u"f"_s, u"force"_s}, u"不给 OUT 时也覆盖已存在的文件"_s}},
          RunExport},
-        {u"import"_s, u"IN [OUT.dtt] --type NN"_s,
+        {u"import"_s, u"IN [OUT.dtt] --type NN [-f]"_s,
          u"把文本行导入为方案（与编辑器新建、导入、保存的结果相同）"_s,
          u"空行被删除，按前列排序，写成 88012 字节的方案文件。剩下超过 22001 行时拒绝。\n"
-         u"不给 OUT 时写到 IN 旁边的 .dtt 文件；IN 为 - 时读标准输入并写到标准输出。"_s,
+         u"不给 OUT 时写到 IN 旁边的 .dtt 文件，这个文件已存在时拒绝，除非给了 --force；\n"
+         u"IN 为 - 时读标准输入并写到标准输出。给出的 OUT 已存在时被替换：\n"
+         u"新文件完整写好之前，旧文件保持不变。"_s,
          {{{u"t"_s, u"type"_s},
            u"方案类型（必须给出）：11 到 55，十位是前列、个位是后列的编码，\n"
            u"1 GBK、2 Big5、3 韩码、4 日码、5 Unicode"_s,
-           u"NN"_s}},
+           u"NN"_s},
+          {{u"o"_s, u"output"_s}, u"写到文件 OUT（与第二个参数相同）"_s, u"OUT"_s},
+          {{u"f"_s, u"force"_s}, u"不给 OUT 时也覆盖已存在的 .dtt 文件"_s}},
          RunImport},
         {u"convert"_s,
          u"SCHEME.dtt [IN...] [-o OUT | --out-dir DIR] [--transcode] [--strict]\n"
@@ -67,8 +74,11 @@ const QList<Command>& Commands()
           {{u"output-encoding"_s},
            u"后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 UTF-8）"_s, u"E"_s}},
          RunConvert},
-        {u"sort"_s, u"IN OUT"_s, u"按前列代码排序方案并保存为 OUT"_s,
-         u"与编辑器的排序顺序相同（前列相同的条目按编辑器的方式排列）。"_s,
+        {u"sort"_s, u"IN OUT"_s, u"像编辑器打开后再保存那样，排序方案并写到 OUT"_s,
+         u"写出的字节与编辑器打开 IN 再保存的完全相同：删除空行（删除后空单元格为一个空格），\n"
+         u"代码按表格中的样子规范化（双字节列中的 0x0041 成为 0x2041），按前列排序\n"
+         u"（前列相同的条目按编辑器的方式排列），最后一个条目之后全为零。\n"
+         u"方案类型不是 25 种之一时拒绝。OUT 可以就是 IN，与编辑器的保存相同。"_s,
          {},
          RunSort},
         {u"dump"_s, u"FILE.dtt"_s, u"列出方案类型、条目数和每个条目的十六进制代码"_s,

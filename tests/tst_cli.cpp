@@ -68,6 +68,8 @@ private slots:
     void checkFindings_data();
     void checkFindings();
     void checkJson();
+    void checkEntriesAfterCount_data();
+    void checkEntriesAfterCount();
     void standardStreams();
     void convertSeveralInputs();
     void neverOverItsInputUnderAnotherName_data();
@@ -78,6 +80,8 @@ private slots:
     void progressLineOnlyOnATerminal();
     void fileNameNotUtf8();
     void importRefusesMoreRowsThanASchemeHolds();
+    void madeUpNamesReplaceNothing_data();
+    void madeUpNamesReplaceNothing();
 
 private:
     QString writeScheme(const QString& name, int type, int count, const Rows& rows)
@@ -99,12 +103,19 @@ void TestCli::dump()
 
 void TestCli::sort()
 {
-    const QString in = writeScheme(u"in.dtt"_qs, 11, 3, {{0xB0A1, 1}, {0xB0A1, 2}, {0x2041, 3}});
+    // Equal fronts in the editor's order (tst_cli_editor compares the bytes).
+    const QString in =
+        writeScheme(u"in.dtt"_qs, 11, 3, {{0xB0A1, 0x2031}, {0xB0A1, 0x2032}, {0x2041, 0x2033}});
     const QString out = path("out.dtt");
     const Result r = runCli({u"sort"_qs, in, out});
     QCOMPARE(r.status, 0);
     const Result d = runCli({u"dump"_qs, out});
-    QCOMPARE(d.out, B("type=11 count=3\n2041 0003\nB0A1 0002\nB0A1 0001\n"));
+    QCOMPARE(d.out, B("type=11 count=3\n2041 2033\nB0A1 2032\nB0A1 2031\n"));
+    // The editor's Open depends on the table it had for a type outside the 25.
+    const QString odd = writeScheme(u"odd.dtt"_qs, 16, 1, {{0x2041, 0x2042}});
+    const Result refused = runCli({u"sort"_qs, odd, out});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains("方案类型 16 无效"), refused.err.constData());
 }
 
 void TestCli::help()
@@ -351,10 +362,16 @@ void TestCli::checkFindings_data()
     QTest::newRow("pair Big5 does not map")
         << 12 << Rows{{0xB0A1, 0xA3FE}}
         << QStringList{u"第 1 行：后列代码 A3 FE 不是 Big5 的有效字符：代码页中没有这个字符"_qs};
-    QTest::newRow("lone surrogate")
-        << 55 << Rows{{0xD800, 0x0041}}
+    // Each end of both halves of the surrogate range.
+    QTest::newRow("lone surrogates")
+        << 55 << Rows{{0xD800, 0x0041}, {0x0042, 0xDBFF}, {0xDC00, 0x0043}, {0x0044, 0xDFFF}}
         << QStringList{
-               u"第 1 行：前列代码 D8 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs};
+               u"第 1 行：前列代码 D8 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 2 行：后列代码 DB FF 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 3 行：前列代码 DC 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 4 行：后列代码 DF FF 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs};
+    QTest::newRow("just outside the surrogates")
+        << 55 << Rows{{0xD7FF, 0xE000}} << QStringList{};
     QTest::newRow("scheme type 16")
         << 16 << Rows{{0xB0A1, 0xA4A4}}
         << QStringList{u"方案类型 16 无效（应为 11 到 55，两位各为 1 到 5）"_qs};
@@ -400,6 +417,39 @@ void TestCli::checkJson()
     }
     QCOMPARE(kinds, (QStringList{u"equal-neighbours"_qs, u"front-equals-back"_qs,
                                  u"equal-fronts"_qs, u"invalid-code"_qs, u"trailing-bytes"_qs}));
+}
+
+void TestCli::checkEntriesAfterCount_data()
+{
+    QTest::addColumn<int>("index"); // of the stray entry; Count is 3
+    QTest::addColumn<TCodePair>("entry");
+    QTest::addColumn<QString>("finding"); // empty: none
+    QTest::newRow("at index Count")
+        << 3 << TCodePair{0x2041, 0}
+        << u"最后一个条目之后有 1 个非零条目，第一个是第 4 个条目（偏移 20）"_qs;
+    QTest::newRow("the last one, back only")
+        << 22000 << TCodePair{0, 0x0100}
+        << u"最后一个条目之后有 1 个非零条目，第一个是第 22001 个条目（偏移 88008）"_qs;
+    QTest::newRow("the last row is no stray") << 2 << TCodePair{0xB0A1, 0xA4A4} << QString();
+}
+
+void TestCli::checkEntriesAfterCount()
+{
+    QFETCH(int, index);
+    QFETCH(TCodePair, entry);
+    QFETCH(QString, finding);
+    auto c = std::make_unique<TCodes>();
+    c->SchemeType = 12;
+    c->Count = 3;
+    c->Entries[0] = {0x2041, 0x2042};
+    c->Entries[1] = {0x2043, 0x2044};
+    c->Entries[2] = {0x2045, 0x2046};
+    c->Entries[size_t(index)] = entry;
+    const QString file = path("stray.dtt");
+    c->SaveToFile(file);
+    const Result r = runCli({u"check"_qs, file});
+    QCOMPARE(QString::fromUtf8(r.out), finding.isEmpty() ? QString() : file + u"：" + finding + u'\n');
+    QCOMPARE(r.status, finding.isEmpty() ? 0 : 1);
 }
 
 void TestCli::standardStreams()
@@ -654,6 +704,81 @@ void TestCli::importRefusesMoreRowsThanASchemeHolds()
     QCOMPARE(QString::fromUtf8(r.err).trimmed(),
              u"telvora-cli: " + in + u"：去掉空行后超过 22001 行，方案文件容纳不下");
     QVERIFY(!QFile::exists(out));
+}
+
+void TestCli::madeUpNamesReplaceNothing_data()
+{
+    QTest::addColumn<QStringList>("args"); // after the input
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("target");   // the file the command writes
+    QTest::addColumn<QString>("existing"); // "file", "dangling link" or empty
+    QTest::addColumn<int>("status");
+    for (const char* command : {"export", "import"}) {
+        const QString c = QString::fromUtf8(command);
+        const QString made = c == u"export" ? u"keep.txt"_qs : u"keep.dtt"_qs;
+        QTest::addRow("%s, made-up name free", command) << QStringList{} << c << made << QString() << 0;
+        QTest::addRow("%s, made-up name taken", command) << QStringList{} << c << made << u"file"_qs << 2;
+        QTest::addRow("%s, made-up name a dangling link", command)
+            << QStringList{} << c << made << u"dangling link"_qs << 2;
+        QTest::addRow("%s, made-up name taken, --force", command)
+            << QStringList{u"--force"_qs} << c << made << u"file"_qs << 0;
+        QTest::addRow("%s, made-up name taken, -f", command)
+            << QStringList{u"-f"_qs} << c << made << u"file"_qs << 0;
+        QTest::addRow("%s, OUT named", command)
+            << QStringList{u"named.out"_qs} << c << u"named.out"_qs << u"file"_qs << 0;
+        QTest::addRow("%s, -o named", command)
+            << QStringList{u"-o"_qs, u"named.out"_qs} << c << u"named.out"_qs << u"file"_qs << 0;
+        QTest::addRow("%s, OUT and -o", command)
+            << QStringList{u"a.out"_qs, u"-o"_qs, u"named.out"_qs} << c << u"named.out"_qs
+            << u"file"_qs << 2;
+    }
+    QTest::newRow("export --csv, made-up name taken")
+        << QStringList{u"--csv"_qs} << u"export"_qs << u"keep.csv"_qs << u"file"_qs << 2;
+}
+
+void TestCli::madeUpNamesReplaceNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QFETCH(QString, existing);
+    QFETCH(int, status);
+    // keep.txt was imported into keep.dtt, or keep.dtt exported to keep.txt:
+    // the other one is there already.
+    QTemporaryDir dir;
+    const QString scheme = testkit::WriteScheme(dir.filePath(u"keep.dtt"_qs), 11, {{0x2041, 0x2042}});
+    const QString text = dir.filePath(u"keep.txt"_qs);
+    WriteFile(text, B("A,B\r\nC,D\r\n"));
+    const QString in = command == u"export" ? scheme : text;
+    const QString out = dir.filePath(target);
+    if (out != in)
+        QFile::remove(out);
+    const B old("old, not to be lost\r\n");
+    if (existing == u"file" && out != in)
+        WriteFile(out, old);
+    if (existing == u"dangling link")
+        QVERIFY(QFile::link(dir.filePath(u"nowhere"_qs), out));
+    const B before = FileBytes(out);
+
+    QStringList line{command, in};
+    line += args;
+    if (command == u"import")
+        line << u"--type=11"_qs;
+    const Result r = runCli(line, {}, dir.path());
+    QCOMPARE(r.status, status);
+    if (status == 0) {
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        QVERIFY(FileBytes(out) != before);
+        return;
+    }
+    QCOMPARE(FileBytes(out), before);
+    if (existing == u"dangling link")
+        QVERIFY(!QFile::exists(dir.filePath(u"nowhere"_qs)));
+    const QString err = QString::fromUtf8(r.err);
+    if (args.size() < 3)
+        QCOMPARE(err, u"telvora-cli: " + out + u"：已存在（用 --force 覆盖）\n");
+    else
+        QVERIFY2(err.contains(u"输出文件给了两次"), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
