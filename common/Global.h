@@ -28,6 +28,8 @@ inline constexpr QChar PathDelim = u'/';
 
 // The name handed to the about box.
 inline const QString ProgramName = QStringLiteral("Telvora");
+// The version this build carries: what --version prints and the about box shows.
+inline const QString ProgramVersion = QStringLiteral(TELVORA_VERSION);
 
 // The folder of the running executable with a trailing PathDelim; every fixed
 // path of the program (user/, custom/, temp/, help/, dll/) starts with it.

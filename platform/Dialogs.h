@@ -56,6 +56,10 @@ public:
 class TQtDialogs : public TDialogs
 {
 public:
+    // What a message box leaves beside its caption's width for the title
+    // bar's icon, buttons and margins, in pixels.
+    static constexpr int CaptionRoom = 160;
+
     void Message(const QString& text, const QString& caption) override;
     TAnswer Question(const QString& text, const QString& caption) override;
     void Error(const QString& text, const QString& caption) override;

@@ -3,6 +3,7 @@
 // send returns, atoms, restore, stale and hung windows, garbage on the wire,
 // and the refusal of runtime folders that others could reach.
 
+#include "MsgGo.h"
 #include "PeerKit.h"
 #include "PortableWire.h"
 #include "WindowServices.h"
@@ -81,6 +82,8 @@ private slots:
     void findsOnlyExactClassAndCaption();
     void messageIsHandledOnceBeforeSendReturns();
     void atomTextIsReadBackByReceiver();
+    void sendAtomMessagePassesTheTextAsAnAtom_data();
+    void sendAtomMessagePassesTheTextAsAnAtom();
     void atomsRefuseBadTexts_data();
     void atomsRefuseBadTexts();
     void restoreReachesTheWindow();
@@ -220,6 +223,31 @@ void TestWindowServices::atomTextIsReadBackByReceiver()
     QVERIFY(SendWindowMessage(FindTopWindow("TForm1", "Atoms"), {1046, 3, std::intptr_t(atom)}));
     QCOMPARE(peer.messages(), QByteArrayList{"message 1046 3 " + QByteArray::number(atom) +
                                              " atom " + QByteArray::fromStdString(text)});
+}
+
+void TestWindowServices::sendAtomMessagePassesTheTextAsAnAtom_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("a path") << QByteArray("D:\\方案 1\\a b.dtt");
+    QTest::newRow("254 bytes, the most an atom holds here") << QByteArray(254, 'p');
+    QTest::newRow("no text") << QByteArray();
+}
+
+void TestWindowServices::sendAtomMessagePassesTheTextAsAnAtom()
+{
+    QFETCH(QByteArray, text);
+    const QString caption = u"AtomMessage "_s + QString::fromUtf8(QTest::currentDataTag());
+    Peer peer(m_logs.path(), caption);
+    QVERIFY(peer.start({u"--caption"_s, caption}));
+    const auto answer = SendAtomMessage(FindTopLevelWindow(u"TForm1"_s, caption), 1046, 3, text);
+    QVERIFY(answer.has_value());
+    // The receiver gets the atom of the text as lParam and reads the text
+    // back from it; no text is lParam 0.
+    const QByteArray expected =
+        text.isEmpty() ? QByteArray("message 1046 3 0")
+                       : "message 1046 3 " + QByteArray::number(AddGlobalAtom(text.toStdString())) +
+                             " atom " + text;
+    QCOMPARE(peer.messages(), QByteArrayList{expected});
 }
 
 void TestWindowServices::atomsRefuseBadTexts_data()
