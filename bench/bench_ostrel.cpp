@@ -95,7 +95,7 @@ int main(int argc, char** argv)
         writeText(inputs.last(), mb << 20, quint32(i + 1));
     }
 
-    TOstrelWindow window(user);
+    TOstrelWindow window(TSchemeSources{user, {}, {}, {}});
     window.show();
     window.AddFiles(inputs);
     auto* list = window.findChild<QTreeWidget*>(QStringLiteral("List_Schemes"));

@@ -170,7 +170,7 @@ void TestOstrel::schemeListShowsEveryFileWithItsEncodingsRowsOrError()
     QVERIFY(fd >= 0);
     ::close(fd);
 
-    TOstrelWindow w(m_user);
+    TOstrelWindow w(TSchemeSources{m_user, {}, {}, {}});
     auto* list = part<QTreeWidget>(w, u"List_Schemes"_s);
     struct Row { QString file, front, back, rows; bool ok; QString error; };
     const QList<Row> expected = {
@@ -217,7 +217,7 @@ void TestOstrel::schemeListShowsEveryFileWithItsEncodingsRowsOrError()
 void TestOstrel::emptyFolderNoticeGoesWhenSchemesArrive()
 {
     const QString none = u"方案文件夹里没有方案文件（*.dtt）。"_s;
-    TOstrelWindow w(m_user);
+    TOstrelWindow w(TSchemeSources{m_user, {}, {}, {}});
     auto* status = part<QLabel>(w, u"Label_Status"_s);
     auto* rescan = part<QPushButton>(w, u"Button_Rescan"_s);
     QCOMPARE(status->text(), none);
@@ -254,7 +254,7 @@ void TestOstrel::outputFolderNamedOrRefused()
     TDialogs* previous = SetDialogs(&dialogs);
     const auto restore = qScopeGuard([previous] { SetDialogs(previous); });
 
-    TOstrelWindow w(m_user);
+    TOstrelWindow w(TSchemeSources{m_user, {}, {}, {}});
     chooseScheme(w, u"ab.dtt"_s);
     dropFiles(w, {path(u"one.txt"_s)});
     QTest::mouseClick(part<QRadioButton>(w, u"Radio_Folder"_s), Qt::LeftButton);
@@ -300,7 +300,7 @@ void TestOstrel::outputIsNeverWrittenOverAnInput()
     QVERIFY(::link(QFile::encodeName(path(u"in/h.txt"_s)).constData(),
                    QFile::encodeName(path(u"in/h.s.txt"_s)).constData()) == 0);
 
-    TOstrelWindow w(m_user);
+    TOstrelWindow w(TSchemeSources{m_user, {}, {}, {}});
     chooseScheme(w, u"s.dtt"_s);
     dropFiles(w, {path(u"in/a.txt"_s), path(u"in/a.s.txt"_s), path(u"in/h.txt"_s)});
     QCOMPARE(w.Files().size(), 3);
@@ -333,7 +333,7 @@ void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()
     QVERIFY(::mkfifo(QFile::encodeName(path(u"pipe.txt"_s)).constData(), 0600) == 0);
     writeFile(path(u"two.txt"_s), QByteArray(1000, 'A') + "\r\n");
 
-    TOstrelWindow w(m_user);
+    TOstrelWindow w(TSchemeSources{m_user, {}, {}, {}});
     chooseScheme(w, u"ab.dtt"_s);
     dropFiles(w, {path(u"one.txt"_s), path(u"gone.txt"_s), path(u"pipe.txt"_s), path(u"two.txt"_s)});
     QVERIFY(QFile::remove(path(u"gone.txt"_s)));
@@ -363,7 +363,7 @@ void TestOstrel::cancelledConversionLeavesNoPartialOutput()
     }
     writeFile(path(u"in/after.txt"_s), "AAA");
 
-    TOstrelWindow w(m_user);
+    TOstrelWindow w(TSchemeSources{m_user, {}, {}, {}});
     chooseScheme(w, u"ab.dtt"_s);
     dropFiles(w, {path(u"in/big.txt"_s), path(u"in/after.txt"_s)});
     auto* bar = part<QProgressBar>(w, u"ProgressBar_Convert"_s);
@@ -405,7 +405,7 @@ void TestOstrel::runStartsByClearingLeftoversInItsOutputFolders()
     }
     writeFile(path(u"in/.tvrkilled3c.bak"_s), "only copy"); // never ours to remove
 
-    TOstrelWindow w(m_user);
+    TOstrelWindow w(TSchemeSources{m_user, {}, {}, {}});
     chooseScheme(w, u"ab.dtt"_s);
     for (const bool toFolder : {false, true}) {
         writeFile(path(u"in/a.txt"_s), "AA");
@@ -429,7 +429,7 @@ void TestOstrel::editorClosingNoticeIsAnsweredAndRereadsTheFolder()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     writeScheme(m_user + u"/one.dtt"_s, 11, 1);
 
-    TOstrelWindow w(m_user);
+    TOstrelWindow w(TSchemeSources{m_user, {}, {}, {}});
     std::string error;
     QVERIFY2(w.OpenWindowLink(&error), error.c_str());
     const auto window = WindowServices::FindTopWindow("TForm1", "Ostrel");
@@ -452,7 +452,7 @@ void TestOstrel::editorClosingNoticeIsAnsweredAndRereadsTheFolder()
     QTRY_VERIFY(w.isVisible() && !w.isMinimized());
 
     // A second window of the same name cannot open while this one lives.
-    TOstrelWindow second(m_user);
+    TOstrelWindow second(TSchemeSources{m_user, {}, {}, {}});
     QVERIFY(!second.OpenWindowLink(&error));
     qunsetenv("XDG_RUNTIME_DIR");
 }
