@@ -321,33 +321,40 @@ void TestAtomicFile::failuresNameFileAndReason()
 
 void TestAtomicFile::staleTemporariesRemoved()
 {
-    const auto make = [&](const QString& name, int ageSeconds) {
-        WriteFile(m_dir + u'/' + name, "left over");
-        MakeOld(m_dir + u'/' + name, ageSeconds);
-    };
-    make(u".tvrab12cd34.tmp"_qs, 120);     // ours and old: goes
-    make(u".tvr0000zzzz.tmp"_qs, 5);       // ours but young: a save in progress
-    make(u".tvrab12cd34.bak"_qs, 3600);    // a backup is the only copy after a kill
-    make(u".tvrAB12CD34.tmp"_qs, 3600);    // not our pattern
-    make(u".tvrab12cd3.tmp"_qs, 3600);     // not our pattern
-    make(u"x.tvrab12cd34.tmp"_qs, 3600);   // not our pattern
-    QVERIFY(QDir().mkpath(m_dir + u"/.tvrfolder1.tmp"));
-    MakeOld(m_dir + u"/.tvrfolder1.tmp", 3600); // a folder, never ours
-    const int expected = 1;
+    // Ours are the files nobody holds any more, however young; a save in
+    // progress holds its temporary, however old, and keeps it.
+    const auto make = [&](const QString& name) { WriteFile(m_dir + u'/' + name, "left over"); };
+    make(u".tvrab12cd34.tmp"_qs);          // ours, left an hour ago: goes
+    MakeOld(m_dir + u"/.tvrab12cd34.tmp", 3600);
+    make(u".tvr0000zzzz.tmp"_qs);          // ours, left a moment ago: goes too
+    make(u".tvrab12cd34.bak"_qs);          // a backup is the only copy after a kill
+    make(u".scheme.dtt.telvora-backup"_qs);
+    make(u".tvrAB12CD34.tmp"_qs);          // not our pattern
+    make(u".tvrab12cd3.tmp"_qs);           // not our pattern
+    make(u"x.tvrab12cd34.tmp"_qs);         // not our pattern
+    QVERIFY(QDir().mkpath(m_dir + u"/.tvrfolder1.tmp")); // a folder, never ours
+    make(u"mine.txt"_qs);
+    QVERIFY(QFile::link(u"mine.txt"_qs, m_dir + u"/.tvrlinked1.tmp")); // a link is not followed
     if (::geteuid() == 0) {
-        make(u".tvrotheruse.tmp"_qs, 3600); // someone else's
+        make(u".tvrotheruse.tmp"_qs); // someone else's
         QCOMPARE(::chown(QFile::encodeName(m_dir + u"/.tvrotheruse.tmp").constData(), 4321, 4321), 0);
     }
-    const QStringList before = FolderEntries(m_dir);
-    QCOMPARE(RemoveStaleTemporaries(m_dir), expected);
-    QStringList left = before;
-    left.removeOne(u".tvrab12cd34.tmp"_qs);
-    QCOMPARE(FolderEntries(m_dir), left);
+    TAtomicFile live(m_dir + u"/live.dtt"_qs);
+    live.write("being written");
+    QStringList before = FolderEntries(m_dir);
+    for (const QString& name : before)
+        if (TAtomicFile::isOwnTemporaryName(name))
+            MakeOld(m_dir + u'/' + name, 3600);
 
-    // The next save into the folder clears what has become old meanwhile.
-    MakeOld(m_dir + u"/.tvr0000zzzz.tmp", 120);
-    TAtomicFile::writeWhole(m_dir + u"/saved.dtt", "s");
-    QVERIFY(!FolderEntries(m_dir).contains(u".tvr0000zzzz.tmp"_qs));
+    QCOMPARE(RemoveStaleTemporaries(m_dir), 2);
+    before.removeOne(u".tvrab12cd34.tmp"_qs);
+    before.removeOne(u".tvr0000zzzz.tmp"_qs);
+    QCOMPARE(FolderEntries(m_dir), before);
+    QCOMPARE(FileBytes(m_dir + u"/mine.txt"), QByteArray("left over"));
+
+    // The held one was the live save's: it commits all the same.
+    live.commit();
+    QCOMPARE(FileBytes(m_dir + u"/live.dtt"), QByteArray("being written"));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)
