@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "Errors.h"
+#include "Global.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -50,6 +51,11 @@ void TForm1::ConnectCommand(QObject* Source, std::function<void(QObject* Sender)
         connect(button, &QAbstractButton::clicked, this, run);
     else
         throw std::invalid_argument("ConnectCommand：来源既不是菜单项也不是按钮");
+}
+
+void TForm1::ShowDocument(const QString& Path, const QString& Unshown)
+{
+    OpenDocument(Path, [Unshown](const QString&) { RunCommand([&] { ShowMessage(Unshown); }); });
 }
 
 int TForm1::TagOf(const QObject* Sender)

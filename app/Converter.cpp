@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A converter that never answers must not keep this program from closing.
@@ -83,12 +85,10 @@ void TForm1::WakeEditWindow()
 
 void TForm1::mn_OpenFilePathClick(QObject*)
 {
-#ifdef Q_OS_WIN
-    RunProgram(QStringLiteral("Explorer.exe"), UserDir());
-#else
-    // The desktop's file manager shows a folder handed to it.
-    OpenDocument(UserDir());
-#endif
+    const QString folder = UserDir();
+    Shell().OpenFolder(folder, [folder](const QString&) {
+        RunCommand([&] { ShowMessage(u"没有程序能打开方案文件夹 "_s + folder + u"。"_s); });
+    });
 }
 
 void TForm1::mn_CallOstrelClick(QObject*)
@@ -99,15 +99,32 @@ void TForm1::mn_CallOstrelClick(QObject*)
 void TForm1::mn_HelpClick(QObject*)
 {
     // The compiled help file where the desktop can show it (Windows); the
-    // same pages as plain HTML where nothing is registered for it.
+    // same pages as plain HTML where nothing is registered for it, or where
+    // its viewer gives up on it.
     const QString help = AppDir() + u"help" + PathDelim;
     const QString compiled = help + u"telvora.chm";
     const QString pages = help + u"index.html";
-    if (QFileInfo(pages).isFile() &&
-        (!QFileInfo(compiled).isFile() || !Shell().HasDefaultProgram(compiled)))
-        OpenDocument(pages);
-    else
-        OpenDocument(compiled);
+    const bool hasPages = QFileInfo(pages).isFile();
+    const bool hasCompiled = QFileInfo(compiled).isFile();
+    if (!hasPages && !hasCompiled) {
+        ShowMessage(u"找不到帮助文件 "_s + compiled + u"。"_s);
+        return;
+    }
+    const auto showPages = [pages] {
+        ShowDocument(pages, u"没有程序能打开帮助页面 "_s + pages + u"。"_s);
+    };
+    if (!hasCompiled || (hasPages && !Shell().HasDefaultProgram(compiled))) {
+        showPages();
+        return;
+    }
+    OpenDocument(compiled, [=](const QString&) {
+        RunCommand([&] {
+            if (hasPages)
+                showPages();
+            else
+                ShowMessage(u"没有程序能打开帮助文件 "_s + compiled + u"。"_s);
+        });
+    });
 }
 
 void TForm1::mn_AboutClick(QObject*)

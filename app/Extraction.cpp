@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Row numbers and the row list are 16 bits, the list holds at most this many.
@@ -80,7 +82,8 @@ QString TForm1::SavetoTempFile(const QString& Ext, const QList<int>& Rows)
     QFile file;
     const QString path = CreateUniqueFile(TempDir() + u"tmp", Ext, file);
     WriteAndClose(file, text);
-    OpenDocument(path);
+    // The rows leave the table next: the user must hear where they went.
+    ShowDocument(path, u"抽出的行已存入 "_s + path + u"，但没有程序能打开它。"_s);
     return path;
 }
 

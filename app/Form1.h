@@ -90,6 +90,11 @@ public:
     // which the handler of a family tells its members apart; 0 for none.
     static int TagOf(const QObject* Sender);
 
+    // Hands a file or folder to the desktop to be shown. When nothing can
+    // show it, the user is told Unshown (which names it), at once or later
+    // from the event loop; nothing of the window is kept for that.
+    static void ShowDocument(const QString& Path, const QString& Unshown);
+
     // ---- Feature files connect their own menu items and buttons -----------
     void ConnectFileCommands();    // FileCommands.cpp
     void ConnectEncodingMenus();   // EncodingMenus.cpp

@@ -10,6 +10,7 @@
 #include "GridPanel.h"
 #include "TableText.h"
 
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -42,7 +43,7 @@ void TForm1::mn_SaveTxtClick(QObject* Sender)
 
     // Written like a scheme: a failed export leaves the old file whole.
     TAtomicFile::writeWhole(*path, ExportText(*GridPanel));
-    OpenDocument(*path);
+    ShowDocument(*path, u"数据已导出到 "_s + *path + u"，但没有程序能打开它。"_s);
 }
 
 void TForm1::mn_OpenTxtClick(QObject* Sender)

@@ -46,9 +46,9 @@ void reportError(const std::exception& e)
 
 int exitCodeOf(const std::exception& e)
 {
-    // A text that is not what its encoding says: the data is at fault, not
+    // A text that lost characters under --strict: the data is at fault, not
     // the files or the command line.
-    return dynamic_cast<const TextFormatError*>(&e) ? ExitFindings : ExitTrouble;
+    return dynamic_cast<const TextLossError*>(&e) ? ExitFindings : ExitTrouble;
 }
 
 bool isStdStream(const QString& path)
@@ -64,6 +64,25 @@ QString inputName(const QString& path)
 QString outputName(const QString& path)
 {
     return isStdStream(path) ? QStringLiteral("标准输出") : path;
+}
+
+TOutput chooseOutput(const TParsedOptions& args, const QString& madeUp)
+{
+    const QStringList& positional = args.positional();
+    const bool option = args.isSet(QStringLiteral("output"));
+    if (option && positional.size() > 1)
+        throw UsageError(QStringLiteral("输出文件给了两次：%1 和 -o %2")
+                             .arg(positional[1], args.value(QStringLiteral("output"))));
+    if (option)
+        return {args.value(QStringLiteral("output")), true};
+    if (positional.size() > 1)
+        return {positional[1], true};
+    const QFileInfo made(madeUp);
+    // A dangling symbolic link is there too: writing would create what it names.
+    if (!isStdStream(madeUp) && (made.exists() || made.isSymLink()) &&
+        !args.isSet(QStringLiteral("force")))
+        throw InOutError(madeUp, QStringLiteral("已存在（用 --force 覆盖）"));
+    return {madeUp, false};
 }
 
 std::unique_ptr<QIODevice> openInput(const QString& path)

@@ -61,6 +61,18 @@ ShownColumns shownColumns(const TCodes& codes);
 // over its input, as Save does).
 void refuseOverInput(const QString& in, const QString& out);
 
+// Where a command that reads one file writes another: OUT as the user named
+// it (the argument after the input, or -o OUT; not both), or MadeUp, a name
+// the command makes up from the input. A made-up name never replaces a file
+// the user did not name: one that exists is refused unless --force is given
+// (a named one is replaced, atomically, as cp replaces it).
+struct TOutput
+{
+    QString path;
+    bool named = false;
+};
+TOutput chooseOutput(const TParsedOptions& args, const QString& madeUp);
+
 // Opens a file or standard input for reading, unbuffered; throws InOutError.
 std::unique_ptr<QIODevice> openInput(const QString& path);
 QByteArray readAll(const QString& path);

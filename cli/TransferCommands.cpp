@@ -9,6 +9,7 @@
 #include "Encoding.h"
 #include "Global.h"
 #include "LineFormat.h"
+#include "SavedScheme.h"
 #include "SchemeType.h"
 
 #include <QDir>
@@ -30,6 +31,9 @@ QString besideWithSuffix(const QString& path, const QString& suffix)
     return info.dir().filePath(base + u'.' + suffix);
 }
 
+// The empty rows of the new scheme the editor starts with.
+constexpr size_t NewSchemeRows = 100;
+
 } // namespace
 
 int RunExport(const TParsedOptions& args)
@@ -39,9 +43,10 @@ int RunExport(const TParsedOptions& args)
         throw UsageError(QStringLiteral("需要 FILE.dtt [OUT]"));
     const QString in = a[0];
     const QString out =
-        a.size() > 1 ? a[1]
-                     : besideWithSuffix(in, args.isSet(QStringLiteral("csv")) ? QStringLiteral("csv")
-                                                                              : QStringLiteral("txt"));
+        chooseOutput(args, besideWithSuffix(in, args.isSet(QStringLiteral("csv"))
+                                                    ? QStringLiteral("csv")
+                                                    : QStringLiteral("txt")))
+            .path;
     refuseOverInput(in, out);
     const auto codes = loadScheme(in);
     // What the editor's table shows once the file is open.
@@ -68,56 +73,32 @@ int RunImport(const TParsedOptions& args)
         throw UsageError(
             QStringLiteral("方案类型“%1”无效，应为 11 到 55，两位各为 1 到 5").arg(typeText));
     const QString in = a[0];
-    const QString out = a.size() > 1 ? a[1] : besideWithSuffix(in, QStringLiteral("dtt"));
+    const TOutput output = chooseOutput(args, besideWithSuffix(in, QStringLiteral("dtt")));
+    const QString out = output.path;
 
     refuseOverInput(in, out);
-    const int frontId = SchemeTypes::FrontId(type), backId = SchemeTypes::BackId(type);
     const int acp = CodePage::systemAnsiCodePage();
     const QByteArray text = readAll(in);
 
-    // New, import and Save in the editor: every line appended as a row,
-    // then the blank rows removed, then the record sorted and written.
-    struct Row
-    {
-        QByteArray front, back;
-    };
-    std::vector<Row> lines;
-    ForEachLine(text, [&](QByteArrayView line) {
-        lines.push_back({SplitCsvField(line, 1), SplitCsvField(line, 2)});
-    });
-    const auto blank = [&](const QByteArray& field, int id, bool current) {
+    // New, import and Save in the editor: the new scheme's 100 empty rows,
+    // every line appended as a row, then Save.
+    const auto cell = [&](const QByteArray& field, int id, bool current) {
         if (id == EncodingUnicode)
-            return IsBlankCell(ImportField(field, acp).Wide);
+            return ImportedCode(field, id, acp);
         // A row that is left keeps the first two bytes of a byte-string cell;
         // the last row imported is still the current one when Save runs.
-        return IsBlankCell(current ? field : field.left(2));
+        return current ? field : field.left(2);
     };
-    // What the column stores for the field; the removal of blank rows has
-    // put a space into every empty cell of the rows it kept.
-    const auto word = [&](const QByteArray& field, int id) -> std::uint16_t {
-        const QByteArray code = ImportedCode(field, id, acp);
-        return CodeWordOf(id == EncodingUnicode && code.isEmpty() ? WideCharToCode(u" ") : code);
-    };
-
-    auto codes = std::make_unique<TCodes>();
-    codes->SchemeType = type;
-    std::vector<TCodePair> kept;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const bool current = i + 1 == lines.size();
-        if (blank(lines[i].front, frontId, current) && blank(lines[i].back, backId, current))
-            continue;
-        if (kept.size() == size_t(TCodes::Capacity))
-            throw RangeError(inputName(in),
-                             QStringLiteral("去掉空行后超过 %1 行，方案文件容纳不下")
-                                 .arg(TCodes::Capacity));
-        kept.push_back({word(lines[i].front, frontId), word(lines[i].back, backId)});
+    const int frontId = SchemeTypes::FrontId(type), backId = SchemeTypes::BackId(type);
+    std::vector<TShownRow> rows(NewSchemeRows);
+    ForEachLine(text, [&](QByteArrayView line) {
+        rows.push_back({SplitCsvField(line, 1), SplitCsvField(line, 2)});
+    });
+    for (size_t r = NewSchemeRows; r < rows.size(); ++r) {
+        const bool current = r + 1 == rows.size();
+        rows[r] = {cell(rows[r].front, frontId, current), cell(rows[r].back, backId, current)};
     }
-    if (kept.empty()) // one blank row stays, its cells holding a space
-        kept.push_back(
-            {word(QByteArrayLiteral(" "), frontId), word(QByteArrayLiteral(" "), backId)});
-    std::copy(kept.begin(), kept.end(), codes->Entries.begin());
-    codes->Count = int(kept.size());
-    codes->SortByFront();
+    const auto codes = SavedScheme(type, rows, inputName(in));
     writeWhole(out, codes->ToBytes());
     return ExitOk;
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+
 // The code of the first UTF-16 unit of Text as two bytes, high byte first
 // (also when it is zero); the empty code string for an empty text. A character
 // outside the Basic Multilingual Plane gives the code of its high surrogate.
@@ -26,6 +28,8 @@ inline constexpr QChar PathDelim = u'/';
 
 // The name handed to the about box.
 inline const QString ProgramName = QStringLiteral("Telvora");
+// The version this build carries: what --version prints and the about box shows.
+inline const QString ProgramVersion = QStringLiteral(TELVORA_VERSION);
 
 // The folder of the running executable with a trailing PathDelim; every fixed
 // path of the program (user/, custom/, temp/, help/, dll/) starts with it.
@@ -59,9 +63,10 @@ QString MakerWebPage();
 
 class QFile;
 
-// Hands a file to the desktop's default action for its type (Shell()); not
-// waited for, failures not reported.
-void OpenDocument(const QString& fileName);
+// Hands a file or folder to the desktop's default action for its type
+// (Shell()), not waited for. When nothing takes it, Failed is called with its
+// name, at once or later from the event loop (TShellServices::OpenDocument).
+void OpenDocument(const QString& fileName, const std::function<void(const QString&)>& failed);
 
 // Starts Program (Shell()) with Argument as its one argument, or with none
 // when Argument is empty. Program and Argument reach the program as they

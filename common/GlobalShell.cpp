@@ -6,9 +6,9 @@
 
 #include "Shell.h"
 
-void OpenDocument(const QString& fileName)
+void OpenDocument(const QString& fileName, const std::function<void(const QString&)>& failed)
 {
-    Shell().OpenDocument(fileName);
+    Shell().OpenDocument(fileName, failed);
 }
 
 int RunProgram(const QString& program, const QString& argument)

@@ -137,7 +137,17 @@ void TGridPanel::SetGridMode(int Mode)
 
     FSchemeType = SchemeTypes::ForGridMode(Mode, EncodingOfName(FrontAnsiGrid->Cells(1, 0)),
                                            EncodingOfName(BackAnsiGrid->Cells(1, 0)));
-    front->SetRow(1);
+    // A grid just shown stands where it was left while hidden. A front grid
+    // there on row 1 already would not move, and then neither would the back
+    // grid, the current row nor the scroll bar: row 1 is selected as a click
+    // selects it, so that the two visible grids read as one table again.
+    if (front->Row() != 1) {
+        front->SetRow(1);
+    } else if (back->Row() != 1 || FCurrentRow != 1 || RowScrollBar->Position() != 1) {
+        bool maySelect = true;
+        GridSelectCell(front, front->Col(), 1, maySelect);
+    }
+    back->SetTopRow(front->TopRow());
 }
 
 void TGridPanel::SetColumnEncoding(int Column, int Encoding)

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QResizeEvent>
 
 
@@ -142,6 +143,14 @@ void TCustomGrid::SetColCount(int count)
     m_colWidths.resize(count, defaultColWidth);
 }
 
+void TCustomGrid::checkDataRow(int row) const
+{
+    if (row < 1 || row >= RowCount())
+        throw RangeError(QStringLiteral("第 %1 行不是表格的数据行（1 到 %2）")
+                             .arg(row)
+                             .arg(RowCount() - 1));
+}
+
 int TCustomGrid::Row() const
 {
     return m_row;
@@ -149,10 +158,7 @@ int TCustomGrid::Row() const
 
 void TCustomGrid::SetRow(int row)
 {
-    if (row < 1 || row >= RowCount())
-        throw RangeError(QStringLiteral("第 %1 行不是表格的数据行（1 到 %2）")
-                             .arg(row)
-                             .arg(RowCount() - 1));
+    checkDataRow(row);
     if (row == m_row)
         return;
     bool canSelect = true;
@@ -171,6 +177,20 @@ void TCustomGrid::moveTo(int row)
     if (m_view->currentIndex() != index)
         m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_view->scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+int TCustomGrid::TopRow() const
+{
+    m_view->settle();
+    // The view scrolls by whole rows: its scroll bar counts data rows.
+    return m_view->verticalScrollBar()->value() + 1;
+}
+
+void TCustomGrid::SetTopRow(int row)
+{
+    checkDataRow(row);
+    m_view->settle();
+    m_view->verticalScrollBar()->setValue(row - 1);
 }
 
 int TCustomGrid::Col() const

@@ -53,6 +53,11 @@ public:
     int Row() const;
     void SetRow(int row);
     int Col() const;
+    // The first data row in view. Setting it scrolls without moving the
+    // current row and raises no event; a row outside 1..RowCount-1 throws
+    // RangeError, and the grid stops where its last rows fill the view.
+    int TopRow() const;
+    void SetTopRow(int row);
 
     int ColWidth(int col) const;
     void SetColWidth(int col, int width); // 0 hides the column
@@ -110,6 +115,7 @@ private:
     // event loop, and a cell would not be where the grid says it is).
     void resizeEvent(QResizeEvent* event) override;
     void moveTo(int row);
+    void checkDataRow(int row) const;
     void applyFont();
     void applyRowHeight();
     void reportInputError(const std::exception& error);

@@ -3,19 +3,34 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What the program asks of the desktop shell. The program reaches it only
 // through Shell(), so a test installs its own services and no real program is
 // ever started from a test. Each service is one virtual function with the
 // desktop's behaviour as its default; a replacement overrides what it needs.
+// The desktop's side differs by system: Shell_unix.cpp and Shell_win.cpp.
 class TShellServices
 {
 public:
+    // Told the path of a document that nothing took.
+    using TOpenFailed = std::function<void(const QString& path)>;
+
     virtual ~TShellServices();
 
     // Hands Path to the desktop's default action for its type (the program
-    // registered for it). Nothing is waited for and nothing is reported: when
-    // no program is registered or the file cannot be opened, nothing happens.
-    virtual void OpenDocument(const QString& path);
+    // registered for it) and waits for nothing. When nothing takes it (no
+    // program for its type, no way to hand it over at all, a process without
+    // a desktop), Failed is called with Path, once: at once where the system
+    // answers at once (Windows), or from the event loop when the desktop's
+    // opener gives up (freedesktop: xdg-open ending with an error within
+    // OpenerWatchMs). Never when something took it.
+    virtual void OpenDocument(const QString& path, const TOpenFailed& failed);
+
+    // Shows a folder in the desktop's file manager (Windows: Explorer.exe
+    // with the folder; freedesktop: the folder handed over as a document),
+    // with Failed as OpenDocument calls it.
+    virtual void OpenFolder(const QString& path, const TOpenFailed& failed);
 
     // Starts Program with exactly these arguments, each passed as one
     // argument whatever spaces or quotes it holds: never through a shell or
@@ -24,10 +39,15 @@ public:
     virtual int StartProgram(const QString& program, const QStringList& arguments);
 
     // Whether the desktop has a program registered for Path's type, so that
-    // OpenDocument would show it. Asks the desktop (on freedesktop systems
-    // xdg-mime, for at most a few seconds); Windows always has one for the
-    // types the program hands over.
+    // OpenDocument would show it. Read from the desktop's own records
+    // (freedesktop: the applications' desktop entries and mimeapps.list),
+    // starting no process, so that the GUI thread may ask; Windows always
+    // has one for the types the program hands over.
     virtual bool HasDefaultProgram(const QString& path);
+
+    // How long an opener that is still running may yet report that it found
+    // nothing; one running longer has shown the document.
+    static constexpr int OpenerWatchMs = 15000;
 };
 
 // Whether a result of StartProgram means that the start failed.

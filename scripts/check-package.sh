@@ -54,9 +54,14 @@ need -f "$prog/dll/libKestrin.so" -- "the about-box library is missing from lib/
 for d in help user custom temp; do
   need -d "$prog/$d" -- "folder $d/ missing from lib/telvora/"
 done
-for d in user custom temp; do
+for d in user temp; do
   [ -z "$(ls -A "$prog/$d" 2>/dev/null)" ] || fail "lib/telvora/$d/ is not empty"
 done
+# custom/ holds the starter schemes the build made, with their tables' licence.
+starters=$(cd "$build/starter/schemes" && ls -A)
+[ "$(cd "$prog/custom" && ls -A)" = "$starters" ] ||
+  fail "lib/telvora/custom/ does not hold exactly the starter schemes: $(ls -A "$prog/custom")"
+[ -s "$prog/custom/OpenCC-copyright.txt" ] || fail "the starter schemes' licence is missing from custom/"
 launch() { # launcher name, program it must reach
   local link=$usr/bin/$1
   if [ ! -L "$link" ]; then fail "launcher bin/$1 missing"; return; fi
@@ -105,6 +110,9 @@ top=$(cut -d/ -f1 <<<"$archive" | sort -u)
 for p in "${programs[@]}" dll/libKestrin.so user/ custom/ temp/ help/; do
   grep -qxF "$top/$p" <<<"$archive" || fail "the .tar.gz has no $p in its program folder"
 done
+while IFS= read -r f; do
+  grep -qxF "$top/custom/$f" <<<"$archive" || fail "the .tar.gz has no custom/$f"
+done <<<"$starters"
 
 # ---- The unpacked programs run from there --------------------------------------
 export HOME=$tmp/home
@@ -115,6 +123,9 @@ version=$("$usr/bin/telvora-cli" --version) || fail "telvora-cli --version faile
 scheme=$tmp/one.dtt # GBK to GBK, one blank row: the smallest valid scheme
 { printf '\x0b\x00\x00\x00\x01\x00\x00\x00'; head -c 88004 /dev/zero; } >"$scheme"
 "$usr/bin/telvora-cli" dump "$scheme" >/dev/null || fail "telvora-cli cannot read $scheme"
+for s in "$prog"/custom/*.dtt; do
+  "$usr/bin/telvora-cli" check "$s" >/dev/null || fail "the installed starter scheme $s does not pass check"
+done
 head -c 100 "$scheme" >"$tmp/short.dtt"
 
 # At start-up the editor asks whether to start Ostrel unless it runs; the

@@ -11,6 +11,7 @@ TELVORA_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins
   qt6-translations-l10n
   libicu-dev libgl-dev
+  opencc libopencc1.1
   fonts-noto-cjk
   xvfb xauth
   dpkg-dev desktop-file-utils shared-mime-info

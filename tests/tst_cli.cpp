@@ -68,15 +68,20 @@ private slots:
     void checkFindings_data();
     void checkFindings();
     void checkJson();
+    void checkEntriesAfterCount_data();
+    void checkEntriesAfterCount();
     void standardStreams();
     void convertSeveralInputs();
     void neverOverItsInputUnderAnotherName_data();
     void neverOverItsInputUnderAnotherName();
-    void convertFailureLeavesNoOutput();
+    void convertLosses_data();
+    void convertLosses();
     void progressLineOnlyOnATerminal_data();
     void progressLineOnlyOnATerminal();
     void fileNameNotUtf8();
     void importRefusesMoreRowsThanASchemeHolds();
+    void madeUpNamesReplaceNothing_data();
+    void madeUpNamesReplaceNothing();
 
 private:
     QString writeScheme(const QString& name, int type, int count, const Rows& rows)
@@ -98,12 +103,19 @@ void TestCli::dump()
 
 void TestCli::sort()
 {
-    const QString in = writeScheme(u"in.dtt"_qs, 11, 3, {{0xB0A1, 1}, {0xB0A1, 2}, {0x2041, 3}});
+    // Equal fronts in the editor's order (tst_cli_editor compares the bytes).
+    const QString in =
+        writeScheme(u"in.dtt"_qs, 11, 3, {{0xB0A1, 0x2031}, {0xB0A1, 0x2032}, {0x2041, 0x2033}});
     const QString out = path("out.dtt");
     const Result r = runCli({u"sort"_qs, in, out});
     QCOMPARE(r.status, 0);
     const Result d = runCli({u"dump"_qs, out});
-    QCOMPARE(d.out, B("type=11 count=3\n2041 0003\nB0A1 0002\nB0A1 0001\n"));
+    QCOMPARE(d.out, B("type=11 count=3\n2041 2033\nB0A1 2032\nB0A1 2031\n"));
+    // The editor's Open depends on the table it had for a type outside the 25.
+    const QString odd = writeScheme(u"odd.dtt"_qs, 16, 1, {{0x2041, 0x2042}});
+    const Result refused = runCli({u"sort"_qs, odd, out});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains("方案类型 16 无效"), refused.err.constData());
 }
 
 void TestCli::help()
@@ -350,10 +362,16 @@ void TestCli::checkFindings_data()
     QTest::newRow("pair Big5 does not map")
         << 12 << Rows{{0xB0A1, 0xA3FE}}
         << QStringList{u"第 1 行：后列代码 A3 FE 不是 Big5 的有效字符：代码页中没有这个字符"_qs};
-    QTest::newRow("lone surrogate")
-        << 55 << Rows{{0xD800, 0x0041}}
+    // Each end of both halves of the surrogate range.
+    QTest::newRow("lone surrogates")
+        << 55 << Rows{{0xD800, 0x0041}, {0x0042, 0xDBFF}, {0xDC00, 0x0043}, {0x0044, 0xDFFF}}
         << QStringList{
-               u"第 1 行：前列代码 D8 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs};
+               u"第 1 行：前列代码 D8 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 2 行：后列代码 DB FF 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 3 行：前列代码 DC 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 4 行：后列代码 DF FF 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs};
+    QTest::newRow("just outside the surrogates")
+        << 55 << Rows{{0xD7FF, 0xE000}} << QStringList{};
     QTest::newRow("scheme type 16")
         << 16 << Rows{{0xB0A1, 0xA4A4}}
         << QStringList{u"方案类型 16 无效（应为 11 到 55，两位各为 1 到 5）"_qs};
@@ -399,6 +417,39 @@ void TestCli::checkJson()
     }
     QCOMPARE(kinds, (QStringList{u"equal-neighbours"_qs, u"front-equals-back"_qs,
                                  u"equal-fronts"_qs, u"invalid-code"_qs, u"trailing-bytes"_qs}));
+}
+
+void TestCli::checkEntriesAfterCount_data()
+{
+    QTest::addColumn<int>("index"); // of the stray entry; Count is 3
+    QTest::addColumn<TCodePair>("entry");
+    QTest::addColumn<QString>("finding"); // empty: none
+    QTest::newRow("at index Count")
+        << 3 << TCodePair{0x2041, 0}
+        << u"最后一个条目之后有 1 个非零条目，第一个是第 4 个条目（偏移 20）"_qs;
+    QTest::newRow("the last one, back only")
+        << 22000 << TCodePair{0, 0x0100}
+        << u"最后一个条目之后有 1 个非零条目，第一个是第 22001 个条目（偏移 88008）"_qs;
+    QTest::newRow("the last row is no stray") << 2 << TCodePair{0xB0A1, 0xA4A4} << QString();
+}
+
+void TestCli::checkEntriesAfterCount()
+{
+    QFETCH(int, index);
+    QFETCH(TCodePair, entry);
+    QFETCH(QString, finding);
+    auto c = std::make_unique<TCodes>();
+    c->SchemeType = 12;
+    c->Count = 3;
+    c->Entries[0] = {0x2041, 0x2042};
+    c->Entries[1] = {0x2043, 0x2044};
+    c->Entries[2] = {0x2045, 0x2046};
+    c->Entries[size_t(index)] = entry;
+    const QString file = path("stray.dtt");
+    c->SaveToFile(file);
+    const Result r = runCli({u"check"_qs, file});
+    QCOMPARE(QString::fromUtf8(r.out), finding.isEmpty() ? QString() : file + u"：" + finding + u'\n');
+    QCOMPARE(r.status, finding.isEmpty() ? 0 : 1);
 }
 
 void TestCli::standardStreams()
@@ -547,19 +598,69 @@ void TestCli::neverOverItsInputUnderAnotherName()
     QCOMPARE(FileBytes(in), before);
 }
 
-void TestCli::convertFailureLeavesNoOutput()
+void TestCli::convertLosses_data()
 {
-    const QString scheme = writeScheme(u"u.dtt"_qs, 55, 1, {{0x0041, 0x0042}});
-    WriteFile(path("bad.txt"), B("A\nA\n\xFF"));
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<B>("text");
+    QTest::addColumn<QString>("loss");
+    const QString undecodable = u"1 处字节不是输入编码中的字符（第一处在第 %1 行：%2）"_qs;
+    const QString unmapped = u"1 个字符在输出的编码中没有，写成了替代字符（第一个在第 %1 行：%2）"_qs;
+    QTest::newRow("GBK lead byte before a line feed")
+        << 11 << QStringList() << B("A\n\x81\n") << undecodable.arg(u"2"_qs, u"81"_qs);
+    QTest::newRow("Big5 unassigned pair")
+        << 22 << QStringList() << B("\xA4\xA4\xA1\x80") << undecodable.arg(u"1"_qs, u"A1 80"_qs);
+    QTest::newRow("Korean Hangul that Big5 lacks")
+        << 32 << QStringList{u"--transcode"_qs} << B("x\r\n\xB0\xA1") << unmapped.arg(u"2"_qs, u"B0 A1"_qs);
+    QTest::newRow("a byte Japanese lacks") << 44 << QStringList() << B("\xFD") << undecodable.arg(u"1"_qs, u"FD"_qs);
+    QTest::newRow("invalid UTF-8") << 55 << QStringList() << B("A\nA\n\xFF") << undecodable.arg(u"3"_qs, u"FF"_qs);
+    QTest::newRow("UTF-16 lone surrogate")
+        << 55 << QStringList() << B("\xFF\xFE\x00\xD8\x41\x00", 6) << undecodable.arg(u"1"_qs, u"U+D800"_qs);
+    QTest::newRow("Thai that GBK lacks")
+        << 51 << QStringList() << QString::fromUtf8("A\u0E01").toUtf8() << unmapped.arg(u"1"_qs, u"U+0E01"_qs);
+}
+
+void TestCli::convertLosses()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, options);
+    QFETCH(B, text);
+    QFETCH(QString, loss);
+    const QString scheme = writeScheme(u"s.dtt"_qs, type, 1, {{0x2041, 0x2042}});
+    const QString in = path("in.txt");
+    WriteFile(in, text);
+    QFile::remove(path("out.txt"));
+    QFile::remove(path("new.txt"));
     WriteFile(path("kept.txt"), B("old"));
-    const Result r = runCli({u"convert"_qs, scheme, path("bad.txt"), u"-o"_qs, path("kept.txt")});
-    // The text is at fault: status 1, as for check's findings.
-    QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.err).trimmed(),
-             u"telvora-cli: " + path("bad.txt") + u"：第 3 行：无效的 UTF-8 字节序列");
+    const QStringList convert = QStringList{u"convert"_qs, scheme, in} + options;
+
+    // Converted all the same, with one warning line.
+    Result r = runCli(convert + QStringList{u"-o"_qs, path("out.txt")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: " + in + u"：警告：" + loss + u'\n');
+    const B converted = FileBytes(path("out.txt"));
+    QVERIFY(!converted.isEmpty());
+
+    // Under --strict an error: no new file, an old one kept, nothing left behind.
+    const QString error = u"telvora-cli: " + in + u"：" + loss + u'\n';
+    for (const char* target : {"new.txt", "kept.txt"}) {
+        r = runCli(convert + QStringList{u"--strict"_qs, u"-o"_qs, path(target)});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(QString::fromUtf8(r.err), error);
+    }
+    QVERIFY(!QFileInfo::exists(path("new.txt")));
     QCOMPARE(FileBytes(path("kept.txt")), B("old"));
-    QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden),
-             QStringList());
+    QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden), QStringList());
+
+    // To standard output, a file is converted in memory first: nothing is
+    // written. From standard input what was written stays; the status tells.
+    r = runCli(convert + QStringList{u"--strict"_qs});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, B());
+    r = runCli(QStringList{u"convert"_qs, scheme, u"-"_qs, u"--strict"_qs} + options, text);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: 标准输入：" + loss + u'\n');
+    QCOMPARE(r.out, converted);
 }
 
 void TestCli::fileNameNotUtf8()
@@ -603,6 +704,81 @@ void TestCli::importRefusesMoreRowsThanASchemeHolds()
     QCOMPARE(QString::fromUtf8(r.err).trimmed(),
              u"telvora-cli: " + in + u"：去掉空行后超过 22001 行，方案文件容纳不下");
     QVERIFY(!QFile::exists(out));
+}
+
+void TestCli::madeUpNamesReplaceNothing_data()
+{
+    QTest::addColumn<QStringList>("args"); // after the input
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("target");   // the file the command writes
+    QTest::addColumn<QString>("existing"); // "file", "dangling link" or empty
+    QTest::addColumn<int>("status");
+    for (const char* command : {"export", "import"}) {
+        const QString c = QString::fromUtf8(command);
+        const QString made = c == u"export" ? u"keep.txt"_qs : u"keep.dtt"_qs;
+        QTest::addRow("%s, made-up name free", command) << QStringList{} << c << made << QString() << 0;
+        QTest::addRow("%s, made-up name taken", command) << QStringList{} << c << made << u"file"_qs << 2;
+        QTest::addRow("%s, made-up name a dangling link", command)
+            << QStringList{} << c << made << u"dangling link"_qs << 2;
+        QTest::addRow("%s, made-up name taken, --force", command)
+            << QStringList{u"--force"_qs} << c << made << u"file"_qs << 0;
+        QTest::addRow("%s, made-up name taken, -f", command)
+            << QStringList{u"-f"_qs} << c << made << u"file"_qs << 0;
+        QTest::addRow("%s, OUT named", command)
+            << QStringList{u"named.out"_qs} << c << u"named.out"_qs << u"file"_qs << 0;
+        QTest::addRow("%s, -o named", command)
+            << QStringList{u"-o"_qs, u"named.out"_qs} << c << u"named.out"_qs << u"file"_qs << 0;
+        QTest::addRow("%s, OUT and -o", command)
+            << QStringList{u"a.out"_qs, u"-o"_qs, u"named.out"_qs} << c << u"named.out"_qs
+            << u"file"_qs << 2;
+    }
+    QTest::newRow("export --csv, made-up name taken")
+        << QStringList{u"--csv"_qs} << u"export"_qs << u"keep.csv"_qs << u"file"_qs << 2;
+}
+
+void TestCli::madeUpNamesReplaceNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QFETCH(QString, existing);
+    QFETCH(int, status);
+    // keep.txt was imported into keep.dtt, or keep.dtt exported to keep.txt:
+    // the other one is there already.
+    QTemporaryDir dir;
+    const QString scheme = testkit::WriteScheme(dir.filePath(u"keep.dtt"_qs), 11, {{0x2041, 0x2042}});
+    const QString text = dir.filePath(u"keep.txt"_qs);
+    WriteFile(text, B("A,B\r\nC,D\r\n"));
+    const QString in = command == u"export" ? scheme : text;
+    const QString out = dir.filePath(target);
+    if (out != in)
+        QFile::remove(out);
+    const B old("old, not to be lost\r\n");
+    if (existing == u"file" && out != in)
+        WriteFile(out, old);
+    if (existing == u"dangling link")
+        QVERIFY(QFile::link(dir.filePath(u"nowhere"_qs), out));
+    const B before = FileBytes(out);
+
+    QStringList line{command, in};
+    line += args;
+    if (command == u"import")
+        line << u"--type=11"_qs;
+    const Result r = runCli(line, {}, dir.path());
+    QCOMPARE(r.status, status);
+    if (status == 0) {
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        QVERIFY(FileBytes(out) != before);
+        return;
+    }
+    QCOMPARE(FileBytes(out), before);
+    if (existing == u"dangling link")
+        QVERIFY(!QFile::exists(dir.filePath(u"nowhere"_qs)));
+    const QString err = QString::fromUtf8(r.err);
+    if (args.size() < 3)
+        QCOMPARE(err, u"telvora-cli: " + out + u"：已存在（用 --force 覆盖）\n");
+    else
+        QVERIFY2(err.contains(u"输出文件给了两次"), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -97,6 +97,7 @@ private slots:
     void staleEndpointOfKilledConverterIsNoConverter();
     void hungConverterReleasesCloseAfterBound();
     void programFolderWithSpaceAndQuotesStartsTheRightProgram();
+    void schemeFolderOpensInFileManager_data();
     void schemeFolderOpensInFileManager();
     void helpOpensCompiledHelpOrPages_data();
     void helpOpensCompiledHelpOrPages();
@@ -269,42 +270,75 @@ void TestConverter::programFolderWithSpaceAndQuotesStartsTheRightProgram()
     QCOMPARE(opened.size(), 1);
 }
 
+void TestConverter::schemeFolderOpensInFileManager_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("shown") << false;
+    QTest::newRow("no file manager") << true;
+}
+
 void TestConverter::schemeFolderOpensInFileManager()
 {
+    QFETCH(bool, fails);
     TRecordingShell shell;
+    shell.FoldersFail = fails;
     TShellOverride installed(shell);
     TScriptedDialogs dialogs;
     dialogs.Answer(TAnswer::No);
     TForm1 form;
+    dialogs.Shown.clear();
     trigger(form, u"mn_OpenFilePath"_s);
-    QCOMPARE(shell.OpenedDocuments, QStringList{UserDir()});
+    QCOMPARE(shell.OpenedFolders, QStringList{UserDir()});
+    QVERIFY(shell.OpenedDocuments.isEmpty());
     QVERIFY(shell.StartedPrograms.isEmpty());
+    QCOMPARE(messagesOf(dialogs),
+             fails ? QStringList{u"没有程序能打开方案文件夹 "_s + UserDir() + u"。"_s}
+                   : QStringList());
 }
 
 void TestConverter::helpOpensCompiledHelpOrPages_data()
 {
     QTest::addColumn<QStringList>("registered");
-    QTest::addColumn<QString>("opened");
-    QTest::newRow("viewer for .chm") << QStringList{u"chm"_s} << u"telvora.chm"_s;
-    QTest::newRow("nothing for .chm") << QStringList{u"html"_s} << u"index.html"_s;
+    QTest::addColumn<QStringList>("unopenable"); // suffixes nothing takes
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<bool>("unshown");
+    const QString chm = u"telvora.chm"_s, pages = u"index.html"_s;
+    QTest::newRow("viewer for .chm") << QStringList{u"chm"_s} << QStringList() << QStringList{chm}
+                                     << false;
+    QTest::newRow("nothing for .chm") << QStringList{u"html"_s} << QStringList()
+                                      << QStringList{pages} << false;
+    QTest::newRow("the .chm viewer gives up") << QStringList{u"chm"_s} << QStringList{u"chm"_s}
+                                              << QStringList{chm, pages} << false;
+    QTest::newRow("nothing opens either") << QStringList{u"chm"_s} << QStringList{u"*"_s}
+                                          << QStringList{chm, pages} << true;
+    QTest::newRow("no browser") << QStringList() << QStringList{u"html"_s} << QStringList{pages}
+                                << true;
 }
 
 void TestConverter::helpOpensCompiledHelpOrPages()
 {
     QFETCH(QStringList, registered);
-    QFETCH(QString, opened);
+    QFETCH(QStringList, unopenable);
+    QFETCH(QStringList, opened);
+    QFETCH(bool, unshown);
     const QString help = AppDir() + u"help" + PathDelim;
     QVERIFY(QFileInfo(help + u"telvora.chm").isFile());
     QVERIFY(QFileInfo(help + u"index.html").isFile());
     TRecordingShell shell;
     shell.RegisteredSuffixes = registered;
+    shell.Unopenable = unopenable;
     TShellOverride installed(shell);
     TScriptedDialogs dialogs;
     dialogs.Answer(TAnswer::No);
     TForm1 form;
+    dialogs.Shown.clear();
     trigger(form, u"mn_Help"_s);
-    QCOMPARE(shell.OpenedDocuments, QStringList{help + opened});
-    QCOMPARE(dialogs.Shown.size(), 1);
+    for (QString& name : opened)
+        name.prepend(help);
+    QCOMPARE(shell.OpenedDocuments, opened);
+    QCOMPARE(messagesOf(dialogs), unshown ? QStringList{u"没有程序能打开帮助页面 "_s + help +
+                                                        u"index.html。"_s}
+                                          : QStringList());
 }
 
 void TestConverter::helpPagesAreBuilt()

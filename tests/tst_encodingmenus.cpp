@@ -3,9 +3,11 @@
 
 #include "Codes.h"
 #include "Encoding.h"
+#include "GuiKit.h"
 #include "TelvoraEvent.h"
 #include "Window.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -73,6 +75,8 @@ private slots:
     void backColumn();
     void marksFollowSchemeType_data();
     void marksFollowSchemeType();
+    void shownGridsStayInLine_data();
+    void shownGridsStayInLine();
 
 private:
     GridChangeEventScope notification;
@@ -206,6 +210,93 @@ void TestEncodingMenus::marksFollowSchemeType()
 
     QCOMPARE(checkedTags(w.list1()), marks1);
     QCOMPARE(checkedTags(w.list2()), marks2);
+}
+
+namespace {
+
+// Where the two visible grids stand: their current and top rows, beside the
+// table's current row and the scroll bar. Both grids must say the same.
+QString lineOf(const TWindow& w)
+{
+    const auto where = [](const TCustomGrid* g) {
+        return QStringLiteral("row %1 top %2").arg(g->Row()).arg(g->TopRow());
+    };
+    return QStringLiteral("front %1 / back %2 / current %3, scroll bar %4")
+        .arg(where(w.table.VisibleGrid(1)), where(w.table.VisibleGrid(2)))
+        .arg(w.table.CurrentRow())
+        .arg(w.table.RowScrollBar->Position());
+}
+
+QString inLine(const TWindow& w)
+{
+    const TCustomGrid* front = w.table.VisibleGrid(1);
+    return QStringLiteral("front row %1 top %2 / back row %1 top %2 / current %1, scroll bar %1")
+        .arg(front->Row())
+        .arg(front->TopRow());
+}
+
+} // namespace
+
+void TestEncodingMenus::shownGridsStayInLine_data()
+{
+    // Steps as a user takes them: U 编码 → Unicode, G 编码 → GBK, B 编码 →
+    // Big5, sU and sG 特殊 → Unicode / GBK (answered 是), swap the side button
+    // 前后列互换, open a GBK/Unicode scheme of 120 rows (type 25), new
+    // 新建方案文件 (是). Before each, the user clicks a cell of the visible
+    // back grid and presses Ctrl+End.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("Unicode, GBK, 特殊 Unicode") << QStringList{u"U"_s, u"G"_s, u"sU"_s};
+    QTest::newRow("each mode to each") << QStringList{u"sU"_s, u"sG"_s, u"U"_s,   u"sG"_s,
+                                                      u"swap"_s, u"swap"_s, u"sU"_s, u"G"_s,
+                                                      u"sU"_s, u"U"_s,   u"sG"_s, u"G"_s,
+                                                      u"B"_s};
+    QTest::newRow("open") << QStringList{u"U"_s, u"open"_s, u"G"_s, u"open"_s};
+    QTest::newRow("new") << QStringList{u"U"_s, u"sG"_s, u"new"_s, u"sU"_s, u"new"_s};
+}
+
+void TestEncodingMenus::shownGridsStayInLine()
+{
+    QFETCH(QStringList, steps);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString scheme = folder.filePath(u"gbk-unicode.dtt"_s);
+    {
+        auto codes = std::make_unique<TCodes>();
+        codes->SchemeType = 25;
+        codes->Count = 120;
+        for (int i = 0; i < codes->Count; ++i)
+            codes->Entries[size_t(i)] = {std::uint16_t(0xB0A1 + i), std::uint16_t(0x4E00 + i)};
+        codes->SaveToFile(scheme);
+    }
+    TWindow w;
+    w.showAndWait();
+
+    for (const QString& step : steps) {
+        TCustomGrid* back = w.table.VisibleGrid(2);
+        GuiKit::clickCell(back, 1, 2);
+        GuiKit::pressAndReleaseKey(back, Qt::Key_End, {}, Qt::ControlModifier);
+        QCOMPARE(back->Row(), w.table.RowCount());
+
+        if (step == u"U")
+            w.click(u"mn_List1Un");
+        else if (step == u"G")
+            w.click(u"mn_List1GB");
+        else if (step == u"B")
+            w.click(u"mn_List1B5");
+        else if (step == u"swap")
+            w.click(u"SB_ChangeFB");
+        else if (step == u"open") {
+            w.dialogs.ChoosePath(scheme);
+            w.click(u"mn_OpenDxt");
+        } else {
+            w.dialogs.Answer(TAnswer::Yes);
+            w.click(step == u"new" ? u"mn_NewDxt"
+                    : step == u"sU" ? u"mn_List2UN"
+                                    : u"mn_List2GB");
+        }
+        QCOMPARE(w.dialogs.Pending(), 0);
+        QVERIFY2(lineOf(w) == inLine(w), qPrintable(step + u": "_s + lineOf(w)));
+    }
 }
 
 QTEST_MAIN(TestEncodingMenus)

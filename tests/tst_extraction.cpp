@@ -89,13 +89,18 @@ class TestExtraction : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { FShell.OpenedDocuments.clear(); }
+    void init()
+    {
+        FShell.OpenedDocuments.clear();
+        FShell.Unopenable.clear();
+    }
     void cleanupTestCase() { resetTemp(); }
 
     void extract_data();
     void extract();
     void largeTableBlanksInPlace();
     void numberingFillsGaps();
+    void nothingShowsTheFileSaysWhere();
     void missingTempFolder();
     void refusesWhatTheListCannotHold_data();
     void refusesWhatTheListCannotHold();
@@ -209,6 +214,20 @@ void TestExtraction::numberingFillsGaps()
     QCOMPARE(FileBytes(tempFile(2)), B("A,x\r\nA,y\r\n"));
     QCOMPARE(FileBytes(tempFile(1)), B("keep 1"));
     QCOMPARE(FileBytes(tempFile(3)), B("keep 3"));
+}
+
+void TestExtraction::nothingShowsTheFileSaysWhere()
+{
+    // With no program for CSV files the rows still leave the table: the user
+    // is told the file they went to.
+    resetTemp();
+    FShell.Unopenable = {u"csv"_s};
+    TWindow w;
+    fill(w.table, B("AAB"), B("xyz"));
+    w.click(u"SB_FindSameToFile");
+    QCOMPARE(column(w.table, 1), B("B"));
+    QCOMPARE(FileBytes(tempFile(1)), B("A,x\r\nA,y\r\n"));
+    QCOMPARE(w.messages(), QStringList{u"抽出的行已存入 "_s + tempFile(1) + u"，但没有程序能打开它。"_s});
 }
 
 void TestExtraction::missingTempFolder()

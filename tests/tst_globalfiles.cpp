@@ -119,12 +119,23 @@ void TestGlobalFiles::createUniqueFileInMissingFolder()
 void TestGlobalFiles::openDocumentGoesToTheShell()
 {
     TRecordingShell shell;
+    shell.Unopenable = {QStringLiteral("csv")};
+    QStringList unopened;
+    const auto failed = [&](const QString& path) { unopened << path; };
     {
         TShellOverride use(shell);
-        OpenDocument(QStringLiteral("/some/where/a.csv"));
+        OpenDocument(QStringLiteral("/some/where/a.txt"), failed);
+        OpenDocument(QStringLiteral("/some/where/a.csv"), failed);
     }
-    OpenDocument(QStringLiteral("/not/recorded.csv")); // no GUI application: nothing opens
-    QCOMPARE(shell.OpenedDocuments, QStringList{QStringLiteral("/some/where/a.csv")});
+    QCOMPARE(shell.OpenedDocuments,
+             (QStringList{QStringLiteral("/some/where/a.txt"), QStringLiteral("/some/where/a.csv")}));
+    QCOMPARE(unopened, QStringList{QStringLiteral("/some/where/a.csv")});
+
+    // No GUI application, no desktop: nothing opens, and that is said.
+    unopened.clear();
+    OpenDocument(QStringLiteral("/not/recorded.txt"), failed);
+    QCOMPARE(shell.OpenedDocuments.size(), 2);
+    QCOMPARE(unopened, QStringList{QStringLiteral("/not/recorded.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestGlobalFiles)

@@ -92,6 +92,7 @@ private slots:
     void setRowOutsideDataRowsThrows_data();
     void setRowOutsideDataRowsThrows();
     void setRowKeepsCurrentRowInView();
+    void topRowScrollsWithoutMoving();
     void rowCountGrowsWithEmptyRows();
     void rowCountShrinkMovesCurrentRowThroughEvent_data();
     void rowCountShrinkMovesCurrentRowThroughEvent();
@@ -191,6 +192,7 @@ void TestGrid::setRowOutsideDataRowsThrows()
     Selections s;
     s.attach(&grid);
     QVERIFY_THROWS_EXCEPTION(RangeError, grid.SetRow(row));
+    QVERIFY_THROWS_EXCEPTION(RangeError, grid.SetTopRow(row));
     QCOMPARE(s.seen.size(), 0);
     QCOMPARE(grid.Row(), 4);
 }
@@ -205,6 +207,31 @@ void TestGrid::setRowKeepsCurrentRowInView()
     QVERIFY(t.grid->CellRect(1, 1).isEmpty());
     // The header row stays where it is.
     QCOMPARE(t.grid->CellRect(1, 0).top(), -20);
+}
+
+void TestGrid::topRowScrollsWithoutMoving()
+{
+    // Ten data rows in view.
+    Shown<TStringGrid> t(100);
+    t.grid->SetRow(5);
+    QCOMPARE(t.grid->TopRow(), 1);
+    Selections s;
+    s.attach(t.grid);
+
+    t.grid->SetTopRow(40);
+    QCOMPARE(t.grid->TopRow(), 40);
+    QCOMPARE(t.grid->CellRect(1, 40).top(), 0);
+    QCOMPARE(t.grid->Row(), 5);
+    QCOMPARE(s.seen.size(), 0);
+
+    // The last rows fill the view; there is nothing to scroll beyond them.
+    t.grid->SetTopRow(99);
+    QCOMPARE(t.grid->TopRow(), 90);
+    QVERIFY(!t.grid->CellRect(1, 99).isEmpty());
+
+    // Moving the current row brings it back into view.
+    t.grid->SetRow(6);
+    QVERIFY(!t.grid->CellRect(1, 6).isEmpty());
 }
 
 void TestGrid::rowCountGrowsWithEmptyRows()

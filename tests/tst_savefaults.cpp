@@ -145,7 +145,7 @@ private:
 void TestSaveFaults::initTestCase()
 {
     m_old = schemeBytes(11, 3, 0x1000);
-    m_new = schemeBytes(11, 5, 0x2000); // what sorting m_unsorted gives
+    m_new = schemeBytes(11, 5, 0x2041); // what sorting m_unsorted gives (backs A to E)
     m_unsorted = m_new;
     // Entries 0 and 4 swapped: sorting puts them back.
     const B first = m_unsorted.mid(8, 4);

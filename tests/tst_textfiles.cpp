@@ -139,6 +139,7 @@ private slots:
     void dialogSettings();
     void exportLines_data();
     void exportLines();
+    void exportNobodyOpensSaysWhere();
     void exportFailureOpensNothing();
     void importAppends_data();
     void importAppends();
@@ -237,6 +238,19 @@ void TestTextFiles::exportLines()
     QCOMPARE(FileBytes(path), bytes);
     QCOMPARE(FShell.OpenedDocuments, QStringList{path});
     QCOMPARE(w.state(), before);
+}
+
+void TestTextFiles::exportNobodyOpensSaysWhere()
+{
+    QTemporaryDir dir;
+    TWindow w;
+    FShell.Unopenable = {u"txt"_s};
+    const QString path = QDir::toNativeSeparators(dir.filePath(u"导出.txt"_s));
+    w.dialogs.ChoosePath(path);
+    w.click(u"mn_SaveTxt");
+    FShell.Unopenable.clear();
+    QCOMPARE(FileBytes(path).size(), 100 * 5);
+    QCOMPARE(w.messages(), QStringList{u"数据已导出到 "_s + path + u"，但没有程序能打开它。"_s});
 }
 
 void TestTextFiles::exportFailureOpensNothing()

@@ -13,7 +13,22 @@
 class TRecordingShell : public TShellServices
 {
 public:
-    void OpenDocument(const QString& path) override { OpenedDocuments.append(path); }
+    // A document whose suffix (without dot) is in Unopenable, or any when it
+    // holds "*", is one that nothing takes: Failed is called at once.
+    void OpenDocument(const QString& path, const TOpenFailed& failed) override
+    {
+        OpenedDocuments.append(path);
+        const QString suffix = path.section(u'.', -1);
+        if ((Unopenable.contains(QStringLiteral("*")) || Unopenable.contains(suffix, Qt::CaseInsensitive)) &&
+            failed)
+            failed(path);
+    }
+    void OpenFolder(const QString& path, const TOpenFailed& failed) override
+    {
+        OpenedFolders.append(path);
+        if (FoldersFail && failed)
+            failed(path);
+    }
     // Each start as the program followed by its arguments; answered with
     // StartResult.
     int StartProgram(const QString& program, const QStringList& arguments) override
@@ -27,7 +42,10 @@ public:
         return RegisteredSuffixes.contains(path.section(u'.', -1), Qt::CaseInsensitive);
     }
     QStringList OpenedDocuments;
+    QStringList OpenedFolders;
     QList<QStringList> StartedPrograms;
     QStringList RegisteredSuffixes;
+    QStringList Unopenable;
+    bool FoldersFail = false;
     int StartResult = 33;
 };
