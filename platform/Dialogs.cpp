@@ -164,6 +164,43 @@ std::optional<QString> TQtDialogs::Save(const TFileDialogSettings& settings)
     return runFileDialog(settings, QFileDialog::AcceptSave);
 }
 
+std::optional<QStringList> TDialogs::OpenFiles(const TFileDialogSettings&)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> TDialogs::ChooseFolder(const QString&, const QString&)
+{
+    return std::nullopt;
+}
+
+std::optional<QStringList> TQtDialogs::OpenFiles(const TFileDialogSettings& settings)
+{
+    QFileDialog dialog(dialogParent());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QStringList filters = QtNameFilters(settings.Filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!settings.InitialDir.isEmpty())
+        dialog.setDirectory(QDir::fromNativeSeparators(settings.InitialDir));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    QStringList chosen;
+    for (const QString& f : dialog.selectedFiles())
+        chosen << QDir::toNativeSeparators(f);
+    return chosen;
+}
+
+std::optional<QString> TQtDialogs::ChooseFolder(const QString& caption, const QString& initialDir)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(
+        dialogParent(), caption, QDir::fromNativeSeparators(initialDir));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(chosen);
+}
+
 TDialogs& Dialogs()
 {
     return *activeDialogs();

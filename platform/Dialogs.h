@@ -45,6 +45,11 @@ public:
     // The chosen path in native form, or nothing when cancelled.
     virtual std::optional<QString> Open(const TFileDialogSettings& settings) = 0;
     virtual std::optional<QString> Save(const TFileDialogSettings& settings) = 0;
+    // Several existing files at once (native form), or nothing when
+    // cancelled; an implementation without the dialog answers nothing.
+    virtual std::optional<QStringList> OpenFiles(const TFileDialogSettings& settings);
+    // An existing folder (native form), starting in InitialDir, or nothing.
+    virtual std::optional<QString> ChooseFolder(const QString& caption, const QString& initialDir);
 };
 
 // QMessageBox and QFileDialog, modal to the active window.
@@ -60,6 +65,8 @@ public:
     void Error(const QString& text, const QString& caption) override;
     std::optional<QString> Open(const TFileDialogSettings& settings) override;
     std::optional<QString> Save(const TFileDialogSettings& settings) override;
+    std::optional<QStringList> OpenFiles(const TFileDialogSettings& settings) override;
+    std::optional<QString> ChooseFolder(const QString& caption, const QString& initialDir) override;
 };
 
 // The active implementation, TQtDialogs unless replaced. SetDialogs does not
