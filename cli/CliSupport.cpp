@@ -47,10 +47,10 @@ void reportError(const std::exception& e)
 
 int exitCodeOf(const std::exception& e)
 {
-    // A text that is not what its encoding says, a scheme code that a UTF-8
-    // table cannot hold: the data is at fault, not the files or the command
-    // line.
-    return dynamic_cast<const TextFormatError*>(&e) || dynamic_cast<const TableTextError*>(&e)
+    // A text that lost characters under --strict, a table text that is not
+    // what it says, a scheme code that a UTF-8 table cannot hold: the data is
+    // at fault, not the files or the command line.
+    return dynamic_cast<const TextLossError*>(&e) || dynamic_cast<const TableTextError*>(&e)
                ? ExitFindings
                : ExitTrouble;
 }

@@ -59,14 +59,23 @@ const QList<Command>& Commands()
           {{u"f"_s, u"force"_s}, u"不给 OUT 时也覆盖已存在的 .dtt 文件"_s}},
          RunImport},
         {u"convert"_s,
-         u"SCHEME.dtt [IN...] [-o OUT | --out-dir DIR] [--transcode]\n"
+         u"SCHEME.dtt [IN...] [-o OUT | --out-dir DIR] [--transcode] [--strict]\n"
          u"                     [--input-encoding E] [--output-encoding E]"_s,
          u"用方案转换文本"_s,
          u"不给 IN 时读标准输入；不给 -o 时写到标准输出。多个输入时必须给 --out-dir，\n"
-         u"每个输出与输入同名，放在 DIR 中，绝不覆盖输入。"_s,
+         u"每个输出与输入同名，放在 DIR 中，绝不覆盖输入。\n"
+         u"输出中无法表示的字符写成替代字符，不是输入编码中字符的字节照原样写出\n"
+         u"（需要转换时写成 U+FFFD 或替代字符）；有这两种情况时在标准错误上给出\n"
+         u"一行警告（个数、第一处的行号和代码），退出码仍为 0。\n"
+         u"出错时输出文件不会被写出，原有文件保持不变；输出到标准输出时，\n"
+         u"已经写出的部分会留下，以退出码表示失败。"_s,
          {{{u"o"_s, u"output"_s}, u"写到文件 OUT（- 为标准输出）"_s, u"OUT"_s},
           {{u"out-dir"_s}, u"每个输出写到文件夹 DIR 中，与输入同名"_s, u"DIR"_s},
           {{u"transcode"_s}, u"两列都是双字节编码时，未匹配的字符从前列代码页转换到后列代码页"_s},
+          {{u"strict"_s},
+           u"有无法表示或无法解码的字符时作为错误（退出码 1），不写出输出文件；\n"
+           u"输出到标准输出且输入是小于 256 MiB 的普通文件时，先在内存中转换完毕，\n"
+           u"出错时什么也不写"_s},
           {{u"input-encoding"_s},
            u"前列为 Unicode 时文本的编码：utf-8、utf-16le 或 utf-16be\n"
            u"（默认：有字节顺序标记的 UTF-16，否则 UTF-8）"_s,

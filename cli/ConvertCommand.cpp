@@ -20,6 +20,9 @@ namespace {
 // Inputs above this size show a progress line when standard error is a
 // terminal.
 constexpr qint64 ProgressThreshold = 64LL * 1024 * 1024;
+// Under --strict a text for standard output is converted in memory first, so
+// that nothing of it is written when it loses characters; up to this size.
+constexpr qint64 StrictBufferLimit = 256LL * 1024 * 1024;
 
 TUnicodeForm unicodeForm(const QString& option, const QString& value)
 {
@@ -51,10 +54,24 @@ void convertOne(const TConversionTable& table, const TConvertOptions& options, c
         shown = percent;
         printErr(QStringLiteral("\r%1: %2%").arg(in, QString::number(percent)));
     };
-    ConvertInto(table, *input, inputName(in), *output, options,
-                showProgress ? std::function<void(qint64)>(progress) : nullptr);
+    const std::function<void(qint64)> onProgress =
+        showProgress ? std::function<void(qint64)>(progress) : nullptr;
+    TConvertResult result;
+    if (options.Strict && isStdStream(out) && !isStdStream(in) && QFileInfo(in).isFile() &&
+        size < StrictBufferLimit) {
+        QByteArray whole;
+        result = ConvertStream(
+            table, *input, inputName(in),
+            [&whole](const char* data, qsizetype n) { whole.append(data, n); }, options, onProgress);
+        output->write(whole);
+        output->commit();
+    } else {
+        result = ConvertInto(table, *input, inputName(in), *output, options, onProgress);
+    }
     if (showProgress)
         printErr(QStringLiteral("\n"));
+    if (!result.Counts.Lossless())
+        printErr(u"telvora-cli: " + inputName(in) + u"：警告：" + LossText(result.Counts) + u'\n');
 }
 
 } // namespace
@@ -91,6 +108,7 @@ int RunConvert(const TParsedOptions& args)
         throw UsageError(QStringLiteral("标准输入只能用一次（方案或一个输入）"));
 
     TConvertOptions options;
+    options.Strict = args.isSet(QStringLiteral("strict"));
     for (const auto& [name, form] :
          {std::pair{QStringLiteral("input-encoding"), &options.Input},
           std::pair{QStringLiteral("output-encoding"), &options.Output}})

@@ -177,7 +177,7 @@ void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file
             return;
         }
         outcome.State = TFileOutcome::TState::Converted;
-        outcome.Replaced = result.Replaced;
+        outcome.Replaced = result.Counts.Replaced.Count;
     } catch (const std::exception& e) {
         outcome.State = TFileOutcome::TState::Failed;
         outcome.Error = errorMessage(e);

@@ -74,7 +74,8 @@ private slots:
     void convertSeveralInputs();
     void neverOverItsInputUnderAnotherName_data();
     void neverOverItsInputUnderAnotherName();
-    void convertFailureLeavesNoOutput();
+    void convertLosses_data();
+    void convertLosses();
     void progressLineOnlyOnATerminal_data();
     void progressLineOnlyOnATerminal();
     void fileNameNotUtf8();
@@ -602,19 +603,69 @@ void TestCli::neverOverItsInputUnderAnotherName()
     QCOMPARE(FileBytes(in), before);
 }
 
-void TestCli::convertFailureLeavesNoOutput()
+void TestCli::convertLosses_data()
 {
-    const QString scheme = writeScheme(u"u.dtt"_qs, 55, 1, {{0x0041, 0x0042}});
-    WriteFile(path("bad.txt"), B("A\nA\n\xFF"));
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<B>("text");
+    QTest::addColumn<QString>("loss");
+    const QString undecodable = u"1 处字节不是输入编码中的字符（第一处在第 %1 行：%2）"_qs;
+    const QString unmapped = u"1 个字符在输出的编码中没有，写成了替代字符（第一个在第 %1 行：%2）"_qs;
+    QTest::newRow("GBK lead byte before a line feed")
+        << 11 << QStringList() << B("A\n\x81\n") << undecodable.arg(u"2"_qs, u"81"_qs);
+    QTest::newRow("Big5 unassigned pair")
+        << 22 << QStringList() << B("\xA4\xA4\xA1\x80") << undecodable.arg(u"1"_qs, u"A1 80"_qs);
+    QTest::newRow("Korean Hangul that Big5 lacks")
+        << 32 << QStringList{u"--transcode"_qs} << B("x\r\n\xB0\xA1") << unmapped.arg(u"2"_qs, u"B0 A1"_qs);
+    QTest::newRow("a byte Japanese lacks") << 44 << QStringList() << B("\xFD") << undecodable.arg(u"1"_qs, u"FD"_qs);
+    QTest::newRow("invalid UTF-8") << 55 << QStringList() << B("A\nA\n\xFF") << undecodable.arg(u"3"_qs, u"FF"_qs);
+    QTest::newRow("UTF-16 lone surrogate")
+        << 55 << QStringList() << B("\xFF\xFE\x00\xD8\x41\x00", 6) << undecodable.arg(u"1"_qs, u"U+D800"_qs);
+    QTest::newRow("Thai that GBK lacks")
+        << 51 << QStringList() << QString::fromUtf8("A\u0E01").toUtf8() << unmapped.arg(u"1"_qs, u"U+0E01"_qs);
+}
+
+void TestCli::convertLosses()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, options);
+    QFETCH(B, text);
+    QFETCH(QString, loss);
+    const QString scheme = writeScheme(u"s.dtt"_qs, type, 1, {{0x2041, 0x2042}});
+    const QString in = path("in.txt");
+    WriteFile(in, text);
+    QFile::remove(path("out.txt"));
+    QFile::remove(path("new.txt"));
     WriteFile(path("kept.txt"), B("old"));
-    const Result r = runCli({u"convert"_qs, scheme, path("bad.txt"), u"-o"_qs, path("kept.txt")});
-    // The text is at fault: status 1, as for check's findings.
-    QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.err).trimmed(),
-             u"telvora-cli: " + path("bad.txt") + u"：第 3 行：无效的 UTF-8 字节序列");
+    const QStringList convert = QStringList{u"convert"_qs, scheme, in} + options;
+
+    // Converted all the same, with one warning line.
+    Result r = runCli(convert + QStringList{u"-o"_qs, path("out.txt")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: " + in + u"：警告：" + loss + u'\n');
+    const B converted = FileBytes(path("out.txt"));
+    QVERIFY(!converted.isEmpty());
+
+    // Under --strict an error: no new file, an old one kept, nothing left behind.
+    const QString error = u"telvora-cli: " + in + u"：" + loss + u'\n';
+    for (const char* target : {"new.txt", "kept.txt"}) {
+        r = runCli(convert + QStringList{u"--strict"_qs, u"-o"_qs, path(target)});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(QString::fromUtf8(r.err), error);
+    }
+    QVERIFY(!QFileInfo::exists(path("new.txt")));
     QCOMPARE(FileBytes(path("kept.txt")), B("old"));
-    QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden),
-             QStringList());
+    QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden), QStringList());
+
+    // To standard output, a file is converted in memory first: nothing is
+    // written. From standard input what was written stays; the status tells.
+    r = runCli(convert + QStringList{u"--strict"_qs});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, B());
+    r = runCli(QStringList{u"convert"_qs, scheme, u"-"_qs, u"--strict"_qs} + options, text);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: 标准输入：" + loss + u'\n');
+    QCOMPARE(r.out, converted);
 }
 
 void TestCli::fileNameNotUtf8()
