@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Form1.h"
+#include "Global.h"
 #include "OptionParser.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ int AnswerOnConsole(const TCommandLine& CommandLine)
                           u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
         return ExitOk;
     case TCommandLine::TAction::Version:
-        print(stdout, u"telvora " TELVORA_VERSION u"\n"_s);
+        print(stdout, u"telvora "_s + ProgramVersion + u'\n');
         return ExitOk;
     case TCommandLine::TAction::Usage:
         print(stderr, u"telvora: "_s + CommandLine.Problem + u"（用法见 telvora --help）\n"_s);

@@ -2,9 +2,12 @@
 #include "ui_Form1.h"
 
 #include "AtomicFile.h"
+#include "CodePage.h"
 #include "Errors.h"
 #include "GridPanel.h"
 #include "Global.h"
+
+using namespace Qt::StringLiterals;
 
 void TForm1::FormCreate()
 {
@@ -34,8 +37,15 @@ void TForm1::FormCreate()
 void TForm1::InitAboutBox()
 {
     // A missing about box costs the About command only; it says why then.
-    if (AboutBox.Load(AppDir()))
-        AboutBox.InitAboutForm(this, ProgramName, MakerWebPage());
+    if (!AboutBox.Load(AppDir()))
+        return;
+    AboutBox.InitAboutForm(this, ProgramName, MakerWebPage());
+    // The Qt the program runs on may be newer than the one it was built with.
+    QString qt = QStringLiteral("Qt " QT_VERSION_STR);
+    if (qstrcmp(qVersion(), QT_VERSION_STR) != 0)
+        qt += u"（运行于 Qt "_s + QString::fromLatin1(qVersion()) + u'）';
+    AboutBox.SetAboutDetails(u"版本 "_s + ProgramVersion + u"\n构建于 "_s + qt + u"、"_s +
+                             CodePage::libraryVersion());
 }
 
 void TForm1::FormClose()

@@ -164,6 +164,11 @@ int forCharset(int charset)
     }
 }
 
+QString libraryVersion()
+{
+    return QStringLiteral("ICU " U_ICU_VERSION);
+}
+
 int systemAnsiCodePage()
 {
 #ifdef Q_OS_WIN

@@ -96,6 +96,27 @@ std::optional<std::intptr_t> SendWindowMessage(THandle window, const TMessage& m
                                         LPARAM(message.LParam)));
 }
 
+std::optional<std::intptr_t> SendWindowData(THandle window, std::uint32_t kind,
+                                            const std::string& data, TBound)
+{
+    if (data.size() > MaxWindowData) {
+        lastError = "too much data for one window";
+        return std::nullopt;
+    }
+    if (window == 0 || !::IsWindow(toWindow(window))) {
+        lastError = "no such window";
+        return std::nullopt;
+    }
+    // The system copies the bytes into the receiver for the time it
+    // handles the message.
+    COPYDATASTRUCT copy{};
+    copy.dwData = ULONG_PTR(kind);
+    copy.cbData = DWORD(data.size());
+    copy.lpData = const_cast<char*>(data.data());
+    return std::intptr_t(
+        ::SendMessageA(toWindow(window), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)));
+}
+
 TAtom AddGlobalAtom(const std::string& text)
 {
     if (text.empty() || text.size() > 255 || text.find('\0') != std::string::npos) {
@@ -180,6 +201,14 @@ struct TWindow::TImpl
             ::SetWindowLongPtrA(window, GWLP_USERDATA, LONG_PTR(create->lpCreateParams));
         }
         auto* impl = reinterpret_cast<TImpl*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (impl && msg == WM_COPYDATA && impl->Owner->OnData) {
+            const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            if (!copy || copy->cbData > MaxWindowData || (copy->cbData > 0 && !copy->lpData))
+                return 0;
+            return LRESULT(impl->Owner->OnData(
+                std::uint32_t(copy->dwData),
+                std::string(static_cast<const char*>(copy->lpData), copy->cbData)));
+        }
         // The program's own messages; the system's go their usual way.
         if (impl && msg >= WM_USER && impl->Owner->OnMessage)
             return LRESULT(impl->Owner->OnMessage({std::uint32_t(msg), std::uintptr_t(wParam),

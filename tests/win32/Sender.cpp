@@ -2,7 +2,8 @@
 // (captions "Ostrel" and "Ostrel - x.txt") through the window services, then
 // checks finding by exact class and caption, that message 1045 with wParam 0
 // and lParam 0 arrives once and is handled before the send returns, that an
-// atom's text is read back by the receiver, and restoring.
+// atom's text is read back by the receiver, that data handed over arrives
+// whole, and restoring.
 //   sender.exe RECEIVER.EXE FOLDER
 // Prints one line per check and "N passed, M failed"; exit code 0 when all
 // passed.
@@ -98,6 +99,13 @@ int main(int argc, char* argv[])
     check(afterAtom.size() == 2 &&
               afterAtom[1] == "message 1046 0 " + std::to_string(atom) + " atom " + text,
           "the receiver read the atom's text back");
+
+    const auto handed = SendWindowData(window, 5, std::string("a\0b", 3));
+    const std::vector<std::string> afterData = linesOf(log);
+    check(handed && *handed == 9 && afterData.size() == 3 && afterData[2] == "data 5 3 a|b",
+          "data handed over arrives whole, zero bytes included, before the send returns");
+    check(!SendWindowData(window, 5, std::string(MaxWindowData + 1, 'x')),
+          "data over the limit is not sent");
 
     check(RestoreTopWindow(window), "restore reaches the window");
     check(linesOf(otherLog).empty(), "the other window received nothing");
