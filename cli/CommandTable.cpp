@@ -60,7 +60,7 @@ const QList<Command>& Commands()
          RunImport},
         {u"convert"_s,
          u"SCHEME.dtt [IN...] [-o OUT | --out-dir DIR] [--transcode] [--strict]\n"
-         u"                     [--input-encoding E] [--output-encoding E]"_s,
+         u"                     [--input-encoding E] [--output-encoding E] [--threads N]"_s,
          u"用方案转换文本"_s,
          u"不给 IN 时读标准输入；不给 -o 时写到标准输出。多个输入时必须给 --out-dir，\n"
          u"每个输出与输入同名，放在 DIR 中，绝不覆盖输入。\n"
@@ -81,7 +81,11 @@ const QList<Command>& Commands()
            u"（默认：有字节顺序标记的 UTF-16，否则 UTF-8）"_s,
            u"E"_s},
           {{u"output-encoding"_s},
-           u"后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 UTF-8）"_s, u"E"_s}},
+           u"后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 UTF-8）"_s, u"E"_s},
+          {{u"threads"_s},
+           u"同时转换一个文本的线程数（默认：本进程可用的每个处理器核心一个；\n"
+           u"1 为不另开线程）。结果与线程数无关"_s,
+           u"N"_s}},
          RunConvert},
         {u"sort"_s, u"IN OUT"_s, u"像编辑器打开后再保存那样，排序方案并写到 OUT"_s,
          u"写出的字节与编辑器打开 IN 再保存的完全相同：删除空行（删除后空单元格为一个空格），\n"

@@ -217,6 +217,8 @@ void TestCli::usageErrors_data()
     QTest::newRow("bad input encoding")
         << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--input-encoding"_qs, u"latin1"_qs}
         << u"“latin1”无效"_qs;
+    QTest::newRow("no threads")
+        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--threads"_qs, u"0"_qs} << u"--threads 的值“0”无效"_qs;
     QTest::newRow("two inputs of one name")
         << QStringList{u"convert"_qs, u"a.dtt"_qs,     u"x/t.txt"_qs,
                        u"y/t.txt"_qs, u"--out-dir"_qs, u"."_qs}
