@@ -48,7 +48,8 @@ QString withDelim(const QString& dir)
 QString decideDataRoot()
 {
     const QString appDir = AppDir();
-    if (!appDir.isEmpty() && QFileInfo(appDir).isWritable())
+    const bool installed = QFileInfo(appDir + InstallMarker).exists();
+    if (!appDir.isEmpty() && !installed && QFileInfo(appDir).isWritable())
         return appDir;
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString root = withDelim(QDir::toNativeSeparators(base + u'/' + ProgramName.toLower()));

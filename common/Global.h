@@ -37,13 +37,17 @@ inline const QString ProgramVersion = QStringLiteral(TELVORA_VERSION);
 QString AppDir();
 
 // The folders the program writes: user/ (schemes), custom/ (where Open starts)
-// and temp/ (extraction files). They lie beside the program when its folder is
-// writable (a build, an unpacked archive), as the program has always kept them.
-// Installed system-wide, the program folder is not writable, so they are the
-// user's own under the data folder (XDG: ~/.local/share/telvora/), created on
-// the first start. DataRoot() is the one place that decides; every use of
-// those folders goes through the three functions below it. Each ends with
-// PathDelim and is fixed for the life of the process.
+// and temp/ (extraction files). An installed copy (`cmake --install`, the
+// .deb) carries the marker file InstallMarker beside its executables: its
+// folders are each user's own under the data folder (XDG:
+// ~/.local/share/telvora/), created on the first start, also for root, who
+// could write the program folder (and whose files there a removal would leave
+// behind). Any other copy (a build, an unpacked archive) keeps them beside
+// itself, as the program always has, unless it may not write there. DataRoot()
+// is the one place that decides; every use of those folders goes through the
+// three functions below it. Each ends with PathDelim and is fixed for the
+// life of the process.
+inline constexpr QStringView InstallMarker = u"installed";
 QString DataRoot();
 QString UserDir();
 QString CustomDir();
