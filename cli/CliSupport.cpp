@@ -174,18 +174,24 @@ void refuseOverInput(const QString& in, const QString& out)
         RefuseOverInput(in, out);
 }
 
-std::unique_ptr<TAtomicFile> openOutput(const QString& path)
+std::unique_ptr<TAtomicFile> openOutput(const QString& path, TAtomicFile::TNaming naming)
 {
     if (isStdStream(path))
         return std::make_unique<TAtomicFile>(TAtomicFile::StandardOutput{});
-    return std::make_unique<TAtomicFile>(path);
+    return std::make_unique<TAtomicFile>(path, naming);
 }
 
-void writeWhole(const QString& path, const QByteArray& bytes)
+void writeWhole(const QString& path, const QByteArray& bytes, TAtomicFile::TNaming naming)
 {
-    const std::unique_ptr<TAtomicFile> out = openOutput(path);
+    const std::unique_ptr<TAtomicFile> out = openOutput(path, naming);
     out->write(bytes);
     out->commit();
+}
+
+void writeWhole(const TOutput& output, const QByteArray& bytes)
+{
+    writeWhole(output.path, bytes,
+               output.named ? TAtomicFile::TNaming::Given : TAtomicFile::TNaming::MadeUp);
 }
 
 } // namespace Cli

@@ -38,11 +38,13 @@ TUnicodeForm unicodeForm(const QString& option, const QString& value)
 }
 
 void convertOne(const TConversionTable& table, const TConvertOptions& options, const QString& in,
-                const QString& out)
+                const QString& out, const QString& scheme, TAtomicFile::TNaming naming)
 {
     refuseOverInput(in, out);
+    if (!isStdStream(scheme) && !isStdStream(out))
+        RefuseOverScheme(scheme, out);
     const std::unique_ptr<QIODevice> input = openInput(in);
-    const std::unique_ptr<TAtomicFile> output = openOutput(out);
+    const std::unique_ptr<TAtomicFile> output = openOutput(out, naming);
 
     const qint64 size = isStdStream(in) ? -1 : input->size();
     const bool showProgress = size > ProgressThreshold && isatty(STDERR_FILENO);
@@ -147,7 +149,9 @@ int RunConvert(const TParsedOptions& args)
                             : toFile ? args.value(QStringLiteral("output"))
                                      : QStringLiteral("-");
         try {
-            convertOne(table, options, in, out);
+            // An output named after its input in --out-dir is a name of our making.
+            convertOne(table, options, in, out, schemePath,
+                       toDir ? TAtomicFile::TNaming::MadeUp : TAtomicFile::TNaming::Given);
         } catch (const std::exception& e) {
             reportError(e);
             status = std::max(status, exitCodeOf(e));

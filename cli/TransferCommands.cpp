@@ -54,11 +54,11 @@ int RunExport(const TParsedOptions& args)
     if (a.isEmpty() || a.size() > 2)
         throw UsageError(QStringLiteral("需要 FILE.dtt [OUT]"));
     const QString in = a[0];
-    const QString out =
+    const TOutput output =
         chooseOutput(args, besideWithSuffix(in, args.isSet(QStringLiteral("csv"))
                                                     ? QStringLiteral("csv")
-                                                    : QStringLiteral("txt")))
-            .path;
+                                                    : QStringLiteral("txt")));
+    const QString out = output.path;
     const bool utf8 = utf8Option(args);
     refuseOverInput(in, out);
     const auto codes = loadScheme(in);
@@ -93,7 +93,7 @@ int RunExport(const TParsedOptions& args)
         text += field(r, false);
         text += LineEnd;
     }
-    writeWhole(out, text);
+    writeWhole(output, text);
     return ExitOk;
 }
 
@@ -156,7 +156,7 @@ int RunImport(const TParsedOptions& args)
             rows[r].back.truncate(2);
     }
     const auto codes = SavedScheme(type, rows, inputName(in));
-    writeWhole(out, codes->ToBytes());
+    writeWhole(output, codes->ToBytes());
     return ExitOk;
 }
 
