@@ -3,6 +3,7 @@
 #include "Code.h"
 #include "Codes.h"
 #include "Encoding.h"
+#include "Global.h"
 #include "SchemeType.h"
 #include "TextConverter.h"
 
@@ -93,10 +94,8 @@ std::unique_ptr<QIODevice> openInput(const QString& path)
             throw InOutError(inputName(path), file->errorString());
         return file;
     }
-    if (!QFileInfo::exists(path))
-        throw InOutError::fileNotFound(path);
-    if (QFileInfo(path).isDir())
-        throw InOutError::isFolder(path);
+    // A FIFO is read like any stream here: the tool is meant for pipes.
+    RequireFile(path);
     file->setFileName(path);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw InOutError(path, file->errorString());
@@ -129,8 +128,7 @@ std::unique_ptr<TCodes> readScheme(const QString& path, qint64* size)
         codes->FromBytes(bytes, inputName(path));
     } else {
         // The editor's Open says a folder does not exist; here it is named.
-        if (QFileInfo(path).isDir())
-            throw InOutError::isFolder(path);
+        RequireFile(path);
         codes->LoadFromFile(path);
         if (size)
             *size = QFileInfo(path).size();

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Codes.h"
 #include "Errors.h"
+#include "Global.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,9 +167,7 @@ void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file
     try {
         // Opening a FIFO with no writer would wait for ever; a file chosen in
         // the window is meant to be a plain file.
-        const QFileInfo info(file.Input);
-        if (info.exists() && !info.isDir() && !info.isFile())
-            throw InOutError(file.Input, QStringLiteral("不是普通文件，不能转换"));
+        RequireFile(file.Input, {.Special = QStringLiteral("不是普通文件，不能转换")});
         const TConvertResult result =
             ConvertFile(table, file.Input, file.Output, m_options,
                         [&](qint64 done) { m_done.store(base + done); }, &m_cancel);

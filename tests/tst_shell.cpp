@@ -180,9 +180,12 @@ void TestShell::registeredPrograms()
     }
     // The file types themselves stay the system's: its mime/ folder, alone,
     // in a data folder of its own.
-    const QString types = QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"mime"_s,
-                                                 QStandardPaths::LocateDirectory);
-    QVERIFY(!types.isEmpty());
+    // (The first data folder with a compiled database: a user's own mime/
+    // may hold no more than a package or two.)
+    const QString cache =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"mime/mime.cache"_s);
+    QVERIFY(!cache.isEmpty());
+    const QString types = QFileInfo(cache).path();
     QVERIFY(QDir().mkpath(dir.filePath(u"types"_s)));
     QVERIFY(QFile::link(types, dir.filePath(u"types/mime"_s)));
     TEnvironment env;
