@@ -4,6 +4,7 @@
 #include "Codes.h"
 #include "Encoding.h"
 #include "Global.h"
+#include "LineFormat.h"
 #include "SchemeType.h"
 #include "TextConverter.h"
 
@@ -47,9 +48,12 @@ void reportError(const std::exception& e)
 
 int exitCodeOf(const std::exception& e)
 {
-    // A text that lost characters under --strict: the data is at fault, not
-    // the files or the command line.
-    return dynamic_cast<const TextLossError*>(&e) ? ExitFindings : ExitTrouble;
+    // A text that lost characters under --strict, a table text that is not
+    // what it says, a scheme code that a UTF-8 table cannot hold: the data is
+    // at fault, not the files or the command line.
+    return dynamic_cast<const TextLossError*>(&e) || dynamic_cast<const TableTextError*>(&e)
+               ? ExitFindings
+               : ExitTrouble;
 }
 
 bool isStdStream(const QString& path)

@@ -109,6 +109,14 @@ int RunConvert(const TParsedOptions& args)
 
     TConvertOptions options;
     options.Strict = args.isSet(QStringLiteral("strict"));
+    if (args.isSet(QStringLiteral("threads"))) {
+        bool ok = false;
+        const QString value = args.value(QStringLiteral("threads"));
+        options.Threads = value.toInt(&ok);
+        if (!ok || options.Threads < 1 || options.Threads > 1024)
+            throw UsageError(
+                QStringLiteral("--threads 的值“%1”无效，应为 1 到 1024 之间的整数").arg(value));
+    }
     for (const auto& [name, form] :
          {std::pair{QStringLiteral("input-encoding"), &options.Input},
           std::pair{QStringLiteral("output-encoding"), &options.Output}})

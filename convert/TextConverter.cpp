@@ -1,20 +1,9 @@
 #include "TextConverter.h"
 
-#include "AtomicFile.h"
-#include "Global.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QIODevice>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 TextLossError::TextLossError(const QString& name, const TConvertCounts& counts)
     : TelvoraError(name, LossText(counts), name + u'：' + LossText(counts)), m_counts(counts)
@@ -119,13 +108,18 @@ TTextConverter::TTextConverter(const TConversionTable& table, const TConvertOpti
 {
 }
 
-TTextConverter::TTextConverter(const TConversionTable& table, const TTextForms& forms)
+TTextConverter::TTextConverter(const TConversionTable& table, const TTextForms& forms,
+                               bool beginsText)
     : m_table(table)
 {
-    TTextForms piece = forms;
-    piece.MarkSize = 0;
-    piece.WriteMark = false;
-    useForms(piece);
+    useForms(forms);
+    if (beginsText) {
+        m_skip = forms.MarkSize;
+        m_markPending = forms.WriteMark;
+    } else {
+        m_forms.MarkSize = 0;
+        m_forms.WriteMark = false;
+    }
 }
 
 void TTextConverter::useForms(const TTextForms& forms)
@@ -145,25 +139,30 @@ void TTextConverter::useForms(const TTextForms& forms)
 
 qsizetype TTextConverter::start(char* out)
 {
-    TTextForms forms = DetectForms(m_table, m_options, reinterpret_cast<const char*>(m_held), m_heldSize);
+    const TTextForms forms =
+        DetectForms(m_table, m_options, reinterpret_cast<const char*>(m_held), m_heldSize);
     useForms(forms);
-    auto* o = reinterpret_cast<std::uint8_t*>(out);
-    if (forms.MarkSize > 0) {
-        m_heldSize -= forms.MarkSize;
-        std::memmove(m_held, m_held + forms.MarkSize, size_t(m_heldSize));
+    m_heldSize -= forms.MarkSize;
+    std::memmove(m_held, m_held + forms.MarkSize, size_t(m_heldSize));
+    m_markPending = forms.WriteMark;
+    return writeMark(reinterpret_cast<std::uint8_t*>(out));
+}
+
+qsizetype TTextConverter::writeMark(std::uint8_t* o)
+{
+    if (!m_markPending)
+        return 0;
+    m_markPending = false;
+    if (m_forms.Output == TUnicodeForm::Utf8) {
+        o[0] = 0xEF;
+        o[1] = 0xBB;
+        o[2] = 0xBF;
+        return 3;
     }
-    if (forms.WriteMark) {
-        if (forms.Output == TUnicodeForm::Utf8) {
-            *o++ = 0xEF;
-            *o++ = 0xBB;
-            *o++ = 0xBF;
-        } else {
-            const bool little = forms.Output == TUnicodeForm::Utf16LE;
-            *o++ = little ? 0xFF : 0xFE;
-            *o++ = little ? 0xFE : 0xFF;
-        }
-    }
-    return o - reinterpret_cast<std::uint8_t*>(out);
+    const bool little = m_forms.Output == TUnicodeForm::Utf16LE;
+    o[0] = little ? 0xFF : 0xFE;
+    o[1] = little ? 0xFE : 0xFF;
+    return 2;
 }
 
 qint64 TTextConverter::countLines(const std::uint8_t* p, qsizetype size) const
@@ -475,6 +474,11 @@ qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
         }
         o += start(out);
     }
+    o += writeMark(o);
+    const qsizetype skip = std::min<qsizetype>(m_skip, size);
+    p += skip;
+    size -= skip;
+    m_skip -= int(skip);
     if (m_heldSize > 0) {
         // Complete the character held back from the last piece; it needs at
         // most four bytes, of which at least one is held.
@@ -508,6 +512,7 @@ qsizetype TTextConverter::Finish(char* out)
     auto* o = reinterpret_cast<std::uint8_t*>(out);
     if (!m_started)
         o += start(out);
+    o += writeMark(o);
     if (m_heldSize > 0) {
         const int held = m_heldSize;
         std::uint8_t tmp[16];
@@ -516,96 +521,4 @@ qsizetype TTextConverter::Finish(char* out)
         run(tmp, held, o, true);
     }
     return o - reinterpret_cast<std::uint8_t*>(out);
-}
-
-TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const QString& inName,
-                             const std::function<void(const char*, qsizetype)>& write,
-                             const TConvertOptions& options,
-                             const std::function<void(qint64)>& progress,
-                             const std::atomic<bool>* cancel)
-{
-    TTextConverter converter(table, options);
-    const qsizetype chunk = std::max<qsizetype>(options.ChunkSize, 1);
-    // Left uninitialised: only what a text really fills is ever touched.
-    const std::unique_ptr<char[]> input(new char[size_t(chunk)]);
-    const std::unique_ptr<char[]> output(new char[size_t(TTextConverter::MaxOutput(chunk))]);
-    TConvertResult result;
-    for (;;) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
-            result.Cancelled = true;
-            result.Counts = converter.Counts();
-            return result;
-        }
-        const qint64 n = in.read(input.get(), chunk);
-        if (n < 0)
-            throw InOutError(inName, in.errorString());
-        if (n == 0)
-            break;
-        result.BytesRead += n;
-        const qsizetype m = converter.Feed(input.get(), n, output.get());
-        if (m > 0)
-            write(output.get(), m);
-        result.BytesWritten += m;
-        if (progress)
-            progress(result.BytesRead);
-    }
-    const qsizetype m = converter.Finish(output.get());
-    if (m > 0)
-        write(output.get(), m);
-    result.BytesWritten += m;
-    result.Counts = converter.Counts();
-    if (options.Strict && !result.Counts.Lossless())
-        throw TextLossError(inName, result.Counts);
-    return result;
-}
-
-TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const QString& inName,
-                           TAtomicFile& out, const TConvertOptions& options,
-                           const std::function<void(qint64)>& progress,
-                           const std::atomic<bool>* cancel)
-{
-    const TConvertResult result = ConvertStream(
-        table, in, inName, [&out](const char* data, qsizetype n) { out.write(data, n); }, options,
-        progress, cancel);
-    if (result.Cancelled)
-        out.abort();
-    else
-        out.commit();
-    return result;
-}
-
-bool IsSameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a), fb(b);
-    if (!fa.exists() || !fb.exists())
-        return false;
-#ifdef Q_OS_UNIX
-    // A hard link is the same file under a name of its own, which no path
-    // comparison sees; the device and inode do.
-    struct stat sa {}, sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-        ::stat(QFile::encodeName(b).constData(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-#endif
-    return fa.canonicalFilePath() == fb.canonicalFilePath();
-}
-
-void RefuseOverInput(const QString& in, const QString& out)
-{
-    if (IsSameFile(in, out))
-        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
-}
-
-TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
-                           const QString& outPath, const TConvertOptions& options,
-                           const std::function<void(qint64)>& progress,
-                           const std::atomic<bool>* cancel)
-{
-    RequireFile(inPath);
-    RefuseOverInput(inPath, outPath);
-    QFile in(inPath);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw InOutError(inPath, in.errorString());
-    TAtomicFile out(outPath);
-    return ConvertInto(table, in, inPath, out, options, progress, cancel);
 }

@@ -82,6 +82,11 @@ private slots:
     void importRefusesMoreRowsThanASchemeHolds();
     void madeUpNamesReplaceNothing_data();
     void madeUpNamesReplaceNothing();
+    void utf8RoundTrip_data();
+    void utf8RoundTrip();
+    void utf8Export();
+    void utf8ImportRefusesWhatItCannotHold_data();
+    void utf8ImportRefusesWhatItCannotHold();
 
 private:
     QString writeScheme(const QString& name, int type, int count, const Rows& rows)
@@ -212,6 +217,8 @@ void TestCli::usageErrors_data()
     QTest::newRow("bad input encoding")
         << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--input-encoding"_qs, u"latin1"_qs}
         << u"“latin1”无效"_qs;
+    QTest::newRow("no threads")
+        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--threads"_qs, u"0"_qs} << u"--threads 的值“0”无效"_qs;
     QTest::newRow("two inputs of one name")
         << QStringList{u"convert"_qs, u"a.dtt"_qs,     u"x/t.txt"_qs,
                        u"y/t.txt"_qs, u"--out-dir"_qs, u"."_qs}
@@ -779,6 +786,98 @@ void TestCli::madeUpNamesReplaceNothing()
         QCOMPARE(err, u"telvora-cli: " + out + u"：已存在（用 --force 覆盖）\n");
     else
         QVERIFY2(err.contains(u"输出文件给了两次"), qPrintable(err));
+}
+
+void TestCli::utf8RoundTrip_data()
+{
+    QTest::addColumn<int>("type");
+    for (int front = 1; front <= 5; ++front)
+        for (int back = 1; back <= 5; ++back)
+            QTest::addRow("type %d", front * 10 + back) << front * 10 + back;
+}
+
+void TestCli::utf8RoundTrip()
+{
+    QFETCH(int, type);
+    // Characters of each encoding: one byte, two bytes, and for Unicode
+    // beyond Latin-1; empty cells and the dagger an empty Unicode cell
+    // becomes once saved.
+    const QList<QList<std::uint16_t>> samples = {
+        {},
+        {0xB0A1, 0xD6D0, 0x2041, 0xA1EA, 0x2020},         // 啊 中 A ￡ (empty)
+        {0xA4A4, 0xA440, 0x2042, 0xA1B0, 0x2020},         // 中 一 B ︵
+        {0xB0A1, 0xC7D1, 0x2043, 0xA1A4, 0x2020},         // 가 한 C ·
+        {0x82A0, 0x889F, 0x2044, 0x8140, 0x20B1},         // あ 亜 D (ideographic space) ｱ
+        {0x4E2D, 0x0041, 0x00E9, 0x20AC, 0x2020, 0xD55C}, // 中 A é € † 한
+    };
+    const auto& front = samples[type / 10];
+    const auto& back = samples[type % 10];
+    Rows rows;
+    for (qsizetype k = 0; k < 12; ++k)
+        rows << TCodePair{front[k % front.size()], back[(k + 1) % back.size()]};
+    // The scheme as the editor saves it is what a round trip must give back.
+    const QString crafted = writeScheme(u"crafted.dtt"_qs, type, int(rows.size()), rows);
+    const QString saved = path("saved.dtt"), text = path("utf8.txt"), back2 = path("again.dtt");
+    QCOMPARE(runCli({u"sort"_qs, crafted, saved}).status, 0);
+    const Result e = runCli({u"export"_qs, saved, text, u"--encoding"_qs, u"utf-8"_qs});
+    QCOMPARE(e.status, 0);
+    QVERIFY(FileBytes(text).startsWith("\xEF\xBB\xBF"));
+    QVERIFY(QByteArrayView(FileBytes(text)).isValidUtf8());
+    const Result i = runCli({u"import"_qs, text, back2, u"-t"_qs, QString::number(type),
+                             u"--encoding=UTF-8"_qs});
+    QVERIFY2(i.status == 0, i.err.constData());
+    QCOMPARE(FileBytes(back2).toHex(' '), FileBytes(saved).toHex(' '));
+}
+
+void TestCli::utf8Export()
+{
+    // GBK front, Unicode back: 啊 (B0 A1) -> 中 (U+4E2D), A -> empty.
+    const QString scheme =
+        writeScheme(u"u8.dtt"_qs, 15, 3, {{0xB0A1, 0x4E2D}, {0x2041, 0x2020}, {0xD6D0, 0x0020}});
+    const Result r = runCli({u"export"_qs, scheme, u"-"_qs, u"-e"_qs, u"utf8"_qs});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, B("\xEF\xBB\xBF" "啊,中\r\nA,†\r\n中, \r\n"));
+    // A code that is no character of its column cannot be written as text.
+    const QString lone = writeScheme(u"lone.dtt"_qs, 12, 2, {{0x2041, 0x2042}, {0x20B0, 0xA4A4}});
+    const Result bad = runCli({u"export"_qs, lone, path("lone.txt"), u"--encoding"_qs, u"utf-8"_qs});
+    QCOMPARE(bad.status, 1);
+    QCOMPARE(QString::fromUtf8(bad.err),
+             u"telvora-cli: " + lone + u"：第 2 行：前列代码 20 B0 不是 GBK 中的一个字符，不能写成 UTF-8\n");
+    QVERIFY(!QFile::exists(path("lone.txt")));
+    const Result wrong = runCli({u"export"_qs, lone, u"-"_qs, u"--encoding"_qs, u"latin1"_qs});
+    QCOMPARE(wrong.status, 2);
+    QVERIFY(wrong.err.contains("“latin1”无效"));
+}
+
+void TestCli::utf8ImportRefusesWhatItCannotHold_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<B>("text");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("invalid UTF-8 on line 2")
+        << 11 << B("A,B\r\n\xE4\xB8,C\r\n") << u"第 2 行：不是有效的 UTF-8"_qs;
+    QTest::newRow("a Korean letter for a GBK column")
+        << 15 << B("A,B\r\n한,中\r\n") << u"第 2 行：“한”（U+D55C）不是 GBK 中的字符"_qs;
+    QTest::newRow("beyond the BMP for Big5")
+        << 52 << B("A,\xF0\x9F\x98\x80\r\n") << u"第 1 行：“😀”（U+1F600）不是 Big5 中的字符"_qs;
+}
+
+void TestCli::utf8ImportRefusesWhatItCannotHold()
+{
+    QFETCH(int, type);
+    QFETCH(B, text);
+    QFETCH(QString, reason);
+    const QString in = path("bad-u8.txt"), out = path("bad-u8.dtt");
+    QFile::remove(out);
+    // Asked for, or said by the mark.
+    for (const QStringList& how : {QStringList{u"--encoding=utf-8"_qs}, QStringList{}}) {
+        WriteFile(in, how.isEmpty() ? B("\xEF\xBB\xBF") + text : text);
+        const Result r =
+            runCli(QStringList{u"import"_qs, in, out, u"--type"_qs, QString::number(type)} + how);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: " + in + u"：" + reason + u'\n');
+        QVERIFY(!QFile::exists(out));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)
