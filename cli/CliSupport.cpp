@@ -8,10 +8,13 @@
 #include "SchemeType.h"
 #include "TextConverter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace Cli {
 
@@ -176,7 +179,26 @@ std::unique_ptr<TAtomicFile> openOutput(const QString& path)
 {
     if (isStdStream(path))
         return std::make_unique<TAtomicFile>(TAtomicFile::StandardOutput{});
+    // The writer would say that it cannot make its temporary file there; the
+    // folder that is missing is what the user needs to hear.
+    const QFileInfo target(path);
+    if (!target.exists() && !target.isSymLink() && !target.dir().exists())
+        throw InOutError(path, QStringLiteral("文件夹 %1 不存在").arg(target.path()));
     return std::make_unique<TAtomicFile>(path);
+}
+
+bool isTerminal(std::FILE* stream)
+{
+    // The one place that asks the system; it is the console edge's to answer
+    // on every system.
+    return ::isatty(::fileno(stream)) == 1;
+}
+
+void refuseBinaryToTerminal(const TOutput& output)
+{
+    if (!output.named && isStdStream(output.path) && isTerminal(stdout))
+        throw InOutError(outputName(output.path),
+                         QStringLiteral("是终端，不写入二进制的方案文件（确要写到终端时给 -o -）"));
 }
 
 void writeWhole(const QString& path, const QByteArray& bytes)

@@ -65,6 +65,11 @@ void TCodes::RequireValidType(const QString& path) const
 
 void TCodes::SortByFront()
 {
+    // A Count loaded from a file is taken as it stands; entries past the
+    // record's end do not exist.
+    if (Count > Capacity)
+        throw RangeError(QStringLiteral("方案的条目数 %1 超过 %2，不能排序")
+                             .arg(QString::number(Count), QString::number(Capacity)));
     SortPairsByFront(Entries.data(), Count);
 }
 

@@ -180,12 +180,14 @@ void TestShell::registeredPrograms()
     }
     // The file types themselves stay the system's: its mime/ folder, alone,
     // in a data folder of its own.
-    // (The first data folder with a compiled database: a user's own mime/
-    // may hold no more than a package or two.)
-    const QString cache =
-        QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"mime/mime.cache"_s);
-    QVERIFY(!cache.isEmpty());
-    const QString types = QFileInfo(cache).path();
+    // (The first mime/ folder that holds a database: a user's own may hold
+    // only the packages a program added.)
+    QString types;
+    for (const QString& folder : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, u"mime"_s, QStandardPaths::LocateDirectory))
+        if (types.isEmpty() && QFile::exists(folder + u"/globs2"))
+            types = folder;
+    QVERIFY(!types.isEmpty());
     QVERIFY(QDir().mkpath(dir.filePath(u"types"_s)));
     QVERIFY(QFile::link(types, dir.filePath(u"types/mime"_s)));
     TEnvironment env;
