@@ -62,8 +62,10 @@ const QList<Command>& Commands()
          u"SCHEME.dtt [IN...] [-o OUT | --out-dir DIR] [--transcode] [--strict]\n"
          u"                     [--input-encoding E] [--output-encoding E] [--threads N]"_s,
          u"用方案转换文本"_s,
-         u"不给 IN 时读标准输入；不给 -o 时写到标准输出。多个输入时必须给 --out-dir，\n"
-         u"每个输出与输入同名，放在 DIR 中，绝不覆盖输入。\n"
+         u"不给 IN 时读标准输入。输入依次转换：不给 -o 时按顺序接在一起写到标准输出\n"
+         u"（像 cat 那样，一个输入出错不影响其他输入）；给 -o OUT 时一起写成一个文件 OUT\n"
+         u"（任何一个输入出错时什么也不写）；给 --out-dir DIR 时每个输出与输入同名，\n"
+         u"放在 DIR 中（一个输入出错不影响其他输入）。绝不覆盖输入。\n"
          u"输出中无法表示的字符写成替代字符，不是输入编码中字符的字节照原样写出\n"
          u"（需要转换时写成 U+FFFD 或替代字符）；有这两种情况时在标准错误上给出\n"
          u"一行警告（个数、第一处的行号和代码），退出码仍为 0。\n"

@@ -113,6 +113,7 @@ int RunImport(const TParsedOptions& args)
     const QString in = a[0];
     const TOutput output = chooseOutput(args, besideWithSuffix(in, QStringLiteral("dtt")));
     const QString out = output.path;
+    refuseBinaryToTerminal(output);
 
     const bool utf8Asked = utf8Option(args);
     refuseOverInput(in, out);

@@ -4,6 +4,7 @@
 #include "TextConverter.h"
 
 #include "AtomicFile.h"
+#include "Global.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -420,11 +421,7 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const std::function<void(qint64)>& progress,
                            const std::atomic<bool>* cancel, TAtomicFile::TNaming naming)
 {
-    const QFileInfo info(inPath);
-    if (!info.exists())
-        throw InOutError::fileNotFound(inPath);
-    if (info.isDir())
-        throw InOutError::isFolder(inPath);
+    RequireFile(inPath);
     RefuseOverInput(inPath, outPath);
     QFile in(inPath);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Codes.h"
 #include "Errors.h"
+#include "Global.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,9 +167,7 @@ void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file
     try {
         // Opening a FIFO with no writer would wait for ever; a file chosen in
         // the window is meant to be a plain file.
-        const QFileInfo info(file.Input);
-        if (info.exists() && !info.isDir() && !info.isFile())
-            throw InOutError(file.Input, QStringLiteral("不是普通文件，不能转换"));
+        RequireFile(file.Input, {.Special = QStringLiteral("不是普通文件，不能转换")});
         RefuseOverScheme(m_schemePath, file.Output);
         // "<name>.<scheme>.<ext>" is our making: a link planted under it is
         // never followed, and a free name stays ours until the file is whole.

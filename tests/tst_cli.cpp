@@ -72,6 +72,11 @@ private slots:
     void checkEntriesAfterCount();
     void standardStreams();
     void convertSeveralInputs();
+    void severalInputsJoined_data();
+    void severalInputsJoined();
+    void missingOutputFolderIsNamed_data();
+    void missingOutputFolderIsNamed();
+    void binarySchemeNotToATerminalUnasked();
     void neverOverItsInputUnderAnotherName_data();
     void neverOverItsInputUnderAnotherName();
     void convertNeverOverItsScheme_data();
@@ -210,9 +215,6 @@ void TestCli::usageErrors_data()
     QTest::newRow("flag given twice")
         << QStringList{u"check"_qs, u"a.dtt"_qs, u"--json"_qs, u"--json"_qs}
         << u"选项 --json 只能给一次"_qs;
-    QTest::newRow("two inputs, no folder")
-        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"x"_qs, u"y"_qs}
-        << u"多个输入时需要 --out-dir"_qs;
     QTest::newRow("-o with --out-dir")
         << QStringList{u"convert"_qs, u"a.dtt"_qs,     u"x"_qs, u"-o"_qs,
                        u"y"_qs,       u"--out-dir"_qs, u"."_qs}
@@ -567,6 +569,96 @@ void TestCli::convertSeveralInputs()
     QCOMPARE(FileBytes(scheme), schemeBytes);
     QCOMPARE(runCli({u"import"_qs, path("in/a.txt"), path("in/a.txt"), u"--type=12"_qs}).status, 2);
     QCOMPARE(FileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
+}
+
+void TestCli::severalInputsJoined_data()
+{
+    QTest::addColumn<QString>("output"); // "-" or a file name
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<B>("joined"); // standard output, or the file afterwards
+    QTest::addColumn<int>("status");
+    const B a("\xA4\xA4" "a"), b("b\xA4\xA4");
+    QTest::newRow("standard output, in order") << u"-"_qs << QStringList{u"a"_qs, u"b"_qs} << a + b << 0;
+    QTest::newRow("standard output, one missing")
+        << u"-"_qs << QStringList{u"b"_qs, u"missing"_qs, u"a"_qs} << b + a << 2;
+    QTest::newRow("-o FILE, in order") << u"joined.txt"_qs << QStringList{u"a"_qs, u"b"_qs} << a + b << 0;
+    QTest::newRow("-o FILE, one missing: nothing written")
+        << u"joined.txt"_qs << QStringList{u"a"_qs, u"missing"_qs, u"b"_qs} << B("old") << 2;
+    QTest::newRow("-o FILE that is an input")
+        << u"b"_qs << QStringList{u"a"_qs, u"b"_qs} << B("b\xB0\xA1") << 2;
+}
+
+void TestCli::severalInputsJoined()
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, inputs);
+    QFETCH(B, joined);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString scheme = testkit::WriteScheme(dir.filePath(u"g.dtt"_qs), 12, {{0xB0A1, 0xA4A4}});
+    WriteFile(dir.filePath(u"a"_qs), B("\xB0\xA1" "a"));
+    WriteFile(dir.filePath(u"b"_qs), B("b\xB0\xA1"));
+    if (output != u"-" && !inputs.contains(output))
+        WriteFile(dir.filePath(output), B("old"));
+    QStringList args{u"convert"_qs, scheme};
+    args += inputs;
+    if (output != u"-")
+        args << u"-o"_qs << output;
+    const Result r = runCli(args, {}, dir.path());
+    QCOMPARE(r.status, status);
+    QCOMPARE(output == u"-" ? r.out : FileBytes(dir.filePath(output)), joined);
+    if (inputs.contains(u"missing"_qs))
+        QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: missing：不存在\n"_qs);
+    else if (status != 0)
+        QVERIFY2(r.err.contains("输出文件就是输入文件"), r.err.constData());
+}
+
+void TestCli::missingOutputFolderIsNamed_data()
+{
+    QTest::addColumn<QStringList>("args");
+    const QString scheme = u"s.dtt"_qs;
+    QTest::newRow("convert -o") << QStringList{u"convert"_qs, scheme, u"t.txt"_qs, u"-o"_qs,
+                                               u"nowhere/sub/out.txt"_qs};
+    QTest::newRow("export OUT") << QStringList{u"export"_qs, scheme, u"nowhere/sub/out.txt"_qs};
+    QTest::newRow("sort OUT") << QStringList{u"sort"_qs, scheme, u"nowhere/sub/out.txt"_qs};
+}
+
+void TestCli::missingOutputFolderIsNamed()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    testkit::WriteScheme(dir.filePath(u"s.dtt"_qs), 11, {{0x2041, 0x2042}});
+    WriteFile(dir.filePath(u"t.txt"_qs), B("A"));
+    const Result r = runCli(args, {}, dir.path());
+    QCOMPARE(r.status, 2);
+    QCOMPARE(QString::fromUtf8(r.err),
+             u"telvora-cli: nowhere/sub/out.txt：文件夹 nowhere/sub 不存在\n"_qs);
+}
+
+void TestCli::binarySchemeNotToATerminalUnasked()
+{
+    // script(1) gives the command a terminal for its standard streams.
+    const QString text = path("term.txt");
+    WriteFile(text, B("A,B\r\n"));
+    const auto onTerminal = [&](const QString& args) {
+        QProcess p;
+        p.start(u"script"_qs, {u"-qec"_qs,
+                               QStringLiteral(TELVORA_CLI) + u" import - --type 11 " + args +
+                                   u" < " + text,
+                               u"/dev/null"_qs});
+        p.waitForFinished(60000);
+        return std::pair{p.exitCode(), p.readAllStandardOutput()};
+    };
+    const auto [refused, said] = onTerminal({});
+    QCOMPARE(refused, 2);
+    QVERIFY2(said.contains("标准输出：是终端，不写入二进制的方案文件"), said.constData());
+    const auto [written, bytes] = onTerminal(u"-o -"_qs);
+    QCOMPARE(written, 0);
+    QVERIFY(bytes.size() >= TCodes::FileSize);
+    // Not a terminal: a pipe takes the scheme as ever.
+    const Result piped = runCli({u"import"_qs, u"-"_qs, u"--type"_qs, u"11"_qs}, B("A,B\r\n"));
+    QCOMPARE(piped.status, 0);
+    QCOMPARE(piped.out.size(), TCodes::FileSize);
 }
 
 void TestCli::neverOverItsInputUnderAnotherName_data()
