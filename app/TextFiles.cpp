@@ -55,7 +55,7 @@ void TForm1::mn_OpenTxtClick(QObject* Sender)
 
     // All of the file is read and split before the table changes.
     const TGridPanel::TRowsText rows =
-        ImportRows(ReadWholeFile(*path), CodePage::systemAnsiCodePage());
+        ImportRows(*GridPanel, ReadWholeFile(*path), CodePage::systemAnsiCodePage(), *path);
     GridPanel->AppendRows(rows);
     // The last row became current while still empty and was filled after:
     // the boxes show what it holds now, or 确认修改 would empty it.

@@ -4,6 +4,7 @@
 #include "TextConverter.h"
 
 #include "AtomicFile.h"
+#include "Global.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -409,20 +410,22 @@ void RefuseOverInput(const QString& in, const QString& out)
         throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
 }
 
+void RefuseOverScheme(const QString& scheme, const QString& out)
+{
+    if (IsSameFile(scheme, out))
+        throw InOutError(out, QStringLiteral("输出文件就是所用的方案文件，不能覆盖方案"));
+}
+
 TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const QString& outPath, const TConvertOptions& options,
                            const std::function<void(qint64)>& progress,
-                           const std::atomic<bool>* cancel)
+                           const std::atomic<bool>* cancel, TAtomicFile::TNaming naming)
 {
-    const QFileInfo info(inPath);
-    if (!info.exists())
-        throw InOutError::fileNotFound(inPath);
-    if (info.isDir())
-        throw InOutError::isFolder(inPath);
+    RequireFile(inPath);
     RefuseOverInput(inPath, outPath);
     QFile in(inPath);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw InOutError(inPath, in.errorString());
-    TAtomicFile out(outPath);
+    TAtomicFile out(outPath, naming);
     return ConvertInto(table, in, inPath, out, options, progress, cancel);
 }
