@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AtomicFile.h"
 #include "ConversionTable.h"
 #include "ConvertCounts.h"
 #include "Errors.h"
@@ -33,8 +34,13 @@ struct TConvertOptions
     // How it is written when the back column is Unicode. Auto: the form it
     // was read in, UTF-8 when the front column is double-byte.
     TUnicodeForm Output = TUnicodeForm::Auto;
-    // Bytes read at a time; memory is a few times this, whatever the text.
+    // Bytes read at a time, and the size of the pieces that threads convert
+    // side by side; memory is a few times this for each thread, whatever the
+    // text.
     qsizetype ChunkSize = 256 * 1024;
+    // Threads that convert one text: 0 for one a core (of those this process
+    // may use), 1 for none besides the caller's.
+    int Threads = 0;
     // A text that loses characters (unmapped or undecodable) is an error
     // (TextLossError) once it has been read to its end, and an atomic output
     // is then not written.
@@ -64,10 +70,10 @@ class TTextConverter
 {
 public:
     TTextConverter(const TConversionTable& table, const TConvertOptions& options);
-    // For a part of a text that begins at a character and after the text's
-    // byte-order mark, with the forms of the whole text: no mark is looked
-    // for or written.
-    TTextConverter(const TConversionTable& table, const TTextForms& forms);
+    // For a text whose forms are known (DetectForms): BeginsText for its
+    // first part (its mark is skipped and the output's written), else a part
+    // that begins at a character after the mark.
+    TTextConverter(const TConversionTable& table, const TTextForms& forms, bool beginsText);
 
     // The room Feed and Finish need in Out for Size bytes of input.
     static qsizetype MaxOutput(qsizetype size) { return 3 * (size + 8) + 16; }
@@ -91,6 +97,7 @@ private:
     enum Kind { KindReplaced, KindUnmapped, KindUndecodable };
 
     qsizetype start(char* out);
+    qsizetype writeMark(std::uint8_t* o);
     void useForms(const TTextForms& forms);
     qsizetype run(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
     qsizetype runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
@@ -112,6 +119,8 @@ private:
     const TEntryTable* m_entries = nullptr;
     // Undecodable bytes go out as read: the output is the input's own form.
     bool m_undecodableAsRead = false;
+    int m_skip = 0;            // bytes of the input's mark still to skip
+    bool m_markPending = false; // the output's mark is still to write
     std::uint8_t m_held[8] = {};
     int m_heldSize = 0;
     TConvertCounts m_counts;
@@ -133,18 +142,25 @@ struct TConvertResult
 };
 
 // Reads In to its end, in pieces of Options.ChunkSize, and hands the
-// converted text to Write piece by piece (Write throws on failure). Progress,
-// when given, gets the bytes read so far after every piece; Cancel, when
-// given and set, stops before the next piece with Cancelled set (what was
-// written is the caller's to discard). Throws TextLossError at the end under
-// Options.Strict. Safe to run off the GUI thread.
+// converted text to Write piece by piece, in order (Write throws on
+// failure). A text of more than one piece is converted by Options.Threads
+// threads side by side, each piece cut where no character is cut (after a
+// byte that is neither a lead nor a trail byte, before a byte that begins a
+// UTF-8 character, between two UTF-16 units that are not a surrogate pair):
+// the output and the counts are the same whatever the threads. Progress, when
+// given, gets the bytes whose output was written so far after every piece;
+// Cancel, when given and set, stops before the next piece with Cancelled set
+// (what was written is the caller's to discard). Throws TextLossError at the
+// end under Options.Strict.
+//
+// Threads: may be called from any thread; its own threads are joined before
+// it returns or throws. Write and Progress are called on the calling thread
+// only.
 TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const QString& inName,
                              const std::function<void(const char*, qsizetype)>& write,
                              const TConvertOptions& options = {},
                              const std::function<void(qint64)>& progress = {},
                              const std::atomic<bool>* cancel = nullptr);
-
-class TAtomicFile;
 
 // ConvertStream into an atomic writer, which is committed at the end; an
 // error, a refused loss or a cancel aborts it, so the target stays as it was.
@@ -155,10 +171,13 @@ TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const Q
 
 // One file into another, written atomically. Refuses (InOutError) an input
 // that is missing or a folder, and an output that is the input itself.
+// Naming says whether the output's name was made up by the program (then
+// never followed as a link, and taken only while free).
 TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const QString& outPath, const TConvertOptions& options = {},
                            const std::function<void(qint64)>& progress = {},
-                           const std::atomic<bool>* cancel = nullptr);
+                           const std::atomic<bool>* cancel = nullptr,
+                           TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
 
 // Whether two paths name one existing file (hard and symbolic links and relative
 // names resolved).
@@ -167,3 +186,7 @@ bool IsSameFile(const QString& a, const QString& b);
 // Refuses (InOutError naming Out) to write Out when it is the file In: the
 // output would overwrite the input while it is read.
 void RefuseOverInput(const QString& in, const QString& out);
+
+// Refuses (InOutError naming Out) to write a conversion's output over the
+// scheme it converts with (under any name, hard links included).
+void RefuseOverScheme(const QString& scheme, const QString& out);

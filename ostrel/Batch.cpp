@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Codes.h"
 #include "Errors.h"
+#include "Global.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,6 +274,10 @@ void TBatchRun::Run()
         }
     };
     const unsigned threads = unsigned(std::min<size_t>(m_workers, std::max<size_t>(todo.size(), 1)));
+    // The core splits a large text across threads of its own: the cores
+    // left over by the files converted at once go to each of them.
+    if (m_options.Threads == 0)
+        m_options.Threads = int(std::max(1u, m_workers / threads));
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t)
         helpers.emplace_back(work);
@@ -292,11 +297,12 @@ void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file
     try {
         // Opening a FIFO with no writer would wait for ever; a file chosen in
         // the window is meant to be a plain file.
-        const QFileInfo info(file.Input);
-        if (info.exists() && !info.isDir() && !info.isFile())
-            throw InOutError(file.Input, QStringLiteral("不是普通文件，不能转换"));
-        const TConvertResult result =
-            ConvertFile(table, file.Input, file.Output, m_options, progress, &m_cancel);
+        RequireFile(file.Input, {.Special = QStringLiteral("不是普通文件，不能转换")});
+        RefuseOverScheme(m_schemePath, file.Output);
+        // "<name>.<scheme>.<ext>" is our making: a link planted under it is
+        // never followed, and a free name stays ours until the file is whole.
+        const TConvertResult result = ConvertFile(table, file.Input, file.Output, m_options,
+                                                  progress, &m_cancel, TAtomicFile::TNaming::MadeUp);
         if (result.Cancelled) {
             outcome.State = TFileOutcome::TState::Cancelled;
         } else {

@@ -40,7 +40,7 @@ TPreview MakePreview(const TConversionTable& table, const TConvertOptions& optio
     // A converter for the text after its mark, fed a byte at a time: each
     // time it writes something (or counts a character it deletes), the bytes
     // fed since are one character, and what it wrote is what became of it.
-    TTextConverter converter(table, forms);
+    TTextConverter converter(table, forms, false);
     const int frontPage = table.FrontCodePage(), backPage = table.BackCodePage();
     // What one byte may complete: a character held back and this byte.
     std::vector<char> out(size_t(TTextConverter::MaxOutput(1)));

@@ -58,6 +58,7 @@ private slots:
     void exportLines();
     void sortIsOpenThenSave_data();
     void sortIsOpenThenSave();
+    void utf8ImportRefusedLeavesTheTable();
 
 private:
     QTemporaryDir m_dir;
@@ -86,6 +87,10 @@ void TestCliEditor::import_data()
                   "  Z,");
     for (int type : {11, 12, 15, 25, 51, 53, 55})
         QTest::addRow("type %d", type) << type << mixed;
+    // A text with the UTF-8 mark is UTF-8 to both, for every kind of column.
+    const B utf8("\xEF\xBB\xBF" "啊,中\r\nA,B\r\n中文,國\r\n,x\r\n一,\r\n  Z,國");
+    for (int type : {11, 12, 15, 51, 55})
+        QTest::addRow("UTF-8 with its mark, type %d", type) << type << utf8;
     QTest::newRow("last row blank only once cut") << 12 << B("A,B\r\n  Q,  R");
     QTest::newRow("every row blank") << 15 << B(" , \r\n\r\n\t,\r\n");
     QTest::newRow("every row blank, Unicode") << 55 << B(" , \r\n,");
@@ -203,6 +208,34 @@ void TestCliEditor::sortIsOpenThenSave()
     QCOMPARE(runCli({u"sort"_s, scheme, byCli}, &err), 0);
     QVERIFY2(err.isEmpty(), err.constData());
     QCOMPARE(FileBytes(byCli).toHex(' '), FileBytes(byEditor).toHex(' '));
+}
+
+void TestCliEditor::utf8ImportRefusedLeavesTheTable()
+{
+    // 한 is no GBK character: the editor says so and keeps its table, as the
+    // command line refuses the same file.
+    const QString in = m_dir.filePath(u"hangul.txt"_s);
+    QFile f(in);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("\xEF\xBB\xBF" "A,B\r\n中,한\r\n");
+    f.close();
+    {
+        TWindow w;
+        chooseType(w, 15); // the back column is Unicode: 한 fits there
+        w.dialogs.ChoosePath(in);
+        w.click(u"mn_OpenTxt");
+        QCOMPARE(w.dialogs.ShownOf(TScriptedDialogs::TKind::Error).size(), 0);
+        QCOMPARE(w.table.RowCount(), 102);
+    }
+    TWindow w;
+    const QStringList before = WindowState(w.form);
+    w.dialogs.ChoosePath(in);
+    w.click(u"mn_OpenTxt");
+    const auto errors = w.dialogs.ShownOf(TScriptedDialogs::TKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors[0].Text, in + u": 第 2 行：“한”（U+D55C）不是 GBK 中的字符"_s);
+    QCOMPARE(WindowState(w.form), before);
+    QCOMPARE(runCli({u"import"_s, in, m_dir.filePath(u"hangul.dtt"_s), u"--type=11"_s}), 1);
 }
 
 QTEST_MAIN(TestCliEditor)

@@ -16,6 +16,7 @@
 using B = QByteArray;
 using Rows = QList<TCodePair>;
 Q_DECLARE_METATYPE(TUnicodeForm)
+Q_DECLARE_METATYPE(QList<QByteArray>)
 
 namespace {
 
@@ -87,6 +88,9 @@ private slots:
     void refusedSchemes_data();
     void refusedSchemes();
     void roundTripThroughSwappedScheme();
+    void threadsGiveTheSameText_data();
+    void threadsGiveTheSameText();
+    void streamProgressAndCancel_data();
     void streamProgressAndCancel();
     void fileWrittenWholeOrNotAtAll();
 };
@@ -330,22 +334,113 @@ void TestConvert::roundTripThroughSwappedScheme()
     QCOMPARE(convert(t2, there1, 777, {}), text);
 }
 
+void TestConvert::threadsGiveTheSameText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("transcode");
+    QTest::addColumn<TUnicodeForm>("output");
+    QTest::addColumn<QList<B>>("fragments");
+    const auto A = TUnicodeForm::Auto;
+    // Texts made of these at random: characters of every length, the bytes
+    // a piece may be cut after or before, and what counts as lost.
+    const QList<B> gbk = {B("A"), B("a"), B("\n"), B("\r\n"), B(" "), B("\xB0\xA1"), B("\xD6\xD0"),
+                          B("\x81\x40"), B("\x81"), B("\xA1\xEB"), B("\x80"), B("\xFF")};
+    const QList<B> big5 = {B("A"), B("\n"), B("\xA4\xA4"), B("\xA1\x80"), B("\xA4"), B("\xF9\xFE")};
+    const QList<B> utf8 = {B("A"), B("\n"), B("\xE4\xB8\xAD"), B("\xC3\xA9"), B("\xF0\x9F\x98\x80"),
+                           B("\xE4\xB8"), B("\x80"), B("\xED\xA0\x80"), B("\xF4\x90"), B("\xEF\xBB\xBF")};
+    const QList<B> utf16 = {B("A\0", 2), B("\n\0", 2), B("\x2D\x4E", 2), B("\x3D\xD8\x00\xDE", 4),
+                            B("\x00\xD8", 2), B("\x00\xDC", 2), B("\x0A\x4E", 2)};
+    QTest::newRow("GBK to Big5") << 12 << false << A << gbk;
+    QTest::newRow("GBK to Big5, transcoded") << 12 << true << A << gbk;
+    QTest::newRow("GBK to UTF-16LE") << 15 << false << TUnicodeForm::Utf16LE << gbk;
+    QTest::newRow("Big5 to GBK") << 21 << true << A << big5;
+    QTest::newRow("UTF-8 to UTF-8") << 55 << false << A << utf8;
+    QTest::newRow("UTF-8 to GBK") << 51 << false << A << utf8;
+    QTest::newRow("UTF-16LE to UTF-8") << 55 << false << TUnicodeForm::Utf8 << utf16;
+}
+
+void TestConvert::threadsGiveTheSameText()
+{
+    QFETCH(int, type);
+    QFETCH(bool, transcode);
+    QFETCH(TUnicodeForm, output);
+    QFETCH(QList<B>, fragments);
+    const Rows rows = type / 10 == 5 ? Rows{{0x0041, 0x0042}, {0x4E2D, 0x570B}, {0x00E9, 0x2020}}
+                                     : Rows{{0x2041, 0x2042}, {0xB0A1, 0xA4A4}, {0xA4A4, 0xB0A1}};
+    const auto s = scheme(type, rows);
+    const TConversionTable table(*s, QStringLiteral("s.dtt"), transcode);
+    QRandomGenerator rng(5);
+    B text = type / 10 == 5 && fragments[0].size() == 2 ? B("\xFF\xFE") : B();
+    while (text.size() < 12000)
+        text += fragments[rng.bounded(quint32(fragments.size()))];
+
+    const auto run = [&](int threads, qsizetype chunk, TConvertCounts& counts) {
+        B source = text;
+        QBuffer in(&source);
+        in.open(QIODevice::ReadOnly);
+        TConvertOptions o;
+        o.Output = output;
+        o.Threads = threads;
+        o.ChunkSize = chunk;
+        B out;
+        const TConvertResult r = ConvertStream(
+            table, in, QStringLiteral("t.txt"), [&](const char* d, qsizetype n) { out.append(d, n); }, o);
+        counts = r.Counts;
+        return out;
+    };
+    TConvertCounts whole;
+    const B expected = run(1, 1 << 20, whole);
+    QVERIFY(whole.Replaced.Count > 0 && whole.Undecodable.Count > 0);
+    qint64 lines = 0; // line feeds: bytes 0x0A, in UTF-16 the units 0x000A
+    if (text.startsWith("\xFF\xFE")) {
+        for (qsizetype i = 0; i + 1 < text.size(); i += 2)
+            lines += text[i] == '\n' && text[i + 1] == 0;
+    } else {
+        lines = text.count('\n');
+    }
+    QCOMPARE(whole.Lines, lines);
+    TConvertOptions direct;
+    direct.Output = output;
+    TConvertCounts once;
+    QCOMPARE(convert(table, text, 0, direct, &once), expected);
+    QVERIFY(once == whole);
+    for (int threads : {2, 3, 8})
+        for (qsizetype chunk : {1, 2, 7, 4096}) {
+            TConvertCounts counts;
+            const B out = run(threads, chunk, counts);
+            QVERIFY2(out == expected, qPrintable(QStringLiteral("%1 threads, pieces of %2").arg(threads).arg(chunk)));
+            QCOMPARE(describe(counts), describe(whole));
+            QVERIFY(counts == whole);
+        }
+}
+
+void TestConvert::streamProgressAndCancel_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("four threads") << 4;
+}
+
 void TestConvert::streamProgressAndCancel()
 {
+    QFETCH(int, threads);
     const auto s = scheme(11, {{0x2041, 0x2042}});
     const TConversionTable table(*s, QStringLiteral("s.dtt"), false);
-    B text(10000, 'A');
+    // Lines of ten bytes: the pieces of 1000 bytes end at a line feed.
+    B text = B("AAAAAAAAA\n").repeated(1000);
     QBuffer in(&text);
     in.open(QIODevice::ReadOnly);
     TConvertOptions o;
     o.ChunkSize = 1000;
+    o.Threads = threads;
     B out;
     QList<qint64> seen;
     TConvertResult r = ConvertStream(
         table, in, QStringLiteral("t.txt"), [&](const char* d, qsizetype n) { out.append(d, n); },
         o, [&](qint64 done) { seen << done; });
-    QCOMPARE(out, B(10000, 'B'));
-    QCOMPARE(r.Counts.Replaced.Count, 10000);
+    QCOMPARE(out, B("BBBBBBBBB\n").repeated(1000));
+    QCOMPARE(r.Counts.Replaced.Count, 9000);
+    QCOMPARE(r.Counts.Lines, 1000);
     QCOMPARE(r.BytesRead, 10000);
     QCOMPARE(r.BytesWritten, 10000);
     QVERIFY(!r.Cancelled);
@@ -385,7 +480,7 @@ void TestConvert::fileWrittenWholeOrNotAtAll()
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : B("<none>");
     };
-    write(in, B(5000, 'A'));
+    write(in, B("AAAAAAAAA\n").repeated(500));
     write(out, B("old"));
     TConvertOptions o;
     o.ChunkSize = 1000;
@@ -402,8 +497,8 @@ void TestConvert::fileWrittenWholeOrNotAtAll()
 
     r = ConvertFile(table, in, out, o);
     QVERIFY(!r.Cancelled);
-    QCOMPARE(r.Counts.Replaced.Count, 5000);
-    QCOMPARE(read(out), B(5000, 'B'));
+    QCOMPARE(r.Counts.Replaced.Count, 4500);
+    QCOMPARE(read(out), B("BBBBBBBBB\n").repeated(500));
 
     // A loss is refused under Strict once the text is read: the old output stays.
     write(in, B(3000, 'A') + B("\n\x81\n") + B(3000, 'A'));
@@ -417,7 +512,7 @@ void TestConvert::fileWrittenWholeOrNotAtAll()
         QCOMPARE(e.message(), dir.filePath(QStringLiteral("in.txt")) +
                                   u"：1 处字节不是输入编码中的字符（第一处在第 2 行：81）"_qs);
     }
-    QCOMPARE(read(out), B(5000, 'B'));
+    QCOMPARE(read(out), B("BBBBBBBBB\n").repeated(500));
     QCOMPARE(leftovers(), (QStringList{QStringLiteral("in.txt"), QStringLiteral("out.txt")}));
     o.Strict = false;
     r = ConvertFile(table, in, out, o);

@@ -227,6 +227,7 @@ private slots:
     void outputIsNeverWrittenOverAnInputAndSecondNamesAreSkipped();
     void existingOutputsAreReplacedOnlyOnYes_data();
     void existingOutputsAreReplacedOnlyOnYes();
+    void outputNeverThroughALinkNorOverTheScheme();
     void failingFilesDoNotStopTheOthersAndSummaryCounts();
     void cancelledConversionLeavesNoPartialOutput();
     void cancelAsTheLastFileFinishesSaysItWasKept();
@@ -625,6 +626,34 @@ void TestOstrel::existingOutputsAreReplacedOnlyOnYes()
                                        u"：输出文件 "_s + path(u"old.s.txt"_s) +
                                        u" 已经存在，按选择保留，没有转换"_s),
                  qPrintable(summaryOf(w)));
+}
+
+void TestOstrel::outputNeverThroughALinkNorOverTheScheme()
+{
+    // The output names are predictable: someone may have put a link under
+    // one (to a file of ours elsewhere), or a second name of the scheme.
+    writeScheme(m_user + u"/s.dtt"_s, 11, 1);
+    const QByteArray scheme = readFile(m_user + u"/s.dtt"_s);
+    QVERIFY(QDir().mkpath(path(u"in"_s)));
+    writeFile(path(u"in/a.txt"_s), "AA");
+    writeFile(path(u"in/b.txt"_s), "AA");
+    writeFile(path(u"elsewhere.txt"_s), "mine");
+    QVERIFY(QFile::link(path(u"elsewhere.txt"_s), path(u"in/a.s.txt"_s)));
+    QVERIFY(::link(QFile::encodeName(m_user + u"/s.dtt"_s).constData(),
+                   QFile::encodeName(path(u"in/b.s.txt"_s)).constData()) == 0);
+
+    TScriptedDialogs dialogs;
+    // Both names are taken: the question comes first.
+    dialogs.Answer(TAnswer::Yes);
+    TOstrelWindow w(userOnly(m_user));
+    chooseScheme(w, u"s.dtt"_s);
+    dropFiles(w, {path(u"in/a.txt"_s), path(u"in/b.txt"_s)});
+    const QString summary = convertAndWait(w);
+    QVERIFY2(summary.contains(u"失败 2 个文件"_s), qPrintable(summary));
+    QVERIFY2(summary.contains(u"符号链接"_s), qPrintable(summary));
+    QVERIFY2(summary.contains(u"方案文件"_s), qPrintable(summary));
+    QCOMPARE(readFile(path(u"elsewhere.txt"_s)), QByteArray("mine"));
+    QCOMPARE(readFile(m_user + u"/s.dtt"_s), scheme);
 }
 
 void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,17 +45,13 @@ B schemeBytes(int type, int rows, std::uint16_t seed)
     return FileBytes(path);
 }
 
-// Our temporaries in Folder, made two minutes old: what a save killed a
-// while ago would have left.
-QStringList ageOwnTemporaries(const QString& folder)
+// Our temporaries in Folder.
+QStringList ownTemporaries(const QString& folder)
 {
     QStringList found;
-    for (const QString& name : FolderEntries(folder)) {
-        if (!TAtomicFile::isOwnTemporaryName(QFile::encodeName(name)))
-            continue;
-        found << name;
-        MakeOld(folder + u'/' + name, 120);
-    }
+    for (const QString& name : FolderEntries(folder))
+        if (TAtomicFile::isOwnTemporaryName(name))
+            found << name;
     return found;
 }
 
@@ -289,7 +286,7 @@ void TestSaveFaults::killedAtEachStep()
                          cli);
     QCOMPARE(r.status, -1);
     QCOMPARE(FileBytes(out), replaced ? m_new : m_old);
-    const QStringList left = ageOwnTemporaries(dir);
+    const QStringList left = ownTemporaries(dir);
     QCOMPARE(left.size(), replaced ? 0 : 1);
 
     // The next save, into the same folder, clears what the killed one left.
@@ -381,26 +378,41 @@ void TestSaveFaults::editorSaveRefused()
 
 void TestSaveFaults::editorStartRemovesLeftovers()
 {
-    // What a killed save left in the scheme folder: ours when old, and
-    // everything else kept.
+    // What killed saves left in the program's folders: our temporaries go
+    // however young they are, unless a save still holds one; a backup is
+    // the only whole copy of a file and stays, and the start says where.
     const QString folder = UserDir();
+    for (const QString& f : {UserDir(), CustomDir(), TempDir()})
+        QVERIFY(QDir().mkpath(f));
     const QString ours = folder + u".tvrkilled01.tmp"_s;
-    const QString young = folder + u".tvryoung001.tmp"_s;
+    const QString inTemp = TempDir() + u".tvrkilled02.tmp"_s;
     const QString theirs = folder + u"tvrkilled01.tmp"_s;
-    for (const QString& p : {ours, young, theirs})
+    const QString backup = CustomDir() + u".s.dtt.telvora-backup"_s;
+    for (const QString& p : {ours, inTemp, theirs, backup})
         WriteFile(p, m_new.left(1000));
-    ageOwnTemporaries(folder);
-    MakeOld(theirs, 120);
-    MakeOld(young, 0);
+    std::optional<TAtomicFile> live(std::in_place, folder + u"live.dtt"_s);
+    live->write(m_new);
+    QStringList held = ownTemporaries(folder);
+    QCOMPARE(held.size(), 2); // the live save's and the killed one's
+    held.removeOne(u".tvrkilled01.tmp"_s);
 
+    const auto tidy = qScopeGuard([&] {
+        for (const QString& p : {ours, inTemp, theirs, backup, QString(folder + u"live.dtt"_s)})
+            QFile::remove(p);
+    });
     {
-        TWindow w;
+        TWindow w{TWindow::KeepStartMessages{}};
+        QCOMPARE(w.StartMessages.size(), 1);
+        QVERIFY2(w.StartMessages[0].Text.contains(CustomDir() + u"s.dtt（备份：" + backup + u"）"),
+                 qPrintable(w.StartMessages[0].Text));
     }
     QVERIFY(!QFile::exists(ours));
-    QVERIFY(QFile::exists(young));
+    QVERIFY(!QFile::exists(inTemp));
     QVERIFY(QFile::exists(theirs));
-    QFile::remove(young);
-    QFile::remove(theirs);
+    QVERIFY(QFile::exists(backup));
+    QCOMPARE(ownTemporaries(folder), held);
+    live->commit();
+    QCOMPARE(FileBytes(folder + u"live.dtt"_s), m_new);
 }
 
 QTEST_MAIN(TestSaveFaults)

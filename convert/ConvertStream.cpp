@@ -1,0 +1,431 @@
+// A text streamed through the converter: read in pieces, each converted by
+// one of several threads, written in order.
+
+#include "TextConverter.h"
+
+#include "AtomicFile.h"
+#include "Global.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QThread>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// One piece of a text on its way through a thread: its bytes, and once
+// converted, its output and counts.
+struct TPiece
+{
+    std::vector<char> In;
+    std::unique_ptr<char[]> Out;
+    qsizetype OutCapacity = 0;
+    qsizetype OutSize = 0;
+    bool First = false;
+    TConvertCounts Counts;
+    std::exception_ptr Error;
+    bool Done = false;
+};
+
+// Threads that convert pieces as they are handed in, in any order; the
+// caller waits for each in turn. Started on the first piece; stopped and
+// joined when destroyed, the pieces in hand finished first.
+class TPieceRunner
+{
+public:
+    TPieceRunner(int threads, std::function<void(TPiece&)> work)
+        : m_threads(threads), m_work(std::move(work))
+    {
+    }
+
+    ~TPieceRunner()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_ready.notify_all();
+        for (std::thread& t : m_running)
+            t.join();
+    }
+
+    void submit(TPiece* piece)
+    {
+        if (m_running.empty())
+            for (int i = 0; i < m_threads; ++i)
+                m_running.emplace_back([this] { loop(); });
+        {
+            const std::lock_guard lock(m_mutex);
+            piece->Done = false;
+            m_queue.push_back(piece);
+        }
+        m_ready.notify_one();
+    }
+
+    void waitFor(TPiece* piece)
+    {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [piece] { return piece->Done; });
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            TPiece* piece = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                piece = m_queue.front();
+                m_queue.pop_front();
+            }
+            try {
+                m_work(*piece);
+            } catch (...) {
+                piece->Error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                piece->Done = true;
+            }
+            m_finished.notify_all();
+        }
+    }
+
+    const int m_threads;
+    const std::function<void(TPiece&)> m_work;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_finished;
+    std::deque<TPiece*> m_queue;
+    bool m_stop = false;
+    std::vector<std::thread> m_running;
+};
+
+// Where a piece of a text may end: the last place in Bytes (but not the
+// very start) where no character is cut, or 0 when there is none.
+class TCutter
+{
+public:
+    TCutter(const TConversionTable& table, const TTextForms& forms)
+        : m_cutAfter(table.CutAfter()),
+          m_reading(!table.FrontIsUnicode() ? Reading::CodePage
+                    : forms.Input == TUnicodeForm::Utf16LE ? Reading::Utf16LE
+                    : forms.Input == TUnicodeForm::Utf16BE ? Reading::Utf16BE
+                                                           : Reading::Utf8)
+    {
+    }
+
+    qsizetype cut(const char* bytes, qsizetype size) const
+    {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
+        switch (m_reading) {
+        case Reading::CodePage:
+            // After a byte that is neither a lead nor a trail byte: it is a
+            // character of its own wherever it stands.
+            for (qsizetype i = size - 1; i >= 0; --i)
+                if (m_cutAfter[p[i]])
+                    return i + 1;
+            return 0;
+        case Reading::Utf8:
+            // Before a byte that is no continuation byte: nothing before it
+            // ever takes it.
+            for (qsizetype i = size - 1; i >= 1; --i)
+                if ((p[i] & 0xC0) != 0x80)
+                    return i;
+            return 0;
+        case Reading::Utf16LE:
+        case Reading::Utf16BE: {
+            // Between two units, where the first is no high surrogate.
+            const int hi = m_reading == Reading::Utf16LE ? 1 : 0;
+            for (qsizetype e = size & ~qsizetype(1); e >= 2; e -= 2)
+                if (p[e - 2 + hi] < 0xD8 || p[e - 2 + hi] > 0xDB)
+                    return e;
+            return 0;
+        }
+        }
+        return 0;
+    }
+
+private:
+    enum class Reading { CodePage, Utf8, Utf16LE, Utf16BE };
+    const std::array<bool, 256>& m_cutAfter;
+    const Reading m_reading;
+};
+
+// Reads a text in pieces that end where no character is cut: each is what
+// the last one left over and at least Chunk bytes more, or the rest.
+class TPieceReader
+{
+public:
+    TPieceReader(QIODevice& in, const QString& name, qsizetype chunk)
+        : m_in(in), m_name(name), m_chunk(chunk)
+    {
+    }
+
+    // Reads until Bytes holds at least Want bytes or the text ends.
+    void fill(std::vector<char>& bytes, qsizetype want)
+    {
+        while (qsizetype(bytes.size()) < want && !m_end) {
+            const qsizetype at = qsizetype(bytes.size());
+            bytes.resize(size_t(want));
+            const qint64 n = m_in.read(bytes.data() + at, want - at);
+            if (n < 0)
+                throw InOutError(m_name, m_in.errorString());
+            m_end = n == 0;
+            bytes.resize(size_t(at + std::max<qint64>(n, 0)));
+        }
+    }
+
+    // The next piece into Bytes; false when it is the last (or there is
+    // none: Bytes is then empty).
+    bool next(std::vector<char>& bytes, const TCutter& cutter)
+    {
+        bytes.assign(m_rest.begin(), m_rest.end());
+        m_rest.clear();
+        qsizetype want = std::max(qsizetype(bytes.size()), m_chunk);
+        for (;;) {
+            fill(bytes, want);
+            if (m_end)
+                return false;
+            if (const qsizetype at = cutter.cut(bytes.data(), qsizetype(bytes.size())); at > 0) {
+                m_rest.assign(bytes.begin() + at, bytes.end());
+                bytes.resize(size_t(at));
+                return true;
+            }
+            want += m_chunk; // no place to cut yet: read on
+        }
+    }
+
+    // Bytes read ahead that the next piece begins with.
+    void unread(std::vector<char> bytes) { m_rest = std::move(bytes); }
+
+private:
+    QIODevice& m_in;
+    const QString& m_name;
+    const qsizetype m_chunk;
+    std::vector<char> m_rest;
+    bool m_end = false;
+};
+
+TConvertResult convertSerially(const TConversionTable& table, QIODevice& in, const QString& inName,
+                               const std::function<void(const char*, qsizetype)>& write,
+                               const TConvertOptions& options,
+                               const std::function<void(qint64)>& progress,
+                               const std::atomic<bool>* cancel)
+{
+    TTextConverter converter(table, options);
+    const qsizetype chunk = std::max<qsizetype>(options.ChunkSize, 1);
+    // Left uninitialised: only what a text really fills is ever touched.
+    const std::unique_ptr<char[]> input(new char[size_t(chunk)]);
+    const std::unique_ptr<char[]> output(new char[size_t(TTextConverter::MaxOutput(chunk))]);
+    TConvertResult result;
+    for (;;) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            result.Cancelled = true;
+            result.Counts = converter.Counts();
+            return result;
+        }
+        const qint64 n = in.read(input.get(), chunk);
+        if (n < 0)
+            throw InOutError(inName, in.errorString());
+        if (n == 0)
+            break;
+        result.BytesRead += n;
+        const qsizetype m = converter.Feed(input.get(), n, output.get());
+        if (m > 0)
+            write(output.get(), m);
+        result.BytesWritten += m;
+        if (progress)
+            progress(result.BytesRead);
+    }
+    const qsizetype m = converter.Finish(output.get());
+    if (m > 0)
+        write(output.get(), m);
+    result.BytesWritten += m;
+    result.Counts = converter.Counts();
+    return result;
+}
+
+TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, const QString& inName,
+                               const std::function<void(const char*, qsizetype)>& write,
+                               const TConvertOptions& options,
+                               const std::function<void(qint64)>& progress,
+                               const std::atomic<bool>* cancel, int threads)
+{
+    const qsizetype chunk = std::max<qsizetype>(options.ChunkSize, 1);
+    TPieceReader reader(in, inName, chunk);
+    TConvertResult result;
+
+    // The forms come from the first bytes; the cuts depend on them.
+    std::vector<char> head;
+    reader.fill(head, std::max<qsizetype>(chunk, 4));
+    const TTextForms forms = DetectForms(table, options, head.data(), qsizetype(head.size()));
+    const TCutter cutter(table, forms);
+
+    const auto convert = [&table, &forms](TPiece& piece) {
+        const qsizetype size = qsizetype(piece.In.size());
+        const qsizetype room = TTextConverter::MaxOutput(size);
+        if (piece.OutCapacity < room) {
+            piece.Out.reset(new char[size_t(room)]);
+            piece.OutCapacity = room;
+        }
+        TTextConverter converter(table, forms, piece.First);
+        piece.OutSize = converter.Feed(piece.In.data(), size, piece.Out.get());
+        piece.OutSize += converter.Finish(piece.Out.get() + piece.OutSize);
+        piece.Counts = converter.Counts();
+    };
+    const auto deliver = [&](TPiece& piece) {
+        if (piece.Error)
+            std::rethrow_exception(piece.Error);
+        if (piece.OutSize > 0)
+            write(piece.Out.get(), piece.OutSize);
+        result.BytesWritten += piece.OutSize;
+        result.BytesRead += qsizetype(piece.In.size());
+        result.Counts.Append(piece.Counts);
+        if (progress)
+            progress(result.BytesRead);
+    };
+
+    // Enough pieces in hand that no thread waits while the output is
+    // written, and no more: memory stays a few pieces a thread.
+    const size_t window = size_t(2 * threads);
+    std::vector<std::unique_ptr<TPiece>> pieces;
+    std::vector<TPiece*> free;
+    std::deque<TPiece*> inHand;
+    TPieceRunner runner(threads, convert);
+
+    reader.unread(std::move(head));
+    bool more = true, first = true;
+    for (;;) {
+        while (more && inHand.size() < window) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                result.Cancelled = true;
+                more = false;
+                break;
+            }
+            if (free.empty()) {
+                pieces.push_back(std::make_unique<TPiece>());
+                free.push_back(pieces.back().get());
+            }
+            TPiece* piece = free.back();
+            free.pop_back();
+            more = reader.next(piece->In, cutter);
+            if (!more && piece->In.empty() && !first) {
+                free.push_back(piece);
+                break;
+            }
+            piece->First = first;
+            if (first && !more) {
+                // One piece: no thread is worth starting.
+                convert(*piece);
+                deliver(*piece);
+                return result;
+            }
+            first = false;
+            runner.submit(piece);
+            inHand.push_back(piece);
+        }
+        if (inHand.empty())
+            break;
+        TPiece* piece = inHand.front();
+        inHand.pop_front();
+        runner.waitFor(piece);
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            result.Cancelled = true;
+            more = false;
+        }
+        if (!result.Cancelled)
+            deliver(*piece);
+        free.push_back(piece);
+    }
+    return result;
+}
+
+} // namespace
+
+TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const QString& inName,
+                             const std::function<void(const char*, qsizetype)>& write,
+                             const TConvertOptions& options,
+                             const std::function<void(qint64)>& progress,
+                             const std::atomic<bool>* cancel)
+{
+    const int threads =
+        options.Threads > 0 ? options.Threads : std::max(1, QThread::idealThreadCount());
+    TConvertResult result =
+        threads == 1 ? convertSerially(table, in, inName, write, options, progress, cancel)
+                     : convertInPieces(table, in, inName, write, options, progress, cancel, threads);
+    if (options.Strict && !result.Cancelled && !result.Counts.Lossless())
+        throw TextLossError(inName, result.Counts);
+    return result;
+}
+
+TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const QString& inName,
+                           TAtomicFile& out, const TConvertOptions& options,
+                           const std::function<void(qint64)>& progress,
+                           const std::atomic<bool>* cancel)
+{
+    const TConvertResult result = ConvertStream(
+        table, in, inName, [&out](const char* data, qsizetype n) { out.write(data, n); }, options,
+        progress, cancel);
+    if (result.Cancelled)
+        out.abort();
+    else
+        out.commit();
+    return result;
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (!fa.exists() || !fb.exists())
+        return false;
+#ifdef Q_OS_UNIX
+    // A hard link is the same file under a name of its own, which no path
+    // comparison sees; the device and inode do.
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+    return fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+void RefuseOverInput(const QString& in, const QString& out)
+{
+    if (IsSameFile(in, out))
+        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
+}
+
+void RefuseOverScheme(const QString& scheme, const QString& out)
+{
+    if (IsSameFile(scheme, out))
+        throw InOutError(out, QStringLiteral("输出文件就是所用的方案文件，不能覆盖方案"));
+}
+
+TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
+                           const QString& outPath, const TConvertOptions& options,
+                           const std::function<void(qint64)>& progress,
+                           const std::atomic<bool>* cancel, TAtomicFile::TNaming naming)
+{
+    RequireFile(inPath);
+    RefuseOverInput(inPath, outPath);
+    QFile in(inPath);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw InOutError(inPath, in.errorString());
+    TAtomicFile out(outPath, naming);
+    return ConvertInto(table, in, inPath, out, options, progress, cancel);
+}
