@@ -43,6 +43,7 @@ int TOstrelWindow::AddFiles(const QStringList& paths)
         FLastFolder = info.absolutePath();
         ++added;
     }
+    qCInfo(lcOstrelWindow, "files %d", int(FFiles.size()));
     QStringList notes;
     if (!folders.isEmpty())
         notes << QStringLiteral("文件夹要用“添加文件夹…”添加，跳过了 %1 个文件夹").arg(folders.size());

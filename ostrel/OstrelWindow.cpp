@@ -341,7 +341,7 @@ std::intptr_t TOstrelWindow::takeOpenRequest(std::uint32_t kind, const std::stri
         qCInfo(lcOstrelWindow, "refused data %u of %zu bytes", unsigned(kind), data.size());
         return 0;
     }
-    qCInfo(lcOstrelWindow, "open request %d %d", int(request->Schemes.size()),
+    qCInfo(lcOstrelWindow, "handed %d %d", int(request->Schemes.size()),
            int(request->Files.size()));
     // Answered at once; the files are taken once the sender has its answer.
     QMetaObject::invokeMethod(
