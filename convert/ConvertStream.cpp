@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -25,11 +26,52 @@
 
 namespace {
 
+// Bytes that grow without being zeroed first: only what is read into them
+// is ever touched.
+class TBytes
+{
+public:
+    char* data() { return m_data.get(); }
+    const char* data() const { return m_data.get(); }
+    qsizetype size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    void clear() { m_size = 0; }
+
+    // Room for Size bytes; the first ones kept.
+    void resize(qsizetype size)
+    {
+        if (size > m_capacity) {
+            const qsizetype capacity = std::max(size, 2 * m_capacity);
+            std::unique_ptr<char[]> grown(new char[size_t(capacity)]);
+            std::memcpy(grown.get(), m_data.get(), size_t(m_size));
+            m_data = std::move(grown);
+            m_capacity = capacity;
+        }
+        m_size = size;
+    }
+    void assign(const char* from, qsizetype size)
+    {
+        resize(size);
+        std::memmove(m_data.get(), from, size_t(size));
+    }
+    void swap(TBytes& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
 // One piece of a text on its way through a thread: its bytes, and once
 // converted, its output and counts.
 struct TPiece
 {
-    std::vector<char> In;
+    TBytes In;
     std::unique_ptr<char[]> Out;
     qsizetype OutCapacity = 0;
     qsizetype OutSize = 0;
@@ -177,33 +219,33 @@ public:
     }
 
     // Reads until Bytes holds at least Want bytes or the text ends.
-    void fill(std::vector<char>& bytes, qsizetype want)
+    void fill(TBytes& bytes, qsizetype want)
     {
-        while (qsizetype(bytes.size()) < want && !m_end) {
-            const qsizetype at = qsizetype(bytes.size());
-            bytes.resize(size_t(want));
+        while (bytes.size() < want && !m_end) {
+            const qsizetype at = bytes.size();
+            bytes.resize(want);
             const qint64 n = m_in.read(bytes.data() + at, want - at);
             if (n < 0)
                 throw InOutError(m_name, m_in.errorString());
             m_end = n == 0;
-            bytes.resize(size_t(at + std::max<qint64>(n, 0)));
+            bytes.resize(at + std::max<qint64>(n, 0));
         }
     }
 
     // The next piece into Bytes; false when it is the last (or there is
     // none: Bytes is then empty).
-    bool next(std::vector<char>& bytes, const TCutter& cutter)
+    bool next(TBytes& bytes, const TCutter& cutter)
     {
-        bytes.assign(m_rest.begin(), m_rest.end());
+        bytes.swap(m_rest);
         m_rest.clear();
-        qsizetype want = std::max(qsizetype(bytes.size()), m_chunk);
+        qsizetype want = std::max(bytes.size(), m_chunk);
         for (;;) {
             fill(bytes, want);
             if (m_end)
                 return false;
-            if (const qsizetype at = cutter.cut(bytes.data(), qsizetype(bytes.size())); at > 0) {
-                m_rest.assign(bytes.begin() + at, bytes.end());
-                bytes.resize(size_t(at));
+            if (const qsizetype at = cutter.cut(bytes.data(), bytes.size()); at > 0) {
+                m_rest.assign(bytes.data() + at, bytes.size() - at);
+                bytes.resize(at);
                 return true;
             }
             want += m_chunk; // no place to cut yet: read on
@@ -211,13 +253,13 @@ public:
     }
 
     // Bytes read ahead that the next piece begins with.
-    void unread(std::vector<char> bytes) { m_rest = std::move(bytes); }
+    void unread(TBytes& bytes) { m_rest.swap(bytes); }
 
 private:
     QIODevice& m_in;
     const QString& m_name;
     const qsizetype m_chunk;
-    std::vector<char> m_rest;
+    TBytes m_rest;
     bool m_end = false;
 };
 
@@ -271,13 +313,13 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
     TConvertResult result;
 
     // The forms come from the first bytes; the cuts depend on them.
-    std::vector<char> head;
+    TBytes head;
     reader.fill(head, std::max<qsizetype>(chunk, 4));
-    const TTextForms forms = DetectForms(table, options, head.data(), qsizetype(head.size()));
+    const TTextForms forms = DetectForms(table, options, head.data(), head.size());
     const TCutter cutter(table, forms);
 
     const auto convert = [&table, &forms](TPiece& piece) {
-        const qsizetype size = qsizetype(piece.In.size());
+        const qsizetype size = piece.In.size();
         const qsizetype room = TTextConverter::MaxOutput(size);
         if (piece.OutCapacity < room) {
             piece.Out.reset(new char[size_t(room)]);
@@ -294,7 +336,7 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
         if (piece.OutSize > 0)
             write(piece.Out.get(), piece.OutSize);
         result.BytesWritten += piece.OutSize;
-        result.BytesRead += qsizetype(piece.In.size());
+        result.BytesRead += piece.In.size();
         result.Counts.Append(piece.Counts);
         if (progress)
             progress(result.BytesRead);
@@ -308,7 +350,7 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
     std::deque<TPiece*> inHand;
     TPieceRunner runner(threads, convert);
 
-    reader.unread(std::move(head));
+    reader.unread(head);
     bool more = true, first = true;
     for (;;) {
         while (more && inHand.size() < window) {
