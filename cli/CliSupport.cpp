@@ -3,6 +3,7 @@
 #include "Code.h"
 #include "Codes.h"
 #include "Encoding.h"
+#include "FileSystem.h"
 #include "Global.h"
 #include "LineFormat.h"
 #include "SchemeType.h"
@@ -103,9 +104,8 @@ std::unique_ptr<QIODevice> openInput(const QString& path)
     }
     // A FIFO is read like any stream here: the tool is meant for pipes.
     RequireFile(path);
-    file->setFileName(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw InOutError(path, file->errorString());
+    if (const FileSystem::TError error = FileSystem::OpenForReading(path, *file))
+        throw InOutError(path, SystemErrorText(error));
     return file;
 }
 

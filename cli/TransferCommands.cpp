@@ -7,6 +7,7 @@
 #include "Codes.h"
 #include "Commands.h"
 #include "Encoding.h"
+#include "FileRead.h"
 #include "Global.h"
 #include "LineFormat.h"
 #include "SavedScheme.h"
@@ -118,7 +119,8 @@ int RunImport(const TParsedOptions& args)
     const bool utf8Asked = utf8Option(args);
     refuseOverInput(in, out);
     const int acp = CodePage::systemAnsiCodePage();
-    QByteArray text = readAll(in);
+    // Streamed, and refused beyond the import's bounds before anything is made of it.
+    QByteArray text = isStdStream(in) ? ReadImportStandardInput(inputName(in)) : ReadImportText(in);
     // As the editor's import: a text with the UTF-8 mark is UTF-8.
     const bool utf8 = utf8Asked || StartsWithUtf8Mark(text);
     if (StartsWithUtf8Mark(text))

@@ -1,6 +1,7 @@
 #include "Global.h"
 
 #include "Errors.h"
+#include "FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -210,9 +211,9 @@ void RequireFile(const QString& path, const TFileCheck& check)
 QByteArray ReadWholeFile(const QString& path)
 {
     RequireFile(path, {.Special = QStringLiteral("不是普通文件（设备、管道或套接字），不能读取")});
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw InOutError(path, file.errorString());
+    QFile file;
+    if (const FileSystem::TError error = FileSystem::OpenForReading(path, file))
+        throw InOutError(path, SystemErrorText(error));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw InOutError(path, file.errorString());

@@ -217,13 +217,14 @@ std::unique_ptr<TEntryTable> TConversionTable::buildEntries(TUnicodeForm input,
     if (!FrontIsUnicode()) {
         const TCodePageDecoding& d = CodePageDecoding(FrontCodePage());
         for (int b = 0; b < 256; ++b) {
+            t->Lead[size_t(b)] = d.Lead[size_t(b)];
+            t->Trail[size_t(b)] = d.Trail[size_t(b)];
+        }
+        for (int b = 0; b < 256; ++b) {
             const auto word = std::uint16_t(0x2000 | b);
             t->Table[word] = entryOf(m_cells[word], word, input, output);
-            if (!d.Lead[size_t(b)]) {
-                t->Index[size_t(b)] = word;
+            if (!d.Lead[size_t(b)])
                 continue;
-            }
-            t->Index[size_t(b)] = std::uint32_t(b) << 8 | 0xFF0000;
             // The lead byte alone, where the next byte is no trail byte.
             std::uint32_t lone = t->Table[word];
             if (!(lone & TEntryTable::Replaced))

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class QFile;
+
 namespace FileSystem {
 
 // How a step ended: 0, the system's error number (errno on POSIX,
@@ -57,8 +59,10 @@ private:
     int m_signalSlot = -1; // its name's place on the list of names removed on a signal
 };
 
-// The process's standard output, for writing (never closed by the handle).
+// The process's standard output, for writing, and its standard input, for
+// reading (never closed by the handle).
 THandle StandardOutput();
+THandle StandardInput();
 
 enum class TKind {
     Missing,
@@ -118,6 +122,14 @@ enum class TOpen {
     WriteInto  // a device or FIFO: never waits for a reader (NoReader instead)
 };
 TError Open(const QString& path, TOpen how, THandle& handle);
+
+// Opens an existing file for reading into File (unbuffered, closed with
+// it), so that a reader gets the system's own reason when it cannot.
+TError OpenForReading(const QString& path, QFile& file);
+
+// A file without a name in the system's temporary folder, for reading and
+// writing, gone when it is closed (or the process ends, however it ends).
+TError CreateScratchFile(THandle& handle);
 
 enum class TLock { Shared, Exclusive };
 // Takes the lock, waiting up to WaitMilliseconds for someone else to give it

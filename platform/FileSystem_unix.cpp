@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -265,6 +267,11 @@ THandle StandardOutput()
     return THandle(STDOUT_FILENO, false);
 }
 
+THandle StandardInput()
+{
+    return THandle(STDIN_FILENO, false);
+}
+
 QString FolderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -400,6 +407,35 @@ TError Open(const QString& path, TOpen how, THandle& handle)
                 ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         }
         break;
+    }
+    if (fd < 0)
+        return errno;
+    handle = THandle(fd);
+    return Ok;
+}
+
+TError OpenForReading(const QString& path, QFile& file)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return EBADF;
+    }
+    return Ok;
+}
+
+TError CreateScratchFile(THandle& handle)
+{
+    const QByteArray folder = native(QDir::tempPath());
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without nameless files: a name, gone at once.
+        QByteArray name = folder + "/telvora-scratch-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.constData());
     }
     if (fd < 0)
         return errno;

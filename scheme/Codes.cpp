@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Errors.h"
+#include "FileRead.h"
 #include "FrontSort.h"
 #include "Global.h"
 #include "SchemeType.h"
@@ -109,12 +110,8 @@ void TCodes::LoadFromFile(const QString& path)
     // A folder is not a file: under its name no scheme file exists.
     RequireFile(path, {.FolderIsMissing = true,
                        .Special = QStringLiteral("不是普通文件，不能作为方案文件打开")});
-    // Read-only: a scheme on a read-only medium or without write permission opens too.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw InOutError(path, file.errorString());
-    const QByteArray bytes = file.read(FileSize);
-    if (file.error() != QFileDevice::NoError)
-        throw InOutError(path, file.errorString());
-    FromBytes(bytes, path);
+    // Read-only: a scheme on a read-only medium or without write permission
+    // opens too. Under a shared lock: never half-way through a save that
+    // writes a hard-linked scheme in place.
+    FromBytes(ReadFileStart(path, FileSize), path);
 }

@@ -391,6 +391,14 @@ void TestConvert::threadsGiveTheSameText()
     TConvertCounts whole;
     const B expected = run(1, 1 << 20, whole);
     QVERIFY(whole.Replaced.Count > 0 && whole.Undecodable.Count > 0);
+    qint64 lines = 0; // line feeds: bytes 0x0A, in UTF-16 the units 0x000A
+    if (text.startsWith("\xFF\xFE")) {
+        for (qsizetype i = 0; i + 1 < text.size(); i += 2)
+            lines += text[i] == '\n' && text[i + 1] == 0;
+    } else {
+        lines = text.count('\n');
+    }
+    QCOMPARE(whole.Lines, lines);
     TConvertOptions direct;
     direct.Output = output;
     TConvertCounts once;
