@@ -124,10 +124,8 @@ void OpenFromCommandLine(TForm1& Form, const QString& FileName)
     TForm1::RunCommand([&] {
         try {
             // Open's dialog never hands over a missing file or a folder; a
-            // typed name can be either, and says so rather than nothing (a
-            // missing file as the load itself says it).
-            if (QFileInfo(path).isDir())
-                throw InOutError(path, u"是文件夹，不是方案文件"_s);
+            // typed name can be either, and says so rather than nothing.
+            RequireFile(path, {.Folder = u"是文件夹，不是方案文件"_s});
             Form.OpenSchemeFile(path);
         } catch (const std::exception& e) {
             print(stderr, u"telvora: "_s + ConsoleMessage(e) + u'\n');

@@ -3,6 +3,8 @@
 #include "Code.h"
 #include "Codes.h"
 #include "Encoding.h"
+#include "FileSystem.h"
+#include "Global.h"
 #include "LineFormat.h"
 #include "SchemeType.h"
 #include "TextConverter.h"
@@ -100,13 +102,10 @@ std::unique_ptr<QIODevice> openInput(const QString& path)
             throw InOutError(inputName(path), file->errorString());
         return file;
     }
-    if (!QFileInfo::exists(path))
-        throw InOutError::fileNotFound(path);
-    if (QFileInfo(path).isDir())
-        throw InOutError::isFolder(path);
-    file->setFileName(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw InOutError(path, file->errorString());
+    // A FIFO is read like any stream here: the tool is meant for pipes.
+    RequireFile(path);
+    if (const FileSystem::TError error = FileSystem::OpenForReading(path, *file))
+        throw InOutError(path, SystemErrorText(error));
     return file;
 }
 
@@ -136,8 +135,7 @@ std::unique_ptr<TCodes> readScheme(const QString& path, qint64* size)
         codes->FromBytes(bytes, inputName(path));
     } else {
         // The editor's Open says a folder does not exist; here it is named.
-        if (QFileInfo(path).isDir())
-            throw InOutError::isFolder(path);
+        RequireFile(path);
         codes->LoadFromFile(path);
         if (size)
             *size = QFileInfo(path).size();
@@ -177,7 +175,7 @@ void refuseOverInput(const QString& in, const QString& out)
         RefuseOverInput(in, out);
 }
 
-std::unique_ptr<TAtomicFile> openOutput(const QString& path)
+std::unique_ptr<TAtomicFile> openOutput(const QString& path, TAtomicFile::TNaming naming)
 {
     if (isStdStream(path))
         return std::make_unique<TAtomicFile>(TAtomicFile::StandardOutput{});
@@ -186,7 +184,7 @@ std::unique_ptr<TAtomicFile> openOutput(const QString& path)
     const QFileInfo target(path);
     if (!target.exists() && !target.isSymLink() && !target.dir().exists())
         throw InOutError(path, QStringLiteral("文件夹 %1 不存在").arg(target.path()));
-    return std::make_unique<TAtomicFile>(path);
+    return std::make_unique<TAtomicFile>(path, naming);
 }
 
 bool isTerminal(std::FILE* stream)
@@ -203,11 +201,17 @@ void refuseBinaryToTerminal(const TOutput& output)
                          QStringLiteral("是终端，不写入二进制的方案文件（确要写到终端时给 -o -）"));
 }
 
-void writeWhole(const QString& path, const QByteArray& bytes)
+void writeWhole(const QString& path, const QByteArray& bytes, TAtomicFile::TNaming naming)
 {
-    const std::unique_ptr<TAtomicFile> out = openOutput(path);
+    const std::unique_ptr<TAtomicFile> out = openOutput(path, naming);
     out->write(bytes);
     out->commit();
+}
+
+void writeWhole(const TOutput& output, const QByteArray& bytes)
+{
+    writeWhole(output.path, bytes,
+               output.named ? TAtomicFile::TNaming::Given : TAtomicFile::TNaming::MadeUp);
 }
 
 } // namespace Cli

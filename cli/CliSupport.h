@@ -87,9 +87,14 @@ QByteArray readAll(const QString& path);
 
 // Where a command writes: the shared atomic writer for a file (it appears
 // whole or not at all), standard output for "-". A file in a folder that does
-// not exist is refused naming the folder.
-std::unique_ptr<TAtomicFile> openOutput(const QString& path);
+// not exist is refused naming the folder. A name the command made up
+// (TOutput::named false) is never followed as a link and is taken only while
+// free.
+std::unique_ptr<TAtomicFile> openOutput(const QString& path,
+                                        TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
 
-void writeWhole(const QString& path, const QByteArray& bytes);
+void writeWhole(const QString& path, const QByteArray& bytes,
+                TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
+void writeWhole(const TOutput& output, const QByteArray& bytes);
 
 } // namespace Cli

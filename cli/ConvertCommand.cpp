@@ -74,17 +74,27 @@ void convertInput(const TConversionTable& table, const TConvertOptions& options,
         printErr(u"telvora-cli: " + inputName(in) + u"：警告：" + LossText(result.Counts) + u'\n');
 }
 
+// The text would replace the scheme it is converted with.
+void refuseOverScheme(const QString& scheme, const QString& out)
+{
+    if (!isStdStream(scheme) && !isStdStream(out))
+        RefuseOverScheme(scheme, out);
+}
+
 // Each input into its own output, in order, standard output or a file of
-// the output folder: one that fails does not stop the others.
+// the output folder (a name of our making there): one that fails does not
+// stop the others.
 int convertEach(const TConversionTable& table, const TConvertOptions& options,
-                const QStringList& inputs, const std::function<QString(const QString&)>& outputOf)
+                const QStringList& inputs, const std::function<QString(const QString&)>& outputOf,
+                const QString& scheme, TAtomicFile::TNaming naming)
 {
     int status = ExitOk;
     for (const QString& in : inputs) {
         try {
             const QString out = outputOf(in);
             refuseOverInput(in, out);
-            const std::unique_ptr<TAtomicFile> output = openOutput(out);
+            refuseOverScheme(scheme, out);
+            const std::unique_ptr<TAtomicFile> output = openOutput(out, naming);
             convertInput(table, options, in, *output, isStdStream(out));
             output->commit();
         } catch (const std::exception& e) {
@@ -98,10 +108,11 @@ int convertEach(const TConversionTable& table, const TConvertOptions& options,
 // Every input, in order, into one file written atomically: the file appears
 // whole, with every text, or not at all.
 int convertAllInto(const TConversionTable& table, const TConvertOptions& options,
-                   const QStringList& inputs, const QString& out)
+                   const QStringList& inputs, const QString& out, const QString& scheme)
 {
     for (const QString& in : inputs)
         refuseOverInput(in, out);
+    refuseOverScheme(scheme, out);
     const std::unique_ptr<TAtomicFile> output = openOutput(out);
     for (const QString& in : inputs)
         convertInput(table, options, in, *output, false);
@@ -174,13 +185,16 @@ int RunConvert(const TParsedOptions& args)
             throw InOutError(dir, QStringLiteral("输出文件夹不存在"));
     }
     if (toDir)
-        return convertEach(table, options, inputs, [&dir](const QString& in) {
-            return QDir(dir).filePath(QFileInfo(in).fileName());
-        });
+        return convertEach(
+            table, options, inputs,
+            [&dir](const QString& in) { return QDir(dir).filePath(QFileInfo(in).fileName()); },
+            schemePath, TAtomicFile::TNaming::MadeUp);
     const QString out = toFile ? args.value(QStringLiteral("output")) : QStringLiteral("-");
     if (isStdStream(out)) // joined as cat joins them
-        return convertEach(table, options, inputs, [](const QString&) { return QStringLiteral("-"); });
-    return convertAllInto(table, options, inputs, out);
+        return convertEach(
+            table, options, inputs, [](const QString&) { return QStringLiteral("-"); }, schemePath,
+            TAtomicFile::TNaming::Given);
+    return convertAllInto(table, options, inputs, out, schemePath);
 }
 
 } // namespace Cli

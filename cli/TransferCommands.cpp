@@ -7,6 +7,7 @@
 #include "Codes.h"
 #include "Commands.h"
 #include "Encoding.h"
+#include "FileRead.h"
 #include "Global.h"
 #include "LineFormat.h"
 #include "SavedScheme.h"
@@ -54,11 +55,11 @@ int RunExport(const TParsedOptions& args)
     if (a.isEmpty() || a.size() > 2)
         throw UsageError(QStringLiteral("需要 FILE.dtt [OUT]"));
     const QString in = a[0];
-    const QString out =
+    const TOutput output =
         chooseOutput(args, besideWithSuffix(in, args.isSet(QStringLiteral("csv"))
                                                     ? QStringLiteral("csv")
-                                                    : QStringLiteral("txt")))
-            .path;
+                                                    : QStringLiteral("txt")));
+    const QString out = output.path;
     const bool utf8 = utf8Option(args);
     refuseOverInput(in, out);
     const auto codes = loadScheme(in);
@@ -93,7 +94,7 @@ int RunExport(const TParsedOptions& args)
         text += field(r, false);
         text += LineEnd;
     }
-    writeWhole(out, text);
+    writeWhole(output, text);
     return ExitOk;
 }
 
@@ -118,7 +119,8 @@ int RunImport(const TParsedOptions& args)
     const bool utf8Asked = utf8Option(args);
     refuseOverInput(in, out);
     const int acp = CodePage::systemAnsiCodePage();
-    QByteArray text = readAll(in);
+    // Streamed, and refused beyond the import's bounds before anything is made of it.
+    QByteArray text = isStdStream(in) ? ReadImportStandardInput(inputName(in)) : ReadImportText(in);
     // As the editor's import: a text with the UTF-8 mark is UTF-8.
     const bool utf8 = utf8Asked || StartsWithUtf8Mark(text);
     if (StartsWithUtf8Mark(text))
@@ -157,7 +159,7 @@ int RunImport(const TParsedOptions& args)
             rows[r].back.truncate(2);
     }
     const auto codes = SavedScheme(type, rows, inputName(in));
-    writeWhole(out, codes->ToBytes());
+    writeWhole(output, codes->ToBytes());
     return ExitOk;
 }
 

@@ -99,6 +99,29 @@ QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file);
 // failure throws InOutError naming the file, and what was written stays.
 void WriteAndClose(QFile& file, const QByteArray& bytes);
 
-// The whole content of a file; a file that is missing, a folder or cannot be
-// read throws InOutError naming it.
+// What a name stands for, asked before a file is opened for reading: opening
+// a FIFO with no writer would wait for ever, and a device such as /dev/zero
+// never ends. A link counts as what it leads to.
+enum class TPathKind { Missing, Folder, File, Special };
+TPathKind PathKindOf(const QString& path);
+
+// How a reader names what is no plain file.
+struct TFileCheck
+{
+    // The reason for a folder; empty: InOutError::isFolder's.
+    QString Folder = {};
+    // A folder reported as nothing there: no file of that name exists.
+    bool FolderIsMissing = false;
+    // The reason for a device, FIFO or socket; empty: they are read as a
+    // stream, like a file.
+    QString Special = {};
+};
+
+// The one check before a file is read: throws InOutError unless Path names a
+// plain file (or a special file that Check lets through). Nothing there:
+// InOutError::fileNotFound.
+void RequireFile(const QString& path, const TFileCheck& check = {});
+
+// The whole content of a file; a file that is missing, a folder, a device,
+// FIFO or socket, or cannot be read throws InOutError naming it.
 QByteArray ReadWholeFile(const QString& path);

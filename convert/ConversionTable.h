@@ -30,14 +30,12 @@ struct TEntryTable
     static int SizeOf(std::uint32_t e) { return int(e >> 24 & 3); }
 
     // By code word: 0x2000 + b for the one-byte character b of a double-byte
-    // text, lead × 256 + next byte for a lead byte (the next byte need not
-    // be a trail byte: the entry then is the lead byte alone's), the UTF-16
-    // unit of a Unicode text.
+    // text (for a lead byte: one at the very end), lead × 256 + next byte for
+    // a lead byte (the next byte need not be a trail byte: the entry then is
+    // the lead byte alone's), the UTF-16 unit of a Unicode text.
     std::vector<std::uint32_t> Table;
-    // A double-byte text: for each first byte, the code word's high byte in
-    // bits 0-15 and, for a lead byte, 0xFF in bits 16-23 (the next byte is
-    // the low byte), so that the word is formed without a branch.
-    std::array<std::uint32_t, 256> Index{};
+    // A double-byte text's lead and trail bytes (1 for yes), for the loops.
+    std::array<std::uint8_t, 256> Lead{}, Trail{};
     // What an undecodable sequence that cannot be written as read becomes
     // (U+FFFD, or the back code page's substitute), flagged Undecodable.
     std::uint32_t Substitute = 0;

@@ -165,14 +165,40 @@ qsizetype TTextConverter::writeMark(std::uint8_t* o)
     return 2;
 }
 
+// The bytes equal to B in eight bytes: each is 0 after the xor, and only a
+// zero byte keeps its top bit clear when 0x7F is added below it; the top
+// bits are then added up by a multiplication (no popcount instruction is
+// assumed).
+inline int countByte(std::uint64_t v, std::uint64_t b)
+{
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t x = v ^ b;
+    const std::uint64_t zero = ~(((x & Low7) + Low7) | x | Low7);
+    return int(((zero >> 7) * 0x0101010101010101ull) >> 56);
+}
+
 qint64 TTextConverter::countLines(const std::uint8_t* p, qsizetype size) const
 {
-    if (m_reading == Reading::CodePage || m_reading == Reading::Utf8)
-        return std::count(p, p + size, std::uint8_t('\n'));
-    // UTF-16: a line feed is the unit 0x000A; runs begin at a unit.
-    const int lo = m_reading == Reading::Utf16LE ? 0 : 1;
     qint64 lines = 0;
-    for (qsizetype i = 0; i + 1 < size; i += 2)
+    qsizetype i = 0;
+    if (m_reading == Reading::CodePage || m_reading == Reading::Utf8) {
+        for (; i + 8 <= size; i += 8)
+            lines += countByte(load64(p + i), 0x0A0A0A0A0A0A0A0Aull);
+        for (; i < size; ++i)
+            lines += p[i] == '\n';
+        return lines;
+    }
+    // UTF-16: a line feed is the unit 0x000A; runs begin at a unit.
+    const std::uint64_t lf = m_reading == Reading::Utf16LE ? 0x000A000A000A000Aull : 0x0A000A000A000A00ull;
+    for (; i + 8 <= size; i += 8) {
+        // A unit is a line feed when both its bytes are as a line feed's.
+        constexpr std::uint64_t Low15 = 0x7FFF7FFF7FFF7FFFull;
+        const std::uint64_t x = load64(p + i) ^ lf;
+        const std::uint64_t zero = ~(((x & Low15) + Low15) | x | Low15);
+        lines += qint64(((zero >> 15) * 0x0001000100010001ull) >> 48);
+    }
+    const int lo = m_reading == Reading::Utf16LE ? 0 : 1;
+    for (; i + 1 < size; i += 2)
         lines += (p[i + lo] == '\n') & (p[i + 1 - lo] == 0);
     return lines;
 }
@@ -261,48 +287,78 @@ std::uint8_t* TTextConverter::writeSupplementary(char32_t cp, const std::uint8_t
     return o;
 }
 
+// Copies the run of ASCII bytes at P (up to End) to Out, eight at a time;
+// both pointers are moved past it. The output has room for the eight bytes
+// written past the run's end, which what follows overwrites.
+inline void copyAscii(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& out)
+{
+    while (end - p >= 8) {
+        const std::uint64_t v = load64(p);
+        std::memcpy(out, &v, 8);
+        const std::uint64_t high = v & HighBits;
+        if (high != 0) {
+            const int n = std::countr_zero(high) >> 3;
+            out += n;
+            p += n;
+            return;
+        }
+        out += 8;
+        p += 8;
+    }
+    while (p < end && *p < 0x80)
+        *out++ = *p++;
+}
+
 qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
                                       bool final)
 {
     const std::uint8_t* const begin = p;
     const std::uint8_t* const end = p + size;
     const std::uint32_t* const table = m_entries->Table.data();
-    const std::uint32_t* const index = m_entries->Index.data();
+    const std::uint8_t* const lead = m_entries->Lead.data();
+    const std::uint8_t* const trail = m_entries->Trail.data();
     const bool ascii = m_entries->AsciiAsRead;
     std::uint8_t* out = o;
     std::uint32_t watch = m_watch;
     qint64 replaced = 0;
-    // Every byte but the last has a next byte, which a lead byte takes when
-    // it is a trail byte: the code word is formed without a branch, and the
-    // entry says how many bytes it took.
-    while (end - p >= 2) {
-        if (ascii && end - p > 8) {
-            const std::uint64_t v = load64(p);
-            if ((v & HighBits) == 0) {
-                std::memcpy(out, &v, 8);
-                out += 8;
-                p += 8;
-                continue;
-            }
-        }
-        const std::uint32_t k = index[p[0]];
-        const std::uint32_t w = (k & 0xFFFF) | (p[1] & k >> 16);
+    // A text is runs of one-byte characters and runs of two-byte ones: within
+    // a run every character is where the last ended, so the lookups of one
+    // run do not wait for one another.
+    const auto one = [&](std::uint32_t w, const std::uint8_t* at) {
         const std::uint32_t e = table[w];
         out = put(out, e);
         replaced += e >> 31;
         if (e & watch) [[unlikely]]
-            watch = note(e, w, p);
-        p += 1 + (e >> 26 & 1);
-    }
-    if (p < end && (final || !m_table.LeadBytes()[*p])) {
-        // The last byte: a one-byte character, or a lead byte at the very end.
-        const std::uint32_t w = 0x2000 | *p;
-        const std::uint32_t e = table[w];
-        out = put(out, e);
-        replaced += e >> 31;
-        if (e & watch)
-            watch = note(e, w, p);
-        ++p;
+            watch = note(e, w, at);
+    };
+    while (p < end) {
+        while (p < end && !lead[*p]) {
+            if (ascii && *p < 0x80) {
+                copyAscii(p, end, out);
+                continue;
+            }
+            one(0x2000 | *p, p);
+            ++p;
+        }
+        while (end - p >= 2 && lead[p[0]] & trail[p[1]]) {
+            one(std::uint32_t(p[0]) << 8 | p[1], p);
+            p += 2;
+        }
+        if (end - p >= 2) {
+            if (lead[p[0]]) {
+                // A lead byte whose next byte is no trail byte: its entry is
+                // the lead byte alone's.
+                one(std::uint32_t(p[0]) << 8 | p[1], p);
+                ++p;
+            }
+        } else if (p < end) {
+            // The last byte is a lead byte: a one-byte character at the very
+            // end, else the rest is in the next piece.
+            if (!final)
+                break;
+            one(0x2000 | *p, p);
+            ++p;
+        }
     }
     o = out;
     m_counts.Replaced.Count += replaced;
@@ -323,14 +379,9 @@ qsizetype TTextConverter::runUtf8(const std::uint8_t* p, qsizetype size, std::ui
         unsigned w;
         int n;
         if (b < 0x80) {
-            if (ascii && end - p >= 8) {
-                const std::uint64_t v = load64(p);
-                if ((v & HighBits) == 0) {
-                    std::memcpy(out, &v, 8);
-                    out += 8;
-                    p += 8;
-                    continue;
-                }
+            if (ascii) {
+                copyAscii(p, end, out);
+                continue;
             }
             w = b;
             n = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AtomicFile.h"
 #include "ConversionTable.h"
 #include "ConvertCounts.h"
 #include "Errors.h"
@@ -161,8 +162,6 @@ TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const
                              const std::function<void(qint64)>& progress = {},
                              const std::atomic<bool>* cancel = nullptr);
 
-class TAtomicFile;
-
 // ConvertStream into an atomic writer, which is committed at the end; an
 // error, a refused loss or a cancel aborts it, so the target stays as it was.
 TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const QString& inName,
@@ -172,10 +171,13 @@ TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const Q
 
 // One file into another, written atomically. Refuses (InOutError) an input
 // that is missing or a folder, and an output that is the input itself.
+// Naming says whether the output's name was made up by the program (then
+// never followed as a link, and taken only while free).
 TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const QString& outPath, const TConvertOptions& options = {},
                            const std::function<void(qint64)>& progress = {},
-                           const std::atomic<bool>* cancel = nullptr);
+                           const std::atomic<bool>* cancel = nullptr,
+                           TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
 
 // Whether two paths name one existing file (hard and symbolic links and relative
 // names resolved).
@@ -184,3 +186,7 @@ bool IsSameFile(const QString& a, const QString& b);
 // Refuses (InOutError naming Out) to write Out when it is the file In: the
 // output would overwrite the input while it is read.
 void RefuseOverInput(const QString& in, const QString& out);
+
+// Refuses (InOutError naming Out) to write a conversion's output over the
+// scheme it converts with (under any name, hard links included).
+void RefuseOverScheme(const QString& scheme, const QString& out);

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Codes.h"
 #include "Errors.h"
+#include "Global.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,12 +167,13 @@ void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file
     try {
         // Opening a FIFO with no writer would wait for ever; a file chosen in
         // the window is meant to be a plain file.
-        const QFileInfo info(file.Input);
-        if (info.exists() && !info.isDir() && !info.isFile())
-            throw InOutError(file.Input, QStringLiteral("不是普通文件，不能转换"));
-        const TConvertResult result =
-            ConvertFile(table, file.Input, file.Output, m_options,
-                        [&](qint64 done) { m_done.store(base + done); }, &m_cancel);
+        RequireFile(file.Input, {.Special = QStringLiteral("不是普通文件，不能转换")});
+        RefuseOverScheme(m_schemePath, file.Output);
+        // "<name>.<scheme>.<ext>" is our making: a link planted under it is
+        // never followed, and a free name stays ours until the file is whole.
+        const TConvertResult result = ConvertFile(
+            table, file.Input, file.Output, m_options,
+            [&](qint64 done) { m_done.store(base + done); }, &m_cancel, TAtomicFile::TNaming::MadeUp);
         if (result.Cancelled) {
             outcome.State = TFileOutcome::TState::Cancelled;
             return;

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class QFile;
+
 namespace FileSystem {
 
 // How a step ended: 0, the system's error number (errno on POSIX,
@@ -57,8 +59,10 @@ private:
     int m_signalSlot = -1; // its name's place on the list of names removed on a signal
 };
 
-// The process's standard output, for writing (never closed by the handle).
+// The process's standard output, for writing, and its standard input, for
+// reading (never closed by the handle).
 THandle StandardOutput();
+THandle StandardInput();
 
 enum class TKind {
     Missing,
@@ -119,6 +123,14 @@ enum class TOpen {
 };
 TError Open(const QString& path, TOpen how, THandle& handle);
 
+// Opens an existing file for reading into File (unbuffered, closed with
+// it), so that a reader gets the system's own reason when it cannot.
+TError OpenForReading(const QString& path, QFile& file);
+
+// A file without a name in the system's temporary folder, for reading and
+// writing, gone when it is closed (or the process ends, however it ends).
+TError CreateScratchFile(THandle& handle);
+
 enum class TLock { Shared, Exclusive };
 // Takes the lock, waiting up to WaitMilliseconds for someone else to give it
 // up (0: not at all). Busy when it is still held then; NoLocks when the
@@ -137,6 +149,10 @@ TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int
 TError Read(const THandle& handle, char* buffer, std::int64_t size, std::int64_t& got);
 // The data on the disk (not the times, which a replace does not need).
 TError Flush(const THandle& handle);
+// Asks the system to begin writing Size bytes from Offset to the disk and
+// returns at once, so that a later Flush has less to wait for. A hint only:
+// where the system has no such call (or refuses it) nothing happens.
+void StartWriteback(const THandle& handle, std::int64_t offset, std::int64_t size) noexcept;
 TError SetSize(const THandle& handle, std::int64_t size);
 // Whether the handle is a regular file (standard output may be one), and its size.
 bool IsRegularFile(const THandle& handle, std::int64_t* size = nullptr);

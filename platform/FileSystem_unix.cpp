@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -265,6 +267,11 @@ THandle StandardOutput()
     return THandle(STDOUT_FILENO, false);
 }
 
+THandle StandardInput()
+{
+    return THandle(STDIN_FILENO, false);
+}
+
 QString FolderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -407,6 +414,35 @@ TError Open(const QString& path, TOpen how, THandle& handle)
     return Ok;
 }
 
+TError OpenForReading(const QString& path, QFile& file)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return EBADF;
+    }
+    return Ok;
+}
+
+TError CreateScratchFile(THandle& handle)
+{
+    const QByteArray folder = native(QDir::tempPath());
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without nameless files: a name, gone at once.
+        QByteArray name = folder + "/telvora-scratch-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.constData());
+    }
+    if (fd < 0)
+        return errno;
+    handle = THandle(fd);
+    return Ok;
+}
+
 TError Lock(const THandle& handle, TLock lock, int waitMilliseconds)
 {
     // Open file description locks: held by the open file, not the process,
@@ -492,6 +528,17 @@ TError Read(const THandle& handle, char* buffer, std::int64_t size, std::int64_t
 TError Flush(const THandle& handle)
 {
     return ::fdatasync(fdOf(handle)) == 0 ? Ok : errno;
+}
+
+void StartWriteback(const THandle& handle, std::int64_t offset, std::int64_t size) noexcept
+{
+#ifdef Q_OS_LINUX
+    ::sync_file_range(fdOf(handle), off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(handle);
+    Q_UNUSED(offset);
+    Q_UNUSED(size);
+#endif
 }
 
 TError SetSize(const THandle& handle, std::int64_t size)

@@ -79,6 +79,9 @@ private slots:
     void binarySchemeNotToATerminalUnasked();
     void neverOverItsInputUnderAnotherName_data();
     void neverOverItsInputUnderAnotherName();
+    void convertNeverOverItsScheme_data();
+    void convertNeverOverItsScheme();
+    void forcedMadeUpNameIsNeverFollowed();
     void convertLosses_data();
     void convertLosses();
     void progressLineOnlyOnATerminal_data();
@@ -695,6 +698,62 @@ void TestCli::neverOverItsInputUnderAnotherName()
     QCOMPARE(r.status, 2);
     QVERIFY2(QString::fromUtf8(r.err).contains(u"输出文件就是输入文件"), r.err.constData());
     QCOMPARE(FileBytes(in), before);
+}
+
+void TestCli::convertNeverOverItsScheme_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("-o the scheme") << u"same"_qs;
+    QTest::newRow("-o a hard link to it") << u"hard"_qs;
+    QTest::newRow("-o a symbolic link to it") << u"symbolic"_qs;
+    QTest::newRow("--out-dir where it lies, an input of its name") << u"dir"_qs;
+}
+
+void TestCli::convertNeverOverItsScheme()
+{
+    // The text would replace the scheme it is being converted with.
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(u"texts"_qs)));
+    const QString scheme = testkit::WriteScheme(dir.filePath(u"s.dtt"_qs), 11, {{0x2041, 0x2042}});
+    const B before = FileBytes(scheme);
+    QString text = dir.filePath(u"in.txt"_qs);
+    QStringList args{u"convert"_qs, scheme};
+    if (how == u"dir") {
+        text = dir.filePath(u"texts/s.dtt"_qs); // named like the scheme
+        WriteFile(text, B("AAA"));
+        args << text << u"--out-dir"_qs << dir.path();
+    } else {
+        WriteFile(text, B("AAA"));
+        QString out = scheme;
+        if (how == u"hard") {
+            out = dir.filePath(u"other.txt"_qs);
+            QCOMPARE(::link(QFile::encodeName(scheme).constData(), QFile::encodeName(out).constData()), 0);
+        } else if (how == u"symbolic") {
+            out = dir.filePath(u"other.txt"_qs);
+            QVERIFY(QFile::link(scheme, out));
+        }
+        args << text << u"-o"_qs << out;
+    }
+    const Result r = runCli(args);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(QString::fromUtf8(r.err).contains(u"输出文件就是所用的方案文件"), r.err.constData());
+    QCOMPARE(FileBytes(scheme), before);
+}
+
+void TestCli::forcedMadeUpNameIsNeverFollowed()
+{
+    // --force lets a made-up name replace a file, never follow a link that
+    // someone put under it (to a file of ours elsewhere).
+    QTemporaryDir dir;
+    const QString scheme = testkit::WriteScheme(dir.filePath(u"keep.dtt"_qs), 11, {{0x2041, 0x2042}});
+    const QString elsewhere = dir.filePath(u"elsewhere.txt"_qs);
+    WriteFile(elsewhere, B("mine"));
+    QVERIFY(QFile::link(elsewhere, dir.filePath(u"keep.txt"_qs)));
+    const Result r = runCli({u"export"_qs, scheme, u"--force"_qs});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(QString::fromUtf8(r.err).contains(u"符号链接"), r.err.constData());
+    QCOMPARE(FileBytes(elsewhere), B("mine"));
 }
 
 void TestCli::convertLosses_data()

@@ -55,6 +55,7 @@ private slots:
     void loadReadOnlyFile_data();
     void loadReadOnlyFile();
     void failedLoadKeepsRecord();
+    void unreadableFileSaysWhyInChinese();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void saveOnFullDisk();
@@ -292,6 +293,26 @@ void TestCodes::loadReadOnlyFile()
     c->LoadFromFile(path);
     QCOMPARE(c->SchemeType, 44);
     QCOMPARE(c->Entries[0], (TCodePair{0x82A0, 0x82A2}));
+}
+
+void TestCodes::unreadableFileSaysWhyInChinese()
+{
+    // Read errors name the reason as the write errors do, with its symbolic
+    // name, not in the C library's English. Root reads anything: the load
+    // runs as an unprivileged user then.
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    const QString path = m_dir.filePath(u"secret.dtt"_qs);
+    makeCodes(11, {{0x2041, 0x2042}})->SaveToFile(path);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    auto c = makeCodes(15, {{0xB0A1, 0x0041}});
+    QString message;
+    {
+        testkit::TUnprivileged nobody;
+        message = InOutMessageOf([&] { c->LoadFromFile(path); });
+    }
+    QCOMPARE(message, QString(path + u": 没有权限（EACCES）"));
+    QCOMPARE(c->SchemeType, 15);
 }
 
 void TestCodes::failedLoadKeepsRecord()

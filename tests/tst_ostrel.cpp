@@ -131,6 +131,7 @@ private slots:
     void outputNames_data();
     void outputNames();
     void outputIsNeverWrittenOverAnInput();
+    void outputNeverThroughALinkNorOverTheScheme();
     void failingFilesDoNotStopTheOthersAndSummaryCounts();
     void cancelledConversionLeavesNoPartialOutput();
     void runStartsByClearingLeftoversInItsOutputFolders();
@@ -323,6 +324,31 @@ void TestOstrel::outputIsNeverWrittenOverAnInput()
     QVERIFY2(second.contains(u"已转换 1 个文件"_s) && second.contains(u"同名"_s), qPrintable(second));
     QCOMPARE(readFile(path(u"out/a.s.txt"_s)), QByteArray("BBB"));
     QCOMPARE(namesIn(path(u"out"_s)), QStringList{u"a.s.txt"_s});
+}
+
+void TestOstrel::outputNeverThroughALinkNorOverTheScheme()
+{
+    // The output names are predictable: someone may have put a link under
+    // one (to a file of ours elsewhere), or a second name of the scheme.
+    writeScheme(m_user + u"/s.dtt"_s, 11, 1);
+    const QByteArray scheme = readFile(m_user + u"/s.dtt"_s);
+    QVERIFY(QDir().mkpath(path(u"in"_s)));
+    writeFile(path(u"in/a.txt"_s), "AA");
+    writeFile(path(u"in/b.txt"_s), "AA");
+    writeFile(path(u"elsewhere.txt"_s), "mine");
+    QVERIFY(QFile::link(path(u"elsewhere.txt"_s), path(u"in/a.s.txt"_s)));
+    QVERIFY(::link(QFile::encodeName(m_user + u"/s.dtt"_s).constData(),
+                   QFile::encodeName(path(u"in/b.s.txt"_s)).constData()) == 0);
+
+    TOstrelWindow w(m_user);
+    chooseScheme(w, u"s.dtt"_s);
+    dropFiles(w, {path(u"in/a.txt"_s), path(u"in/b.txt"_s)});
+    const QString summary = convertAndWait(w);
+    QVERIFY2(summary.contains(u"失败 2 个文件"_s), qPrintable(summary));
+    QVERIFY2(summary.contains(u"符号链接"_s), qPrintable(summary));
+    QVERIFY2(summary.contains(u"方案文件"_s), qPrintable(summary));
+    QCOMPARE(readFile(path(u"elsewhere.txt"_s)), QByteArray("mine"));
+    QCOMPARE(readFile(m_user + u"/s.dtt"_s), scheme);
 }
 
 void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()
