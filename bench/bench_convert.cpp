@@ -9,7 +9,8 @@
 //
 // Environment: BENCH_CORES=0-3 runs every side under taskset -c 0-3 (the
 // cores goals); BENCH_BASELINE_CLI=PATH adds another telvora-cli (an older
-// build) as a side. Needs iconv; opencc and opencc_dict (Debian packages
+// build) as a side; BENCH_ONLY=gbk, utf8 or small runs those rows alone.
+// Needs iconv; opencc and opencc_dict (Debian packages
 // opencc, libopencc-data) for the OpenCC side, /usr/bin/time (time) for the
 // peak memory; each missing one is skipped, saying so.
 
@@ -397,10 +398,15 @@ int main(int argc, char** argv)
 
     gbkToBig5Scheme()->SaveToFile(folder + QStringLiteral("/gbk-big5.dtt"));
     const QString self = QCoreApplication::applicationFilePath();
-    for (const qint64 mb : sizes)
-        gbkRows(folder, gbk, mb, start.runs(), self);
-    utf8Rows(folder, utf8, std::min<qint64>(sizes.front(), 100), start.runs());
-    smallRows(folder, gbk, std::max(start.runs() * 20, 50));
+    const QByteArray only = qgetenv("BENCH_ONLY");
+    const auto wanted = [&](const char* rows) { return only.isEmpty() || only == rows; };
+    if (wanted("gbk"))
+        for (const qint64 mb : sizes)
+            gbkRows(folder, gbk, mb, start.runs(), self);
+    if (wanted("utf8"))
+        utf8Rows(folder, utf8, std::min<qint64>(sizes.front(), 100), start.runs());
+    if (wanted("small"))
+        smallRows(folder, gbk, std::max(start.runs() * 20, 50));
     uptime.start(QStringLiteral("uptime"), {});
     uptime.waitForFinished();
     std::printf("\nLoad at the end: %s", uptime.readAllStandardOutput().constData());

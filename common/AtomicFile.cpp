@@ -121,6 +121,7 @@ struct TAtomicFile::State
     bool SyncData = true;
     bool Touched = false; // InPlaceBehindBackup: the target has been written to
     std::int64_t Written = 0;
+    std::int64_t WrittenBack = 0; // where the system was last asked to start writing to the disk
 
     void start(const QString& path);
     void startReplace(bool isNew);
@@ -324,6 +325,13 @@ void TAtomicFile::State::write(const char* data, std::int64_t size)
     if (const TError error = FileSystem::Write(File, data, size))
         fail(QStringLiteral("写入失败"), error);
     Written += size;
+    // A large file goes to the disk while the rest is written, so that the
+    // sync of the commit has only the last part to wait for.
+    constexpr std::int64_t WritebackStep = 8 << 20;
+    if (SyncData && Written - WrittenBack >= WritebackStep) {
+        FileSystem::StartWriteback(File, WrittenBack, Written - WrittenBack);
+        WrittenBack = Written;
+    }
 }
 
 void TAtomicFile::commit()

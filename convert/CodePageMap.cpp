@@ -68,32 +68,69 @@ TCodePageDecoding buildDecoding(int codePage)
     }
 
     // Which bytes form a pair after a lead byte: the same for every lead
-    // byte of these code pages, so the first one tells.
+    // byte of these code pages, so the first one tells. Each pair is
+    // followed by a line feed (no trail byte, a character of its own): the
+    // lead byte and a trail byte give one unit before it, a lead byte and
+    // any other byte two.
     int first = 0;
     while (first < 256 && !d.Lead[size_t(first)])
         ++first;
     if (first == 256)
         return d;
-    for (int t = 0; t < 256; ++t)
-        d.Trail[size_t(t)] =
-            CodePage::toUnicode(codePage, QByteArray(1, char(first)).append(char(t))).size() == 1;
+    QByteArray probes(3 * 256, Qt::Uninitialized);
+    for (int t = 0; t < 256; ++t) {
+        probes[3 * t] = char(first);
+        probes[3 * t + 1] = char(t);
+        probes[3 * t + 2] = '\n';
+    }
+    const QString probed = CodePage::toUnicode(codePage, probes);
+    qsizetype at = 0;
+    bool aligned = true;
+    for (int t = 0; t < 256 && aligned; ++t) {
+        if (t == '\n') {
+            // Its own line feed would end the probe early: ask on its own.
+            d.Trail['\n'] = CodePage::toUnicode(codePage, QByteArray(1, char(first)).append('\n')).size() == 1;
+            at += d.Trail['\n'] ? 2 : 3;
+            continue;
+        }
+        const qsizetype end = probed.indexOf(u'\n', at);
+        aligned = end > at && end - at <= 2;
+        d.Trail[size_t(t)] = end - at == 1;
+        at = end + 1;
+    }
+    if (!aligned || at != probed.size())
+        for (int t = 0; t < 256; ++t)
+            d.Trail[size_t(t)] =
+                CodePage::toUnicode(codePage, QByteArray(1, char(first)).append(char(t))).size() == 1;
 
     // Every pair of one lead byte in one call: each gives one unit.
+    int trails = 0;
+    for (int t = 0; t < 256; ++t)
+        trails += d.Trail[size_t(t)];
+    QByteArray pairs(2 * trails, Qt::Uninitialized);
     for (int lead = 0; lead < 256; ++lead) {
         if (!d.Lead[size_t(lead)])
             continue;
-        QByteArray pairs;
+        char* p = pairs.data();
         for (int t = 0; t < 256; ++t)
-            if (d.Trail[size_t(t)])
-                pairs.append(char(lead)).append(char(t));
+            if (d.Trail[size_t(t)]) {
+                *p++ = char(lead);
+                *p++ = char(t);
+            }
         const QString units = CodePage::toUnicode(codePage, pairs);
-        for (qsizetype k = 0; k < pairs.size() / 2; ++k) {
+        const qsizetype n = pairs.size() / 2;
+        for (qsizetype k = 0; k < n; ++k) {
             const auto t = std::uint8_t(pairs[2 * k + 1]);
-            QString c = units.size() == pairs.size() / 2
-                            ? QString(units[k])
-                            : CodePage::toUnicode(codePage, pairs.mid(2 * k, 2));
-            if (c.size() == 1 && !decodedAsQuestionMark(c[0]))
-                d.Units[size_t(lead << 8 | t)] = c[0].unicode();
+            char16_t c = TCodePageDecoding::NoChar;
+            if (units.size() == n) {
+                c = units[k].unicode();
+            } else {
+                const QString one = CodePage::toUnicode(codePage, pairs.mid(2 * k, 2));
+                if (one.size() == 1)
+                    c = one[0].unicode();
+            }
+            if (c != u'?')
+                d.Units[size_t(lead << 8 | t)] = c;
         }
     }
     return d;

@@ -1,6 +1,5 @@
 #include "ConversionTable.h"
 
-#include "Code.h"
 #include "CodePage.h"
 #include "CodePageMap.h"
 #include "Encoding.h"
@@ -61,9 +60,10 @@ int formSlot(TUnicodeForm input, TUnicodeForm output)
 
 bool IsEmptyCellCode(std::uint16_t word, bool unicode)
 {
-    if (word == 0x2020)
-        return true;
-    return CellCodeOfWord(word, unicode).isEmpty();
+    // Trimming takes away every byte (or unit) of 0x20 or less at both ends.
+    if (unicode)
+        return word <= 0x20 || word == 0x2020;
+    return (word >> 8) <= 0x20 && (word & 0xFF) <= 0x20;
 }
 
 TConversionTable::TConversionTable(const TCodes& scheme, const QString& source, bool transcode)
@@ -161,15 +161,15 @@ void TConversionTable::buildCells(const TCodes& scheme, bool transcode)
         Cell c;
         c.Flags = FlagReplaced;
         if (!BackIsUnicode()) {
-            const QByteArray back = AnsiCellOfWord(row.Back);
-            if (back.isEmpty()) {
+            // The back cell's trimmed bytes, as a code word.
+            const unsigned hi = row.Back >> 8, lo = row.Back & 0xFF;
+            c.What = Cell::Bytes;
+            if (hi > 0x20 && lo > 0x20)
+                c.Value = row.Back;
+            else if (hi > 0x20 || lo > 0x20)
+                c.Value = std::uint16_t(0x2000 | (hi > 0x20 ? hi : lo));
+            else
                 c.What = Cell::Nothing;
-            } else {
-                c.What = Cell::Bytes;
-                c.Value = back.size() == 1 ? std::uint16_t(0x2000 | std::uint8_t(back[0]))
-                                           : std::uint16_t(std::uint8_t(back[0]) << 8 |
-                                                           std::uint8_t(back[1]));
-            }
         } else if (IsEmptyCellCode(row.Back, true)) {
             c.What = Cell::Nothing;
         } else {

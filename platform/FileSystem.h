@@ -149,6 +149,10 @@ TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int
 TError Read(const THandle& handle, char* buffer, std::int64_t size, std::int64_t& got);
 // The data on the disk (not the times, which a replace does not need).
 TError Flush(const THandle& handle);
+// Asks the system to begin writing Size bytes from Offset to the disk and
+// returns at once, so that a later Flush has less to wait for. A hint only:
+// where the system has no such call (or refuses it) nothing happens.
+void StartWriteback(const THandle& handle, std::int64_t offset, std::int64_t size) noexcept;
 TError SetSize(const THandle& handle, std::int64_t size);
 // Whether the handle is a regular file (standard output may be one), and its size.
 bool IsRegularFile(const THandle& handle, std::int64_t* size = nullptr);

@@ -530,6 +530,17 @@ TError Flush(const THandle& handle)
     return ::fdatasync(fdOf(handle)) == 0 ? Ok : errno;
 }
 
+void StartWriteback(const THandle& handle, std::int64_t offset, std::int64_t size) noexcept
+{
+#ifdef Q_OS_LINUX
+    ::sync_file_range(fdOf(handle), off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(handle);
+    Q_UNUSED(offset);
+    Q_UNUSED(size);
+#endif
+}
+
 TError SetSize(const THandle& handle, std::int64_t size)
 {
     return ::ftruncate(fdOf(handle), off_t(size)) == 0 ? Ok : errno;

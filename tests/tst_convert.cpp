@@ -371,12 +371,22 @@ void TestConvert::threadsGiveTheSameText()
     const TConversionTable table(*s, QStringLiteral("s.dtt"), transcode);
     QRandomGenerator rng(5);
     B text = type / 10 == 5 && fragments[0].size() == 2 ? B("\xFF\xFE") : B();
-    while (text.size() < 12000)
+    while (text.size() < 8000)
         text += fragments[rng.bounded(quint32(fragments.size()))];
 
-    const auto run = [&](int threads, qsizetype chunk, TConvertCounts& counts) {
+    // Through a buffer the pieces are read one after another; through a file
+    // each thread reads its own.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const auto run = [&](int threads, qsizetype chunk, TConvertCounts& counts, bool viaFile = false) {
         B source = text;
-        QBuffer in(&source);
+        QBuffer buffer(&source);
+        QFile file(path);
+        QIODevice& in = viaFile ? static_cast<QIODevice&>(file) : buffer;
         in.open(QIODevice::ReadOnly);
         TConvertOptions o;
         o.Output = output;
@@ -404,14 +414,18 @@ void TestConvert::threadsGiveTheSameText()
     TConvertCounts once;
     QCOMPARE(convert(table, text, 0, direct, &once), expected);
     QVERIFY(once == whole);
-    for (int threads : {2, 3, 8})
-        for (qsizetype chunk : {1, 2, 7, 4096}) {
-            TConvertCounts counts;
-            const B out = run(threads, chunk, counts);
-            QVERIFY2(out == expected, qPrintable(QStringLiteral("%1 threads, pieces of %2").arg(threads).arg(chunk)));
-            QCOMPARE(describe(counts), describe(whole));
-            QVERIFY(counts == whole);
-        }
+    for (bool viaFile : {false, true})
+        for (int threads : {2, 3, 8})
+            for (qsizetype chunk : {1, 7, 4096}) {
+                TConvertCounts counts;
+                const B out = run(threads, chunk, counts, viaFile);
+                QVERIFY2(out == expected, qPrintable(QStringLiteral("%1 threads, pieces of %2%3")
+                                                         .arg(threads)
+                                                         .arg(chunk)
+                                                         .arg(viaFile ? u", from a file" : u"")));
+                QCOMPARE(describe(counts), describe(whole));
+                QVERIFY(counts == whole);
+            }
 }
 
 void TestConvert::streamProgressAndCancel_data()
