@@ -13,6 +13,7 @@ struct AboutSettings
 {
     QPointer<QWidget> window;
     QString programName;
+    QString details;
     QString webPage;
 };
 
@@ -37,6 +38,11 @@ void InitAboutForm(void* window, const char* programName, const char* webPage)
     s.webPage = fromUtf8(webPage);
 }
 
+void SetAboutDetails(const char* details)
+{
+    settings().details = fromUtf8(details);
+}
+
 void ShowAboutForm()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -57,6 +63,13 @@ void ShowAboutForm()
     name->setFont(big);
     name->setAlignment(Qt::AlignCenter);
 
+    auto* details = new QLabel(&box);
+    details->setObjectName(QStringLiteral("Details"));
+    details->setTextFormat(Qt::PlainText);
+    details->setText(s.details);
+    details->setAlignment(Qt::AlignCenter);
+    details->setVisible(!s.details.isEmpty());
+
     auto* page = new QLabel(&box);
     page->setObjectName(QStringLiteral("WebPage"));
     page->setTextFormat(Qt::RichText);
@@ -72,6 +85,8 @@ void ShowAboutForm()
     layout->setContentsMargins(24, 18, 24, 12);
     layout->setSpacing(12);
     layout->addWidget(name);
+    if (!s.details.isEmpty())
+        layout->addWidget(details);
     layout->addWidget(page);
     layout->addWidget(buttons);
     box.setFixedSize(box.sizeHint().expandedTo(QSize(280, 0)));

@@ -4,6 +4,7 @@
 
 #include "Errors.h"
 #include "Form1.h"
+#include "Global.h"
 #include "OptionParser.h"
 
 #include <QDir>
@@ -19,9 +20,7 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitUsage = 2;
 
-// The editor's options, then Qt's own, which QApplication takes out of the
-// arguments itself (those that take a value, as the next argument or after
-// '=', then flags): known, so that they pass, and left out of --help.
+// The editor's options, then Qt's own, known so that they pass.
 QList<QCommandLineOption> options()
 {
     QList<QCommandLineOption> list = {
@@ -29,16 +28,8 @@ QList<QCommandLineOption> options()
         {{u"V"_s, u"version"_s}, u"显示版本后退出"_s},
         {u"v"_s, u"显示版本后退出（与 -V 相同）"_s},
     };
-    for (const QString& name :
-         {u"platform"_s, u"platformpluginpath"_s, u"platformtheme"_s, u"plugin"_s,
-          u"qwindowgeometry"_s, u"geometry"_s, u"qwindowtitle"_s, u"title"_s, u"qwindowicon"_s,
-          u"icon"_s, u"style"_s, u"stylesheet"_s, u"session"_s, u"display"_s, u"name"_s})
-        list.append({name, QString(), u"VALUE"_s});
-    for (const QString& name : {u"reverse"_s, u"widgetcount"_s, u"nograb"_s, u"dograb"_s, u"sync"_s})
-        list.append({name, QString()});
-    for (qsizetype k = 2; k < list.size(); ++k)
-        list[k].setFlags(QCommandLineOption::HiddenFromHelp);
-    return list;
+    list[2].setFlags(QCommandLineOption::HiddenFromHelp);
+    return list + QtApplicationOptions();
 }
 
 void print(FILE* stream, const QString& text)
@@ -111,7 +102,7 @@ int AnswerOnConsole(const TCommandLine& CommandLine)
                           u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
         return ExitOk;
     case TCommandLine::TAction::Version:
-        print(stdout, u"telvora " TELVORA_VERSION u"\n"_s);
+        print(stdout, u"telvora "_s + ProgramVersion + u'\n');
         return ExitOk;
     case TCommandLine::TAction::Usage:
         print(stderr, u"telvora: "_s + CommandLine.Problem + u"（用法见 telvora --help）\n"_s);
@@ -127,10 +118,8 @@ void OpenFromCommandLine(TForm1& Form, const QString& FileName)
     TForm1::RunCommand([&] {
         try {
             // Open's dialog never hands over a missing file or a folder; a
-            // typed name can be either, and says so rather than nothing (a
-            // missing file as the load itself says it).
-            if (QFileInfo(path).isDir())
-                throw InOutError(path, u"是文件夹，不是方案文件"_s);
+            // typed name can be either, and says so rather than nothing.
+            RequireFile(path, {.Folder = u"是文件夹，不是方案文件"_s});
             Form.OpenSchemeFile(path);
         } catch (const std::exception& e) {
             print(stderr, u"telvora: "_s + ConsoleMessage(e) + u'\n');

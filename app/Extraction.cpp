@@ -4,6 +4,7 @@
 #include "Form1.h"
 #include "ui_Form1.h"
 
+#include "Codes.h"
 #include "Global.h"
 #include "GridPanel.h"
 #include "TableScans.h"
@@ -15,8 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Row numbers and the row list are 16 bits, the list holds at most this many.
-constexpr int MaxListedRows = 22001;
+// Row numbers are 16 bits; the row list holds as many rows as a scheme record.
+constexpr int MaxListedRows = TCodes::Capacity;
 constexpr int MaxTableRows = 65535;
 
 // The refusals come before anything is written or deleted.

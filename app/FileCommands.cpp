@@ -4,6 +4,7 @@
 #include "ui_Form1.h"
 
 #include "Errors.h"
+#include "Global.h"
 #include "GridPanel.h"
 
 #include <QFileInfo>
@@ -35,8 +36,9 @@ void TForm1::mn_OpenDxtClick(QObject*)
     // A name that is not there, or a folder, opens nothing and says nothing;
     // a device, a FIFO or a socket is there but no scheme file, and the load
     // says so (without opening it: a FIFO with no writer would never answer).
-    const QFileInfo chosen(path.value_or(QString()));
-    if (!path || !chosen.exists() || chosen.isDir())
+    if (!path)
+        return;
+    if (const TPathKind kind = PathKindOf(*path); kind == TPathKind::Missing || kind == TPathKind::Folder)
         return;
     OpenSchemeFile(*path);
 }

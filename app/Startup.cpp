@@ -2,6 +2,7 @@
 #include "ui_Form1.h"
 
 #include "AtomicFile.h"
+#include "Dialogs.h"
 #include "Errors.h"
 #include "GridPanel.h"
 #include "Global.h"
@@ -16,9 +17,14 @@ void TForm1::FormCreate()
     FileDir = UserDir();
 
     // A save killed half-way leaves its temporary file beside the target;
-    // ours are recognised by name and removed once they are a minute old.
-    RemoveStaleTemporaries(FileDir);
-    RemoveStaleTemporaries(OpenDialog.Settings.InitialDir);
+    // ours are recognised by name and removed unless a save still holds
+    // them. A file written in place leaves its backup, the only whole copy:
+    // that stays, and the user hears where it is.
+    const QStringList folders = {UserDir(), CustomDir(), TempDir()};
+    for (const QString& folder : folders)
+        RemoveStaleTemporaries(folder);
+    if (const QString notice = LeftBackupsNotice(folders); !notice.isEmpty())
+        ShowMessage(notice);
 
     InitAboutBox();
 
@@ -34,8 +40,10 @@ void TForm1::FormCreate()
 void TForm1::InitAboutBox()
 {
     // A missing about box costs the About command only; it says why then.
-    if (AboutBox.Load(AppDir()))
-        AboutBox.InitAboutForm(this, ProgramName, MakerWebPage());
+    if (!AboutBox.Load(AppDir()))
+        return;
+    AboutBox.InitAboutForm(this, ProgramName, MakerWebPage());
+    AboutBox.SetAboutDetails(VersionDetails());
 }
 
 void TForm1::FormClose()

@@ -6,6 +6,7 @@
 #include "AtomicFile.h"
 #include "CodePage.h"
 #include "Errors.h"
+#include "FileRead.h"
 #include "Global.h"
 #include "GridPanel.h"
 #include "TableText.h"
@@ -53,9 +54,12 @@ void TForm1::mn_OpenTxtClick(QObject* Sender)
     if (!path)
         return;
 
-    // All of the file is read and split before the table changes.
+    // All of the file is read and split before the table changes; a FIFO
+    // would keep the open waiting, and a file beyond the import's bounds is
+    // refused before anything is read into the table.
+    RequireFile(*path, {.Special = QStringLiteral("不是普通文件（设备、管道或套接字），不能读取")});
     const TGridPanel::TRowsText rows =
-        ImportRows(ReadWholeFile(*path), CodePage::systemAnsiCodePage());
+        ImportRows(*GridPanel, ReadImportText(*path), CodePage::systemAnsiCodePage(), *path);
     GridPanel->AppendRows(rows);
     // The last row became current while still empty and was filled after:
     // the boxes show what it holds now, or 确认修改 would empty it.

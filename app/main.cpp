@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(ProgramName);
-    QApplication::setApplicationVersion(QStringLiteral(TELVORA_VERSION));
+    QApplication::setApplicationVersion(ProgramVersion);
     // Ties the windows to telvora.desktop, whose icon the desktop shows.
     QGuiApplication::setDesktopFileName(QStringLiteral("telvora"));
     InstallQtChineseTranslations();

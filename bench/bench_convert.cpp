@@ -1,20 +1,34 @@
-// telvora-cli convert on 100 MB texts, file to file, beside cp and iconv of
-// the same files and a plain table loop, all measured in this run; and the
-// peak memory of convert under /usr/bin/time -v.
+// telvora-cli convert beside programs that do the same work, on real text
+// (the translations of the system's message catalogues, repeated to size):
+// every side is a process of its own, started from here, all sides in turn
+// RUNS times, so that a change of the machine's load falls on all of them.
+// Printed: each side's median with its spread (fastest to slowest run), and
+// the ratio of throughputs to the baseline of its table.
 //
-//   bench_convert [MB]      (default 100)
+//   bench_convert [RUNS] [MB...]       (default 5 runs; 100 and 1000 MB)
+//
+// Environment: BENCH_CORES=0-3 runs every side under taskset -c 0-3 (the
+// cores goals); BENCH_BASELINE_CLI=PATH adds another telvora-cli (an older
+// build) as a side; BENCH_ONLY=gbk, utf8 or small runs those rows alone.
+// Needs iconv; opencc and opencc_dict (Debian packages
+// opencc, libopencc-data) for the OpenCC side, /usr/bin/time (time) for the
+// peak memory; each missing one is skipped, saying so.
 
 #include "BenchSupport.h"
 #include "CodePage.h"
 #include "Codes.h"
+#include "RealText.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <cstring>
@@ -28,141 +42,172 @@ QString cli()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/telvora-cli");
 }
 
-double runMs(const QString& program, const QStringList& args, const QString& stdoutFile = {},
-             QByteArray* err = nullptr)
+bool have(const char* program)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
+}
+
+// One side: a command line, its standard output sent to a file when given.
+struct Side
+{
+    Side(QString name, QString program, QStringList args, QString stdoutFile = {})
+        : Name(std::move(name)), Program(std::move(program)), Args(std::move(args)),
+          StdoutFile(std::move(stdoutFile))
+    {
+    }
+    QString Name;
+    QString Program;
+    QStringList Args;
+    QString StdoutFile;
+    std::vector<double> Ms;
+};
+
+double runOnce(const Side& side)
 {
     QProcess p;
-    if (!stdoutFile.isEmpty())
-        p.setStandardOutputFile(stdoutFile);
+    if (!side.StdoutFile.isEmpty())
+        p.setStandardOutputFile(side.StdoutFile);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QString program = side.Program;
+    QStringList args = side.Args;
+    const QByteArray cores = qgetenv("BENCH_CORES");
+    if (!cores.isEmpty()) {
+        args.prepend(program);
+        args.prepend(QString::fromLatin1(cores));
+        args.prepend(QStringLiteral("-c"));
+        program = QStringLiteral("taskset");
+    }
     QElapsedTimer t;
     t.start();
     p.start(program, args);
     p.waitForFinished(-1);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (err)
-        *err = p.readAllStandardError();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        std::fprintf(stderr, "  (%s exited %d: %s)\n", qPrintable(program), p.exitCode(),
-                     p.readAllStandardError().constData());
+        std::fprintf(stderr, "  (%s exited %d)\n", qPrintable(side.Name), p.exitCode());
     return ms;
 }
 
-double bestMs(int runs, const std::function<double()>& f)
+// All sides in turn, Runs times; Between runs after every side (it removes
+// the outputs, so that every run writes a new file).
+void alternate(std::vector<Side>& sides, int runs, const std::function<void()>& between)
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, f());
-    return best;
+    for (Side& s : sides) // once untimed: the text in the page cache, the programs loaded
+        runOnce(s), between();
+    for (int r = 0; r < runs; ++r)
+        for (Side& s : sides) {
+            s.Ms.push_back(runOnce(s));
+            between();
+        }
+}
+
+void report(const std::vector<Side>& sides, qint64 bytes, const QString& reference)
+{
+    double refMs = 0;
+    for (const Side& s : sides)
+        if (s.Name == reference)
+            refMs = bench::median(s.Ms);
+    for (const Side& s : sides) {
+        const double ms = bench::median(s.Ms);
+        const auto [lo, hi] = std::minmax_element(s.Ms.begin(), s.Ms.end());
+        std::printf("  %-46s %9.1f ms (%.1f-%.1f) %7.0f MB/s", qPrintable(s.Name), ms, *lo, *hi,
+                    double(bytes) / 1e3 / ms);
+        if (refMs > 0 && s.Name != reference)
+            std::printf("  %5.2fx", refMs / ms);
+        std::printf("\n");
+    }
+    if (refMs > 0)
+        std::printf("  (ratios: throughput beside %s, medians of %zu alternating runs; spread: "
+                    "fastest-slowest run)\n",
+                    qPrintable(reference), sides.empty() ? size_t(0) : sides[0].Ms.size());
 }
 
 // A full scheme: 22001 GBK characters, each to the Big5 character of the same
 // Unicode character where there is one, and to 中 otherwise.
-std::unique_ptr<TCodes> gbkToBig5Scheme(std::vector<std::uint16_t>& fronts)
+std::unique_ptr<TCodes> gbkToBig5Scheme()
 {
     auto c = std::make_unique<TCodes>();
     c->SchemeType = 12;
+    const auto word = [](const QByteArray& x) {
+        return std::uint16_t(std::uint8_t(x[0]) << 8 | std::uint8_t(x[1]));
+    };
     for (int lead = 0xB0; lead <= 0xF7 && c->Count < TCodes::Capacity; ++lead)
         for (int trail = 0xA1; trail <= 0xFE && c->Count < TCodes::Capacity; ++trail) {
-            const QByteArray g{char(lead), char(trail)};
-            const QString u = CodePage::toUnicode(CodePage::GBK, g);
-            QByteArray b = CodePage::fromUnicode(CodePage::Big5, u);
+            const QByteArray g = QByteArray(1, char(lead)).append(char(trail));
+            QByteArray b =
+                CodePage::fromUnicode(CodePage::Big5, CodePage::toUnicode(CodePage::GBK, g));
             if (b.size() != 2)
                 b = QByteArray("\xA4\xA4");
-            const auto word = [](const QByteArray& x) {
-                return std::uint16_t(std::uint8_t(x[0]) << 8 | std::uint8_t(x[1]));
-            };
             c->Entries[size_t(c->Count++)] = {word(g), word(b)};
-            fronts.push_back(word(g));
         }
     for (int lead = 0x81; lead <= 0xFE && c->Count < TCodes::Capacity; ++lead)
         for (int trail = 0x40; trail <= 0xFE && c->Count < TCodes::Capacity; ++trail)
             if (trail != 0x7F && !(lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1)) {
-                c->Entries[size_t(c->Count++)] = {std::uint16_t(lead << 8 | trail), 0xA4A4};
-                fronts.push_back(std::uint16_t(lead << 8 | trail));
+                const QByteArray g = QByteArray(1, char(lead)).append(char(trail));
+                QByteArray b =
+                    CodePage::fromUnicode(CodePage::Big5, CodePage::toUnicode(CodePage::GBK, g));
+                c->Entries[size_t(c->Count++)] = {std::uint16_t(lead << 8 | trail),
+                                                   b.size() == 2 ? word(b) : std::uint16_t(0xA4A4)};
             }
     return c;
 }
 
-// A Unicode scheme of 22001 CJK characters, each to the next one.
-std::unique_ptr<TCodes> unicodeScheme()
+// OpenCC's own table of simplified to traditional characters as a Unicode
+// scheme (each character to its first candidate; those beyond U+FFFF left
+// out, as a scheme cell is one unit), and a configuration that converts with
+// that table alone. False when opencc_dict is missing.
+bool openccScheme(const QString& dtt, const QString& config, const QString& folder)
 {
-    auto c = std::make_unique<TCodes>();
-    c->SchemeType = 55;
-    c->Count = TCodes::Capacity;
-    for (int k = 0; k < TCodes::Capacity; ++k)
-        c->Entries[size_t(k)] = {std::uint16_t(0x4E00 + k), std::uint16_t(0x4E01 + k)};
-    return c;
-}
-
-// Mostly double-byte characters (about 30% of them in the scheme, so that
-// iconv finds every character convertible), some ASCII, a line end every 40
-// characters or so.
-void writeGbkText(const QString& path, qint64 bytes, const std::vector<std::uint16_t>& fronts)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    QRandomGenerator rng(7);
-    QByteArray block;
-    block.reserve(1 << 20);
-    qint64 done = 0;
-    while (done < bytes) {
-        block.clear();
-        while (block.size() < (1 << 20) - 4) {
-            const quint32 r = rng.bounded(100u);
-            if (r < 8) {
-                block.append(char('a' + rng.bounded(26u)));
-            } else if (r < 10) {
-                block.append("\r\n");
-            } else {
-                const std::uint16_t w = fronts[rng.bounded(quint32(3000))]; // common, Big5-mappable
-                block.append(char(w >> 8)).append(char(w & 0xFF));
-            }
-        }
-        f.write(block);
-        done += block.size();
+    const QString ocd2 = QStringLiteral("/usr/share/opencc/STCharacters.ocd2");
+    if (!have("opencc_dict") || !have("opencc") || !QFileInfo::exists(ocd2))
+        return false;
+    const QString txt = folder + QStringLiteral("/STCharacters.txt");
+    if (QProcess::execute(QStringLiteral("opencc_dict"),
+                          {QStringLiteral("-i"), ocd2, QStringLiteral("-o"), txt,
+                           QStringLiteral("-f"), QStringLiteral("ocd2"), QStringLiteral("-t"),
+                           QStringLiteral("text")}) != 0)
+        return false;
+    QFile f(txt);
+    f.open(QIODevice::ReadOnly);
+    TCodes c;
+    c.SchemeType = 55;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 2)
+            continue;
+        const QString from = QString::fromUtf8(fields[0]);
+        const QString to = QString::fromUtf8(fields[1].split(' ').first());
+        if (from.size() == 1 && to.size() == 1 && c.Count < TCodes::Capacity)
+            c.Entries[size_t(c.Count++)] = {from[0].unicode(), to[0].unicode()};
     }
+    c.SaveToFile(dtt);
+    QFile json(config);
+    json.open(QIODevice::WriteOnly);
+    json.write(QStringLiteral(R"({"name": "STCharacters only",
+ "segmentation": {"type": "mmseg", "dict": {"type": "ocd2", "file": "%1"}},
+ "conversion_chain": [{"dict": {"type": "ocd2", "file": "%1"}}]})")
+                   .arg(ocd2)
+                   .toUtf8());
+    return true;
 }
 
-void writeUtf8Text(const QString& path, qint64 bytes)
+// The literal algorithm as a process of its own, file to file: a 65536-entry
+// table of output bytes from the scheme, a GBK lead byte takes the next byte,
+// each piece written, the output synced and put in place (QSaveFile).
+int plainLoop(const QString& scheme, const QString& in, const QString& out)
 {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    QRandomGenerator rng(11);
-    qint64 done = 0;
-    QString block;
-    while (done < bytes) {
-        block.clear();
-        for (int i = 0; i < 300000; ++i) {
-            const quint32 r = rng.bounded(100u);
-            if (r < 8)
-                block.append(QChar(char16_t(u'a' + rng.bounded(26u))));
-            else if (r < 10)
-                block.append(u'\n');
-            else
-                block.append(QChar(char16_t(0x4E00 + rng.bounded(30000u))));
-        }
-        const QByteArray u8 = block.toUtf8();
-        f.write(u8);
-        done += u8.size();
-    }
-}
-
-// The literal algorithm, file to file: a 65536-entry table of output bytes,
-// read a piece, look every character up, write the piece.
-double plainLoopMs(const QString& in, const QString& out, const TCodes& scheme)
-{
-    QElapsedTimer t;
-    t.start();
+    TCodes codes;
+    codes.LoadFromFile(scheme);
     std::vector<std::uint32_t> table(0x10000);
     for (std::uint32_t w = 0; w < 0x10000; ++w)
         table[w] = w >> 8 == 0x20 ? (1u << 24 | (w & 0xFF)) : (2u << 24 | (w & 0xFF) << 8 | w >> 8);
-    for (int k = scheme.Count - 1; k >= 0; --k) {
-        const std::uint16_t b = scheme.Entries[size_t(k)].Back;
-        table[scheme.Entries[size_t(k)].Front] = 2u << 24 | (b & 0xFF) << 8 | b >> 8;
+    for (int k = codes.Count - 1; k >= 0; --k) {
+        const std::uint16_t b = codes.Entries[size_t(k)].Back;
+        table[codes.Entries[size_t(k)].Front] = 2u << 24 | (b & 0xFF) << 8 | b >> 8;
     }
-    QFile fi(in), fo(out);
-    fi.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    fo.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QFile fi(in);
+    QSaveFile fo(out);
+    if (!fi.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !fo.open(QIODevice::WriteOnly))
+        return 2;
     const qsizetype chunk = 256 * 1024;
     std::vector<unsigned char> buf(chunk + 1), obuf(2 * chunk + 8);
     qsizetype carry = 0;
@@ -192,123 +237,178 @@ double plainLoopMs(const QString& in, const QString& out, const TCodes& scheme)
             buf[0] = *p;
         fo.write(reinterpret_cast<char*>(obuf.data()), o - obuf.data());
     }
-    return double(t.nsecsElapsed()) / 1e6;
+    if (carry)
+        fo.write(reinterpret_cast<char*>(buf.data()), 1);
+    return fo.commit() ? 0 : 2;
 }
 
 long peakKb(const QStringList& args)
 {
-    QByteArray err;
-    runMs(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), cli()} + args, {},
-          &err);
-    for (const QByteArray& line : err.split('\n'))
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), cli()} + args);
+    p.waitForFinished(-1);
+    for (const QByteArray& line : p.readAllStandardError().split('\n'))
         if (line.contains("Maximum resident set size"))
             return line.mid(line.lastIndexOf(':') + 1).trimmed().toLong();
     return -1;
 }
 
-void row(const char* what, double ms, qint64 bytes, double reference)
+QByteArray fileBytes(const QString& path)
 {
-    const double mbs = double(bytes) / 1e6 / (ms / 1e3);
-    std::printf("  %-44s %8.1f ms %8.0f MB/s", what, ms, mbs);
-    if (reference > 0)
-        std::printf("   %.2fx of cp", mbs / reference);
-    std::printf("\n");
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void gbkRows(const QString& dir, const QByteArray& gbkText, qint64 mb, int runs, const QString& self)
+{
+    const auto path = [&](const char* name) { return QDir(dir).filePath(QString::fromLatin1(name)); };
+    const qint64 bytes = bench::WriteRepeated(path("gbk.txt"), gbkText, mb * 1000 * 1000);
+    std::printf("\nGBK text of %.1f MB through a full GBK -> Big5 scheme (22001 rows), file to file:\n",
+                double(bytes) / 1e6);
+    const QString in = path("gbk.txt"), out = path("out.txt"), dtt = path("gbk-big5.dtt");
+    std::vector<Side> sides;
+    sides.push_back({QStringLiteral("cp, then sync -d of the copy"), QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync -d \"$1\""), in, out}});
+    sides.push_back({QStringLiteral("iconv -c -f GBK -t BIG5"), QStringLiteral("iconv"),
+                     {QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"),
+                      QStringLiteral("BIG5"), QStringLiteral("-o"), out, in}});
+    sides.push_back({QStringLiteral("plain table loop (process, synced)"), self,
+                     {QStringLiteral("--plain-loop"), dtt, in, out}});
+    const QStringList convert{QStringLiteral("convert"), dtt, in, QStringLiteral("-o"), out};
+    if (const QByteArray old = qgetenv("BENCH_BASELINE_CLI"); !old.isEmpty())
+        sides.push_back({QStringLiteral("baseline telvora-cli convert"), QString::fromLocal8Bit(old), convert});
+    sides.push_back({QStringLiteral("telvora-cli convert --threads 1"), cli(),
+                     convert + QStringList{QStringLiteral("--threads"), QStringLiteral("1")}});
+    sides.push_back({QStringLiteral("telvora-cli convert --threads 2"), cli(),
+                     convert + QStringList{QStringLiteral("--threads"), QStringLiteral("2")}});
+    sides.push_back({QStringLiteral("telvora-cli convert (a thread a core)"), cli(), convert});
+    alternate(sides, runs, [&] { QFile::remove(out); });
+    report(sides, bytes, sides[0].Name);
+    if (QFile::exists(QStringLiteral("/usr/bin/time")))
+        std::printf("  peak memory of convert, a thread a core: %ld KB\n", peakKb(convert));
+    else
+        std::printf("  peak memory: /usr/bin/time is missing (Debian package time)\n");
+    QFile::remove(out);
+    QFile::remove(in);
+}
+
+void utf8Rows(const QString& dir, const QByteArray& text, qint64 mb, int runs)
+{
+    const auto path = [&](const char* name) { return QDir(dir).filePath(QString::fromLatin1(name)); };
+    const QString in = path("utf8.txt"), out = path("out.txt"), dtt = path("st.dtt"),
+                  config = path("st.json");
+    if (!openccScheme(dtt, config, dir)) {
+        std::printf("\nUTF-8 rows skipped: opencc, opencc_dict or STCharacters.ocd2 is missing "
+                    "(Debian packages opencc, libopencc-data)\n");
+        return;
+    }
+    const qint64 bytes = bench::WriteRepeated(in, text, mb * 1000 * 1000);
+    TCodes st;
+    st.LoadFromFile(dtt);
+    std::printf("\nUTF-8 text of %.1f MB through OpenCC's STCharacters (%d rows) as a Unicode scheme, "
+                "file to file:\n",
+                double(bytes) / 1e6, st.Count);
+    const QStringList convert{QStringLiteral("convert"), dtt, in, QStringLiteral("-o"), out};
+    std::vector<Side> sides;
+    sides.push_back({QStringLiteral("iconv -f UTF-8 -t UTF-8"), QStringLiteral("iconv"),
+                     {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                      QStringLiteral("UTF-8"), QStringLiteral("-o"), out, in}});
+    sides.push_back({QStringLiteral("opencc, STCharacters only"), QStringLiteral("opencc"),
+                     {QStringLiteral("-c"), config, QStringLiteral("-i"), in, QStringLiteral("-o"), out}});
+    sides.push_back({QStringLiteral("telvora-cli convert --threads 1"), cli(),
+                     convert + QStringList{QStringLiteral("--threads"), QStringLiteral("1")}});
+    sides.push_back({QStringLiteral("telvora-cli convert (a thread a core)"), cli(), convert});
+
+    // The same output as OpenCC's, byte for byte.
+    runOnce(sides[1]);
+    const QByteArray opencc = fileBytes(out);
+    runOnce(sides[3]);
+    const QByteArray ours = fileBytes(out);
+    qsizetype at = 0;
+    while (at < std::min(opencc.size(), ours.size()) && opencc[at] == ours[at])
+        ++at;
+    if (opencc == ours)
+        std::printf("  output identical to OpenCC's (%lld bytes)\n", qint64(ours.size()));
+    else
+        std::printf("  OUTPUT DIFFERS from OpenCC's at byte %lld (sizes %lld, %lld)\n", qint64(at),
+                    qint64(opencc.size()), qint64(ours.size()));
+    alternate(sides, runs, [&] { QFile::remove(out); });
+    report(sides, bytes, sides[0].Name);
+    QFile::remove(out);
+    QFile::remove(in);
+}
+
+void smallRows(const QString& dir, const QByteArray& gbkText, int runs)
+{
+    const auto path = [&](const char* name) { return QDir(dir).filePath(QString::fromLatin1(name)); };
+    const QString in = path("small.txt"), out = path("out.txt");
+    bench::WriteRepeated(in, gbkText.mid(gbkText.size() / 3), 4096);
+    const qint64 bytes = QFileInfo(in).size();
+    std::printf("\nA small GBK text of %lld bytes, process start included (%d runs):\n", bytes, runs);
+    std::vector<Side> sides;
+    sides.push_back({QStringLiteral("cat to a file"), QStringLiteral("cat"), {in}, out});
+    sides.push_back({QStringLiteral("telvora-cli convert"), cli(),
+                     {QStringLiteral("convert"), path("gbk-big5.dtt"), in, QStringLiteral("-o"), out}});
+    alternate(sides, runs, [&] { QFile::remove(out); });
+    report(sides, bytes, sides[0].Name);
+    std::printf("  convert / cat: %.2fx the time\n", bench::median(sides[1].Ms) / bench::median(sides[0].Ms));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The first argument is the text size in MB here, not a number of runs.
-    bench::Start<QCoreApplication> start(argc, argv, 1);
-    const qint64 mb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
-    const qint64 size = mb * 1000 * 1000;
+    if (argc == 5 && std::strcmp(argv[1], "--plain-loop") == 0)
+        return plainLoop(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                         QString::fromLocal8Bit(argv[4]));
+    bench::Start<QCoreApplication> start(argc, argv, 5);
+    std::vector<qint64> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(QByteArray(argv[i]).toLongLong());
+    if (sizes.empty())
+        sizes = {100, 1000};
+    if (!have("iconv")) {
+        std::printf("iconv is missing\n");
+        return 1;
+    }
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_convert_XXXXXX"));
-    const auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
-    const bool haveTime = QFile::exists(QStringLiteral("/usr/bin/time"));
+    const QString folder = dir.path();
 
-    std::vector<std::uint16_t> fronts;
-    const auto gbk = gbkToBig5Scheme(fronts);
-    gbk->SaveToFile(path("gbk-big5.dtt"));
-    writeGbkText(path("gbk.txt"), size, fronts);
-    const qint64 gbkBytes = QFile(path("gbk.txt")).size();
-    std::printf("GBK text of %.1f MB, scheme GBK -> Big5 of %d rows, file to file (best of 3):\n",
-                double(gbkBytes) / 1e6, gbk->Count);
+    const QByteArray utf8 = bench::CatalogueText(QStringLiteral("zh_CN"));
+    if (utf8.isEmpty()) {
+        std::printf("no Chinese message catalogues in /usr/share/locale/zh_CN\n");
+        return 1;
+    }
+    const QByteArray gbk = CodePage::fromUnicode(CodePage::GBK, QString::fromUtf8(utf8));
+    qint64 doubleByte = 0;
+    for (qsizetype i = 0; i < gbk.size(); ++i)
+        if (std::uint8_t(gbk[i]) >= 0x81) {
+            doubleByte += 2;
+            ++i;
+        }
+    std::printf("Real text: the zh_CN message catalogues, %.1f MB in GBK (%.0f%% of its bytes in "
+                "double-byte characters), repeated to size. Machine: %d cores online%s%s.\n",
+                double(gbk.size()) / 1e6, 100.0 * double(doubleByte) / double(gbk.size()),
+                QThread::idealThreadCount(), qEnvironmentVariableIsSet("BENCH_CORES") ? ", every side on cores " : "",
+                qgetenv("BENCH_CORES").constData());
+    QProcess uptime;
+    uptime.start(QStringLiteral("uptime"), {});
+    uptime.waitForFinished();
+    std::printf("Load at the start: %s", uptime.readAllStandardOutput().constData());
 
-    const double cp = bestMs(3, [&] {
-        return runMs(QStringLiteral("cp"), {path("gbk.txt"), path("cp.txt")});
-    });
-    const double cpMbs = double(gbkBytes) / 1e6 / (cp / 1e3);
-    row("cp", cp, gbkBytes, 0);
-    // convert writes atomically: its output is synced to the disk before it
-    // replaces the target. The same durability for the copy:
-    const double cpSync = bestMs(3, [&] {
-        return runMs(QStringLiteral("sh"),
-                     {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync -d \"$1\""),
-                      path("gbk.txt"), path("cp.txt")});
-    });
-    row("cp, then sync -d of the copy", cpSync, gbkBytes, cpMbs);
-    const double iconv = bestMs(3, [&] {
-        return runMs(QStringLiteral("iconv"),
-                     {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"),
-                      QStringLiteral("BIG5"), path("gbk.txt")},
-                     path("iconv.txt"));
-    });
-    row("iconv -f GBK -t BIG5", iconv, gbkBytes, cpMbs);
-    const double plain =
-        bestMs(3, [&] { return plainLoopMs(path("gbk.txt"), path("plain.txt"), *gbk); });
-    row("plain table loop (literal algorithm)", plain, gbkBytes, cpMbs);
-    const QStringList convertArgs{QStringLiteral("convert"), path("gbk-big5.dtt"), path("gbk.txt"),
-                                  QStringLiteral("-o"), path("out.txt")};
-    const double convert = bestMs(3, [&] { return runMs(cli(), convertArgs); });
-    row("telvora-cli convert", convert, gbkBytes, cpMbs);
-    std::printf("  convert / iconv throughput: %.2fx; convert / (cp + sync): %.2fx; same size as "
-                "the plain loop: %s\n",
-                iconv / convert, cpSync / convert,
-                QFile(path("out.txt")).size() == QFile(path("plain.txt")).size() ? "size equal"
-                                                                                 : "SIZE DIFFERS");
-    const double transcode = bestMs(
-        3, [&] { return runMs(cli(), convertArgs + QStringList{QStringLiteral("--transcode")}); });
-    row("telvora-cli convert --transcode", transcode, gbkBytes, cpMbs);
-    if (haveTime)
-        std::printf("  peak memory of convert: %ld KB (limit 32768 KB)\n", peakKb(convertArgs));
-    else
-        std::printf("  peak memory: /usr/bin/time is not installed (Debian package time)\n");
-    QFile::remove(path("cp.txt"));
-    QFile::remove(path("iconv.txt"));
-    QFile::remove(path("plain.txt"));
-    QFile::remove(path("out.txt"));
-    QFile::remove(path("gbk.txt"));
-
-    unicodeScheme()->SaveToFile(path("unicode.dtt"));
-    writeUtf8Text(path("utf8.txt"), size);
-    const qint64 u8Bytes = QFile(path("utf8.txt")).size();
-    std::printf("\nUTF-8 text of %.1f MB, Unicode scheme of %d rows, file to file (best of 3):\n",
-                double(u8Bytes) / 1e6, TCodes::Capacity);
-    const double cp8 = bestMs(3, [&] {
-        return runMs(QStringLiteral("cp"), {path("utf8.txt"), path("cp.txt")});
-    });
-    const double cp8Mbs = double(u8Bytes) / 1e6 / (cp8 / 1e3);
-    row("cp", cp8, u8Bytes, 0);
-    const double iconv8 = bestMs(3, [&] {
-        return runMs(QStringLiteral("iconv"),
-                     {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
-                      QStringLiteral("UTF-16LE"), path("utf8.txt")},
-                     path("iconv.txt"));
-    });
-    row("iconv -f UTF-8 -t UTF-16LE", iconv8, u8Bytes, cp8Mbs);
-    const QStringList u8Args{QStringLiteral("convert"), path("unicode.dtt"), path("utf8.txt"),
-                             QStringLiteral("-o"), path("out.txt")};
-    const double convert8 = bestMs(3, [&] { return runMs(cli(), u8Args); });
-    row("telvora-cli convert (UTF-8 in and out)", convert8, u8Bytes, cp8Mbs);
-    const double convert16 = bestMs(3, [&] {
-        return runMs(cli(), u8Args + QStringList{QStringLiteral("--output-encoding"),
-                                                 QStringLiteral("utf-16le")});
-    });
-    row("telvora-cli convert (UTF-8 in, UTF-16LE out)", convert16, u8Bytes, cp8Mbs);
-    std::printf("  convert / iconv throughput: %.2fx (UTF-8 out), %.2fx (UTF-16LE out)\n",
-                iconv8 / convert8, iconv8 / convert16);
-    if (haveTime)
-        std::printf("  peak memory of convert: %ld KB (limit 32768 KB)\n", peakKb(u8Args));
+    gbkToBig5Scheme()->SaveToFile(folder + QStringLiteral("/gbk-big5.dtt"));
+    const QString self = QCoreApplication::applicationFilePath();
+    const QByteArray only = qgetenv("BENCH_ONLY");
+    const auto wanted = [&](const char* rows) { return only.isEmpty() || only == rows; };
+    if (wanted("gbk"))
+        for (const qint64 mb : sizes)
+            gbkRows(folder, gbk, mb, start.runs(), self);
+    if (wanted("utf8"))
+        utf8Rows(folder, utf8, std::min<qint64>(sizes.front(), 100), start.runs());
+    if (wanted("small"))
+        smallRows(folder, gbk, std::max(start.runs() * 20, 50));
+    uptime.start(QStringLiteral("uptime"), {});
+    uptime.waitForFinished();
+    std::printf("\nLoad at the end: %s", uptime.readAllStandardOutput().constData());
     return 0;
 }

@@ -193,7 +193,7 @@ int main(int argc, char** argv)
         // table growing by 22001 rows (what opening a full scheme costs too).
         TGridPanel::TRowsText text;
         const double toText = medianMs(Runs, [&] {
-            text = ImportRows(ReadWholeFile(input), CodePage::systemAnsiCodePage());
+            text = ImportRows(table, ReadWholeFile(input), CodePage::systemAnsiCodePage(), input);
         });
         const double grow = medianMs(Runs, emptyTable, [&] { table.SetRowCount(Rows + 1); });
         const double append = medianMs(Runs, emptyTable, [&] { table.AppendRows(text); });

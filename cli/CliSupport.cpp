@@ -4,13 +4,18 @@
 #include "Codes.h"
 #include "Console.h"
 #include "Encoding.h"
+#include "FileSystem.h"
+#include "Global.h"
+#include "LineFormat.h"
 #include "SchemeType.h"
 #include "TextConverter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+
 
 namespace Cli {
 
@@ -47,9 +52,12 @@ void reportError(const std::exception& e)
 
 int exitCodeOf(const std::exception& e)
 {
-    // A text that is not what its encoding says: the data is at fault, not
-    // the files or the command line.
-    return dynamic_cast<const TextFormatError*>(&e) ? ExitFindings : ExitTrouble;
+    // A text that lost characters under --strict, a table text that is not
+    // what it says, a scheme code that a UTF-8 table cannot hold: the data is
+    // at fault, not the files or the command line.
+    return dynamic_cast<const TextLossError*>(&e) || dynamic_cast<const TableTextError*>(&e)
+               ? ExitFindings
+               : ExitTrouble;
 }
 
 bool isStdStream(const QString& path)
@@ -67,18 +75,34 @@ QString outputName(const QString& path)
     return isStdStream(path) ? QStringLiteral("标准输出") : path;
 }
 
+TOutput chooseOutput(const TParsedOptions& args, const QString& madeUp)
+{
+    const QStringList& positional = args.positional();
+    const bool option = args.isSet(QStringLiteral("output"));
+    if (option && positional.size() > 1)
+        throw UsageError(QStringLiteral("输出文件给了两次：%1 和 -o %2")
+                             .arg(positional[1], args.value(QStringLiteral("output"))));
+    if (option)
+        return {args.value(QStringLiteral("output")), true};
+    if (positional.size() > 1)
+        return {positional[1], true};
+    const QFileInfo made(madeUp);
+    // A dangling symbolic link is there too: writing would create what it names.
+    if (!isStdStream(madeUp) && (made.exists() || made.isSymLink()) &&
+        !args.isSet(QStringLiteral("force")))
+        throw InOutError(madeUp, QStringLiteral("已存在（用 --force 覆盖）"));
+    return {madeUp, false};
+}
+
 std::unique_ptr<QIODevice> openInput(const QString& path)
 {
     if (isStdStream(path))
         return Console::OpenStandardInput();
     auto file = std::make_unique<QFile>();
-    if (!QFileInfo::exists(path))
-        throw InOutError::fileNotFound(path);
-    if (QFileInfo(path).isDir())
-        throw InOutError::isFolder(path);
-    file->setFileName(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw InOutError(path, file->errorString());
+    // A FIFO is read like any stream here: the tool is meant for pipes.
+    RequireFile(path);
+    if (const FileSystem::TError error = FileSystem::OpenForReading(path, *file))
+        throw InOutError(path, SystemErrorText(error));
     return file;
 }
 
@@ -108,8 +132,7 @@ std::unique_ptr<TCodes> readScheme(const QString& path, qint64* size)
         codes->FromBytes(bytes, inputName(path));
     } else {
         // The editor's Open says a folder does not exist; here it is named.
-        if (QFileInfo(path).isDir())
-            throw InOutError::isFolder(path);
+        RequireFile(path);
         codes->LoadFromFile(path);
         if (size)
             *size = QFileInfo(path).size();
@@ -149,18 +172,43 @@ void refuseOverInput(const QString& in, const QString& out)
         RefuseOverInput(in, out);
 }
 
-std::unique_ptr<TAtomicFile> openOutput(const QString& path)
+std::unique_ptr<TAtomicFile> openOutput(const QString& path, TAtomicFile::TNaming naming)
 {
     if (isStdStream(path))
         return std::make_unique<TAtomicFile>(TAtomicFile::StandardOutput{});
-    return std::make_unique<TAtomicFile>(path);
+    // The writer would say that it cannot make its temporary file there; the
+    // folder that is missing is what the user needs to hear.
+    const QFileInfo target(path);
+    if (!target.exists() && !target.isSymLink() && !target.dir().exists())
+        throw InOutError(path, QStringLiteral("文件夹 %1 不存在").arg(target.path()));
+    return std::make_unique<TAtomicFile>(path, naming);
 }
 
-void writeWhole(const QString& path, const QByteArray& bytes)
+bool isTerminal(std::FILE* stream)
 {
-    const std::unique_ptr<TAtomicFile> out = openOutput(path);
+    // The one place that asks the system; it is the console edge's to answer
+    // on every system.
+    return Console::IsTerminal(stream);
+}
+
+void refuseBinaryToTerminal(const TOutput& output)
+{
+    if (!output.named && isStdStream(output.path) && isTerminal(stdout))
+        throw InOutError(outputName(output.path),
+                         QStringLiteral("是终端，不写入二进制的方案文件（确要写到终端时给 -o -）"));
+}
+
+void writeWhole(const QString& path, const QByteArray& bytes, TAtomicFile::TNaming naming)
+{
+    const std::unique_ptr<TAtomicFile> out = openOutput(path, naming);
     out->write(bytes);
     out->commit();
+}
+
+void writeWhole(const TOutput& output, const QByteArray& bytes)
+{
+    writeWhole(output.path, bytes,
+               output.named ? TAtomicFile::TNaming::Given : TAtomicFile::TNaming::MadeUp);
 }
 
 } // namespace Cli

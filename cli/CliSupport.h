@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -61,14 +62,39 @@ ShownColumns shownColumns(const TCodes& codes);
 // over its input, as Save does).
 void refuseOverInput(const QString& in, const QString& out);
 
+// Where a command that reads one file writes another: OUT as the user named
+// it (the argument after the input, or -o OUT; not both), or MadeUp, a name
+// the command makes up from the input. A made-up name never replaces a file
+// the user did not name: one that exists is refused unless --force is given
+// (a named one is replaced, atomically, as cp replaces it).
+struct TOutput
+{
+    QString path;
+    bool named = false;
+};
+TOutput chooseOutput(const TParsedOptions& args, const QString& madeUp);
+
+// Standard output as a made-up output is refused for a binary scheme file
+// when it is a terminal; named ("-o -"), it is written.
+void refuseBinaryToTerminal(const TOutput& output);
+
+// Whether Stream (stdout, stderr) is a terminal rather than a file or a pipe.
+bool isTerminal(std::FILE* stream);
+
 // Opens a file or standard input for reading, unbuffered; throws InOutError.
 std::unique_ptr<QIODevice> openInput(const QString& path);
 QByteArray readAll(const QString& path);
 
 // Where a command writes: the shared atomic writer for a file (it appears
-// whole or not at all), standard output for "-".
-std::unique_ptr<TAtomicFile> openOutput(const QString& path);
+// whole or not at all), standard output for "-". A file in a folder that does
+// not exist is refused naming the folder. A name the command made up
+// (TOutput::named false) is never followed as a link and is taken only while
+// free.
+std::unique_ptr<TAtomicFile> openOutput(const QString& path,
+                                        TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
 
-void writeWhole(const QString& path, const QByteArray& bytes);
+void writeWhole(const QString& path, const QByteArray& bytes,
+                TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
+void writeWhole(const TOutput& output, const QByteArray& bytes);
 
 } // namespace Cli

@@ -27,39 +27,73 @@ const QList<Command>& Commands()
          u"退出码：没有问题为 0，有问题为 1，文件不能读取或用法错误为 2。"_s,
          {{{u"json"_s}, u"以 JSON 行输出同样的结果，供其他工具读取"_s}},
          RunCheck},
-        {u"export"_s, u"FILE.dtt [OUT] [--csv]"_s,
+        {u"export"_s, u"FILE.dtt [OUT] [--csv] [-e utf-8] [-f]"_s,
          u"把方案导出为文本行（与编辑器的导出相同，CR LF）"_s,
-         u"不给 OUT 时写到 FILE 旁边的 .txt 文件（--csv 时为 .csv）；\n"
-         u"OUT 为 - 时写到标准输出。两种文件的内容完全相同。"_s,
-         {{{u"csv"_s}, u"不给 OUT 时写到 .csv 文件而不是 .txt 文件"_s}},
+         u"OUT（或 -o OUT）为 - 时写到标准输出。不给 OUT 时写到 FILE 旁边的 .txt 文件\n"
+         u"（--csv 时为 .csv，内容完全相同）；这个文件已存在时拒绝，除非给了 --force。\n"
+         u"给出的 OUT 已存在时被替换：新文件完整写好之前，旧文件保持不变。"_s,
+         {{{u"o"_s, u"output"_s}, u"写到文件 OUT（与第二个参数相同）"_s, u"OUT"_s},
+          {{u"csv"_s}, u"不给 OUT 时写到 .csv 文件而不是 .txt 文件"_s},
+          {{u"e"_s, u"encoding"_s},
+           u"utf-8：每个字段写成 UTF-8 文本（双字节列的字符按其代码页解读，Unicode 列\n"
+           u"写出其字符），文件以 UTF-8 字节顺序标记开头"_s,
+           u"E"_s},
+          {{u"f"_s, u"force"_s}, u"不给 OUT 时也覆盖已存在的文件"_s}},
          RunExport},
-        {u"import"_s, u"IN [OUT.dtt] --type NN"_s,
+        {u"import"_s, u"IN [OUT.dtt] --type NN [-e utf-8] [-f]"_s,
          u"把文本行导入为方案（与编辑器新建、导入、保存的结果相同）"_s,
          u"空行被删除，按前列排序，写成 88012 字节的方案文件。剩下超过 22001 行时拒绝。\n"
-         u"不给 OUT 时写到 IN 旁边的 .dtt 文件；IN 为 - 时读标准输入并写到标准输出。"_s,
+         u"不给 OUT 时写到 IN 旁边的 .dtt 文件，这个文件已存在时拒绝，除非给了 --force；\n"
+         u"IN 为 - 时读标准输入并写到标准输出。给出的 OUT 已存在时被替换：\n"
+         u"新文件完整写好之前，旧文件保持不变。"_s,
          {{{u"t"_s, u"type"_s},
            u"方案类型（必须给出）：11 到 55，十位是前列、个位是后列的编码，\n"
            u"1 GBK、2 Big5、3 韩码、4 日码、5 Unicode"_s,
-           u"NN"_s}},
+           u"NN"_s},
+          {{u"o"_s, u"output"_s}, u"写到文件 OUT（与第二个参数相同）"_s, u"OUT"_s},
+          {{u"e"_s, u"encoding"_s},
+           u"utf-8：文本为 UTF-8（有无字节顺序标记均可），双字节列的字段转换为其代码页；\n"
+           u"不给时以 UTF-8 字节顺序标记开头的文本也按 UTF-8 读取，其他文本按字节读取，\n"
+           u"Unicode 列的字段按系统的 ANSI 代码页（TELVORA_ACP）解读，与编辑器相同"_s,
+           u"E"_s},
+          {{u"f"_s, u"force"_s}, u"不给 OUT 时也覆盖已存在的 .dtt 文件"_s}},
          RunImport},
         {u"convert"_s,
-         u"SCHEME.dtt [IN...] [-o OUT | --out-dir DIR] [--transcode]\n"
-         u"                     [--input-encoding E] [--output-encoding E]"_s,
+         u"SCHEME.dtt [IN...] [-o OUT | --out-dir DIR] [--transcode] [--strict]\n"
+         u"                     [--input-encoding E] [--output-encoding E] [--threads N]"_s,
          u"用方案转换文本"_s,
-         u"不给 IN 时读标准输入；不给 -o 时写到标准输出。多个输入时必须给 --out-dir，\n"
-         u"每个输出与输入同名，放在 DIR 中，绝不覆盖输入。"_s,
+         u"不给 IN 时读标准输入。输入依次转换：不给 -o 时按顺序接在一起写到标准输出\n"
+         u"（像 cat 那样，一个输入出错不影响其他输入）；给 -o OUT 时一起写成一个文件 OUT\n"
+         u"（任何一个输入出错时什么也不写）；给 --out-dir DIR 时每个输出与输入同名，\n"
+         u"放在 DIR 中（一个输入出错不影响其他输入）。绝不覆盖输入。\n"
+         u"输出中无法表示的字符写成替代字符，不是输入编码中字符的字节照原样写出\n"
+         u"（需要转换时写成 U+FFFD 或替代字符）；有这两种情况时在标准错误上给出\n"
+         u"一行警告（个数、第一处的行号和代码），退出码仍为 0。\n"
+         u"出错时输出文件不会被写出，原有文件保持不变；输出到标准输出时，\n"
+         u"已经写出的部分会留下，以退出码表示失败。"_s,
          {{{u"o"_s, u"output"_s}, u"写到文件 OUT（- 为标准输出）"_s, u"OUT"_s},
           {{u"out-dir"_s}, u"每个输出写到文件夹 DIR 中，与输入同名"_s, u"DIR"_s},
           {{u"transcode"_s}, u"两列都是双字节编码时，未匹配的字符从前列代码页转换到后列代码页"_s},
+          {{u"strict"_s},
+           u"有无法表示或无法解码的字符时作为错误（退出码 1），不写出输出文件；\n"
+           u"输出到标准输出且输入是小于 256 MiB 的普通文件时，先在内存中转换完毕，\n"
+           u"出错时什么也不写"_s},
           {{u"input-encoding"_s},
            u"前列为 Unicode 时文本的编码：utf-8、utf-16le 或 utf-16be\n"
            u"（默认：有字节顺序标记的 UTF-16，否则 UTF-8）"_s,
            u"E"_s},
           {{u"output-encoding"_s},
-           u"后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 UTF-8）"_s, u"E"_s}},
+           u"后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 UTF-8）"_s, u"E"_s},
+          {{u"threads"_s},
+           u"同时转换一个文本的线程数（默认：本进程可用的每个处理器核心一个；\n"
+           u"1 为不另开线程）。结果与线程数无关"_s,
+           u"N"_s}},
          RunConvert},
-        {u"sort"_s, u"IN OUT"_s, u"按前列代码排序方案并保存为 OUT"_s,
-         u"与编辑器的排序顺序相同（前列相同的条目按编辑器的方式排列）。"_s,
+        {u"sort"_s, u"IN OUT"_s, u"像编辑器打开后再保存那样，排序方案并写到 OUT"_s,
+         u"写出的字节与编辑器打开 IN 再保存的完全相同：删除空行（删除后空单元格为一个空格），\n"
+         u"代码按表格中的样子规范化（双字节列中的 0x0041 成为 0x2041），按前列排序\n"
+         u"（前列相同的条目按编辑器的方式排列），最后一个条目之后全为零。\n"
+         u"方案类型不是 25 种之一时拒绝。OUT 可以就是 IN，与编辑器的保存相同。"_s,
          {},
          RunSort},
         {u"dump"_s, u"FILE.dtt"_s, u"列出方案类型、条目数和每个条目的十六进制代码"_s,

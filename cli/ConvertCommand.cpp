@@ -4,15 +4,15 @@
 #include "CliSupport.h"
 #include "Codes.h"
 #include "Commands.h"
-#include "Console.h"
 #include "TextConverter.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
-
 
 namespace Cli {
 namespace {
@@ -20,6 +20,9 @@ namespace {
 // Inputs above this size show a progress line when standard error is a
 // terminal.
 constexpr qint64 ProgressThreshold = 64LL * 1024 * 1024;
+// Under --strict a text for standard output is converted in memory first, so
+// that nothing of it is written when it loses characters; up to this size.
+constexpr qint64 StrictBufferLimit = 256LL * 1024 * 1024;
 
 TUnicodeForm unicodeForm(const QString& option, const QString& value)
 {
@@ -34,15 +37,13 @@ TUnicodeForm unicodeForm(const QString& option, const QString& value)
                          .arg(option, value));
 }
 
-void convertOne(const TConversionTable& table, const TConvertOptions& options, const QString& in,
-                const QString& out)
+// Converts In into Output, which the caller commits; says what was lost.
+void convertInput(const TConversionTable& table, const TConvertOptions& options, const QString& in,
+                  TAtomicFile& output, bool toStandardOutput)
 {
-    refuseOverInput(in, out);
     const std::unique_ptr<QIODevice> input = openInput(in);
-    const std::unique_ptr<TAtomicFile> output = openOutput(out);
-
     const qint64 size = isStdStream(in) ? -1 : input->size();
-    const bool showProgress = size > ProgressThreshold && Console::IsTerminal(stderr);
+    const bool showProgress = size > ProgressThreshold && isTerminal(stderr);
     int shown = -1;
     const auto progress = [&](qint64 done) {
         const int percent = int(done * 100 / size);
@@ -51,10 +52,72 @@ void convertOne(const TConversionTable& table, const TConvertOptions& options, c
         shown = percent;
         printErr(QStringLiteral("\r%1: %2%").arg(in, QString::number(percent)));
     };
-    ConvertInto(table, *input, inputName(in), *output, options,
-                showProgress ? std::function<void(qint64)>(progress) : nullptr);
+    const std::function<void(qint64)> onProgress =
+        showProgress ? std::function<void(qint64)>(progress) : nullptr;
+    TConvertResult result;
+    if (options.Strict && toStandardOutput && !isStdStream(in) && QFileInfo(in).isFile() &&
+        size < StrictBufferLimit) {
+        QByteArray whole;
+        result = ConvertStream(
+            table, *input, inputName(in),
+            [&whole](const char* data, qsizetype n) { whole.append(data, n); }, options, onProgress);
+        output.write(whole);
+    } else {
+        result = ConvertStream(
+            table, *input, inputName(in),
+            [&output](const char* data, qsizetype n) { output.write(data, n); }, options,
+            onProgress);
+    }
     if (showProgress)
         printErr(QStringLiteral("\n"));
+    if (!result.Counts.Lossless())
+        printErr(u"telvora-cli: " + inputName(in) + u"：警告：" + LossText(result.Counts) + u'\n');
+}
+
+// The text would replace the scheme it is converted with.
+void refuseOverScheme(const QString& scheme, const QString& out)
+{
+    if (!isStdStream(scheme) && !isStdStream(out))
+        RefuseOverScheme(scheme, out);
+}
+
+// Each input into its own output, in order, standard output or a file of
+// the output folder (a name of our making there): one that fails does not
+// stop the others.
+int convertEach(const TConversionTable& table, const TConvertOptions& options,
+                const QStringList& inputs, const std::function<QString(const QString&)>& outputOf,
+                const QString& scheme, TAtomicFile::TNaming naming)
+{
+    int status = ExitOk;
+    for (const QString& in : inputs) {
+        try {
+            const QString out = outputOf(in);
+            refuseOverInput(in, out);
+            refuseOverScheme(scheme, out);
+            const std::unique_ptr<TAtomicFile> output = openOutput(out, naming);
+            convertInput(table, options, in, *output, isStdStream(out));
+            output->commit();
+        } catch (const std::exception& e) {
+            reportError(e);
+            status = std::max(status, exitCodeOf(e));
+        }
+    }
+    return status;
+}
+
+// Every input, in order, into one file written atomically: the file appears
+// whole, with every text, or not at all.
+int convertAllInto(const TConversionTable& table, const TConvertOptions& options,
+                   const QStringList& inputs, const QString& out, const QString& scheme)
+{
+    for (const QString& in : inputs)
+        refuseOverInput(in, out);
+    refuseOverScheme(scheme, out);
+    const std::unique_ptr<TAtomicFile> output = openOutput(out);
+    for (const QString& in : inputs)
+        convertInput(table, options, in, *output, false);
+    output->commit();
+    return ExitOk;
 }
 
 } // namespace
@@ -71,8 +134,6 @@ int RunConvert(const TParsedOptions& args)
     const bool toFile = args.isSet(QStringLiteral("output"));
     if (toDir && toFile)
         throw UsageError(QStringLiteral("-o 与 --out-dir 不能同时使用"));
-    if (inputs.size() > 1 && !toDir)
-        throw UsageError(QStringLiteral("多个输入时需要 --out-dir DIR"));
     if (toDir && inputs.contains(QStringLiteral("-")))
         throw UsageError(QStringLiteral("标准输入没有文件名，不能与 --out-dir 一起使用"));
     if (toDir) {
@@ -91,6 +152,15 @@ int RunConvert(const TParsedOptions& args)
         throw UsageError(QStringLiteral("标准输入只能用一次（方案或一个输入）"));
 
     TConvertOptions options;
+    options.Strict = args.isSet(QStringLiteral("strict"));
+    if (args.isSet(QStringLiteral("threads"))) {
+        bool ok = false;
+        const QString value = args.value(QStringLiteral("threads"));
+        options.Threads = value.toInt(&ok);
+        if (!ok || options.Threads < 1 || options.Threads > 1024)
+            throw UsageError(
+                QStringLiteral("--threads 的值“%1”无效，应为 1 到 1024 之间的整数").arg(value));
+    }
     for (const auto& [name, form] :
          {std::pair{QStringLiteral("input-encoding"), &options.Input},
           std::pair{QStringLiteral("output-encoding"), &options.Output}})
@@ -114,20 +184,17 @@ int RunConvert(const TParsedOptions& args)
         if (!QFileInfo(dir).isDir())
             throw InOutError(dir, QStringLiteral("输出文件夹不存在"));
     }
-    // One input that fails does not stop the others.
-    int status = ExitOk;
-    for (const QString& in : inputs) {
-        const QString out = toDir    ? QDir(dir).filePath(QFileInfo(in).fileName())
-                            : toFile ? args.value(QStringLiteral("output"))
-                                     : QStringLiteral("-");
-        try {
-            convertOne(table, options, in, out);
-        } catch (const std::exception& e) {
-            reportError(e);
-            status = std::max(status, exitCodeOf(e));
-        }
-    }
-    return status;
+    if (toDir)
+        return convertEach(
+            table, options, inputs,
+            [&dir](const QString& in) { return QDir(dir).filePath(QFileInfo(in).fileName()); },
+            schemePath, TAtomicFile::TNaming::MadeUp);
+    const QString out = toFile ? args.value(QStringLiteral("output")) : QStringLiteral("-");
+    if (isStdStream(out)) // joined as cat joins them
+        return convertEach(
+            table, options, inputs, [](const QString&) { return QStringLiteral("-"); }, schemePath,
+            TAtomicFile::TNaming::Given);
+    return convertAllInto(table, options, inputs, out, schemePath);
 }
 
 } // namespace Cli

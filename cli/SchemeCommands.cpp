@@ -1,8 +1,12 @@
-// telvora-cli dump and sort: a scheme file as it stands, and sorted.
+// telvora-cli dump and sort: a scheme file as it stands, and as the editor
+// saves it once opened.
 
 #include "CliSupport.h"
 #include "Codes.h"
 #include "Commands.h"
+#include "SavedScheme.h"
+
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -35,9 +39,19 @@ int RunSort(const TParsedOptions& args)
 {
     if (args.positional().size() != 2)
         throw UsageError(u"需要两个参数：IN OUT"_s);
-    const auto codes = loadScheme(args.positional()[0]);
-    codes->SortByFront();
-    writeWhole(args.positional()[1], codes->ToBytes());
+    const QString in = args.positional()[0];
+    const auto opened = loadScheme(in);
+    // What the editor's Open does with a type outside the 25 depends on what
+    // its table showed before; none of them is guessed here.
+    opened->RequireValidType(inputName(in));
+    // Open, then Save: the rows as the table shows them, Save's work on them.
+    const ShownColumns shown = shownColumns(*opened);
+    std::vector<TShownRow> rows;
+    rows.reserve(size_t(opened->Count));
+    for (int r = 1; r <= opened->Count; ++r)
+        rows.push_back({shown.front[r], shown.back[r]});
+    const auto saved = SavedScheme(opened->SchemeType, rows, inputName(in));
+    writeWhole(args.positional()[1], saved->ToBytes());
     return ExitOk;
 }
 

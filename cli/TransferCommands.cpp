@@ -7,8 +7,10 @@
 #include "Codes.h"
 #include "Commands.h"
 #include "Encoding.h"
+#include "FileRead.h"
 #include "Global.h"
 #include "LineFormat.h"
+#include "SavedScheme.h"
 #include "SchemeType.h"
 
 #include <QDir>
@@ -30,6 +32,21 @@ QString besideWithSuffix(const QString& path, const QString& suffix)
     return info.dir().filePath(base + u'.' + suffix);
 }
 
+// --encoding utf-8: the text is UTF-8 rather than the cells' bytes.
+bool utf8Option(const TParsedOptions& args)
+{
+    if (!args.isSet(QStringLiteral("encoding")))
+        return false;
+    const QString value = args.value(QStringLiteral("encoding"));
+    if (value.compare(u"utf-8", Qt::CaseInsensitive) == 0 ||
+        value.compare(u"utf8", Qt::CaseInsensitive) == 0)
+        return true;
+    throw UsageError(QStringLiteral("--encoding 的值“%1”无效，应为 utf-8").arg(value));
+}
+
+// The empty rows of the new scheme the editor starts with.
+constexpr size_t NewSchemeRows = 100;
+
 } // namespace
 
 int RunExport(const TParsedOptions& args)
@@ -38,19 +55,46 @@ int RunExport(const TParsedOptions& args)
     if (a.isEmpty() || a.size() > 2)
         throw UsageError(QStringLiteral("需要 FILE.dtt [OUT]"));
     const QString in = a[0];
-    const QString out =
-        a.size() > 1 ? a[1]
-                     : besideWithSuffix(in, args.isSet(QStringLiteral("csv")) ? QStringLiteral("csv")
-                                                                              : QStringLiteral("txt"));
+    const TOutput output =
+        chooseOutput(args, besideWithSuffix(in, args.isSet(QStringLiteral("csv"))
+                                                    ? QStringLiteral("csv")
+                                                    : QStringLiteral("txt")));
+    const QString out = output.path;
+    const bool utf8 = utf8Option(args);
     refuseOverInput(in, out);
     const auto codes = loadScheme(in);
     // What the editor's table shows once the file is open.
     const ShownColumns shown = shownColumns(*codes);
     QByteArray text;
     text.reserve(codes->Count * 8);
-    for (int r = 1; r <= codes->Count; ++r)
-        AppendExportLine(text, shown.front[r], shown.back[r]);
-    writeWhole(out, text);
+    if (utf8)
+        text += Utf8Mark;
+    const auto field = [&](int r, bool isFront) {
+        const QByteArray& code = isFront ? shown.front[r] : shown.back[r];
+        const int id = isFront ? shown.frontId : shown.backId;
+        QByteArray f = Utf8FieldForExport(code, id);
+        if (f.isEmpty()) {
+            const TCodePair& e = codes->Entries[size_t(r - 1)];
+            throw TableTextError(
+                inputName(in), r,
+                QStringLiteral("%1代码 %2 不是 %3 中的一个字符，不能写成 UTF-8")
+                    .arg(isFront ? QStringLiteral("前列") : QStringLiteral("后列"),
+                         CodeToHexText(CodeOfWord(isFront ? e.Front : e.Back)),
+                         Encoding(id).menuCaption));
+        }
+        return f;
+    };
+    for (int r = 1; r <= codes->Count; ++r) {
+        if (!utf8) {
+            AppendExportLine(text, shown.front[r], shown.back[r]);
+            continue;
+        }
+        text += field(r, true);
+        text += ',';
+        text += field(r, false);
+        text += LineEnd;
+    }
+    writeWhole(output, text);
     return ExitOk;
 }
 
@@ -68,57 +112,54 @@ int RunImport(const TParsedOptions& args)
         throw UsageError(
             QStringLiteral("方案类型“%1”无效，应为 11 到 55，两位各为 1 到 5").arg(typeText));
     const QString in = a[0];
-    const QString out = a.size() > 1 ? a[1] : besideWithSuffix(in, QStringLiteral("dtt"));
+    const TOutput output = chooseOutput(args, besideWithSuffix(in, QStringLiteral("dtt")));
+    const QString out = output.path;
+    refuseBinaryToTerminal(output);
 
+    const bool utf8Asked = utf8Option(args);
     refuseOverInput(in, out);
-    const int frontId = SchemeTypes::FrontId(type), backId = SchemeTypes::BackId(type);
     const int acp = CodePage::systemAnsiCodePage();
-    const QByteArray text = readAll(in);
+    // Streamed, and refused beyond the import's bounds before anything is made of it.
+    QByteArray text = isStdStream(in) ? ReadImportStandardInput(inputName(in)) : ReadImportText(in);
+    // As the editor's import: a text with the UTF-8 mark is UTF-8.
+    const bool utf8 = utf8Asked || StartsWithUtf8Mark(text);
+    if (StartsWithUtf8Mark(text))
+        text.remove(0, Utf8Mark.size());
 
-    // New, import and Save in the editor: every line appended as a row,
-    // then the blank rows removed, then the record sorted and written.
-    struct Row
-    {
-        QByteArray front, back;
-    };
-    std::vector<Row> lines;
-    ForEachLine(text, [&](QByteArrayView line) {
-        lines.push_back({SplitCsvField(line, 1), SplitCsvField(line, 2)});
-    });
-    const auto blank = [&](const QByteArray& field, int id, bool current) {
+    // What the column's visible cell reads from a field. The byte-string
+    // cell holds a UTF-8 field's characters in its code page.
+    qsizetype line = 0;
+    const auto code = [&](const QByteArray& field, int id) -> QByteArray {
+        if (!utf8)
+            return ImportedCode(field, id, acp);
         if (id == EncodingUnicode)
-            return IsBlankCell(ImportField(field, acp).Wide);
-        // A row that is left keeps the first two bytes of a byte-string cell;
-        // the last row imported is still the current one when Save runs.
-        return IsBlankCell(current ? field : field.left(2));
+            return WideCharToCode(QString::fromUtf8(field));
+        const TImportedCell cell = ImportUtf8Field(field, Encoding(id).codePage);
+        if (!cell.Lacking.isEmpty())
+            throw TableTextError(inputName(in), line,
+                                 LackingCharacter(cell.Lacking, Encoding(id).codePage));
+        return cell.Bytes;
     };
-    // What the column stores for the field; the removal of blank rows has
-    // put a space into every empty cell of the rows it kept.
-    const auto word = [&](const QByteArray& field, int id) -> std::uint16_t {
-        const QByteArray code = ImportedCode(field, id, acp);
-        return CodeWordOf(id == EncodingUnicode && code.isEmpty() ? WideCharToCode(u" ") : code);
-    };
-
-    auto codes = std::make_unique<TCodes>();
-    codes->SchemeType = type;
-    std::vector<TCodePair> kept;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const bool current = i + 1 == lines.size();
-        if (blank(lines[i].front, frontId, current) && blank(lines[i].back, backId, current))
-            continue;
-        if (kept.size() == size_t(TCodes::Capacity))
-            throw RangeError(inputName(in),
-                             QStringLiteral("去掉空行后超过 %1 行，方案文件容纳不下")
-                                 .arg(TCodes::Capacity));
-        kept.push_back({word(lines[i].front, frontId), word(lines[i].back, backId)});
+    // New, import and Save in the editor: the new scheme's 100 empty rows,
+    // every line appended as a row, then Save.
+    const int frontId = SchemeTypes::FrontId(type), backId = SchemeTypes::BackId(type);
+    std::vector<TShownRow> rows(NewSchemeRows);
+    ForEachLine(text, [&](QByteArrayView bytes) {
+        ++line;
+        if (utf8 && !bytes.isValidUtf8())
+            throw TableTextError(inputName(in), line, QStringLiteral("不是有效的 UTF-8"));
+        rows.push_back({code(SplitCsvField(bytes, 1), frontId), code(SplitCsvField(bytes, 2), backId)});
+    });
+    // A row that is left keeps the first two bytes of a byte-string cell; the
+    // last row imported is still the current one when Save runs.
+    for (size_t r = NewSchemeRows; r + 1 < rows.size(); ++r) {
+        if (frontId != EncodingUnicode)
+            rows[r].front.truncate(2);
+        if (backId != EncodingUnicode)
+            rows[r].back.truncate(2);
     }
-    if (kept.empty()) // one blank row stays, its cells holding a space
-        kept.push_back(
-            {word(QByteArrayLiteral(" "), frontId), word(QByteArrayLiteral(" "), backId)});
-    std::copy(kept.begin(), kept.end(), codes->Entries.begin());
-    codes->Count = int(kept.size());
-    codes->SortByFront();
-    writeWhole(out, codes->ToBytes());
+    const auto codes = SavedScheme(type, rows, inputName(in));
+    writeWhole(output, codes->ToBytes());
     return ExitOk;
 }
 

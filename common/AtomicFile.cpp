@@ -3,9 +3,10 @@
 #include "Errors.h"
 #include "FileSystem.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-
 
 using namespace FileSystem;
 
@@ -13,11 +14,14 @@ namespace {
 
 constexpr int NameRandomLength = 8;
 constexpr int OwnNameLength = 4 + NameRandomLength + 4;
+constexpr QStringView BackupSuffix = u".telvora-backup";
+// How long an in-place save waits for another one to finish with the file.
+constexpr int InPlaceLockWaitMs = 30000;
 
 bool matchesOwnPattern(QStringView name, QStringView suffix)
 {
-    if (name.size() != OwnNameLength || !name.startsWith(QLatin1StringView(TAtomicFile::TemporaryPrefix)) ||
-        !name.endsWith(suffix))
+    if (name.size() != OwnNameLength ||
+        !name.startsWith(QLatin1StringView(TAtomicFile::TemporaryPrefix)) || !name.endsWith(suffix))
         return false;
     for (int k = 4; k < 4 + NameRandomLength; ++k) {
         const char16_t c = name[k].unicode();
@@ -33,19 +37,19 @@ bool isOwnTemporary(QStringView name)
 }
 
 // Creates a new file of our own name pattern in Folder, exclusively.
-TError createOwnFile(const QString& folder, QStringView suffix, QString& name, THandle& handle)
+TError createOwnFile(const QString& folder, QString& name, THandle& handle)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    TError error = NameTaken;
+    for (int attempt = 0; attempt < 100 && error == NameTaken; ++attempt) {
         QString random(NameRandomLength, u'a');
         for (QChar& c : random)
             c = QLatin1Char(letters[QRandomGenerator::system()->bounded(36)]);
-        name = InFolder(folder, QString(QLatin1StringView(TAtomicFile::TemporaryPrefix) + random + suffix));
-        const TError error = CreateOwnFile(name, handle);
-        if (error == Ok || !QFile::exists(name))
-            return error;
+        name = InFolder(folder,
+                        QString(QLatin1StringView(TAtomicFile::TemporaryPrefix) + random + u".tmp"));
+        error = CreateOwnFile(name, handle);
     }
-    return CreateOwnFile(name, handle); // the system's own "exists"
+    return error;
 }
 
 QString typeName(TKind kind)
@@ -70,43 +74,72 @@ QString reasonText(TError error)
     case WroteNothing:
         return QStringLiteral("系统写入了 0 字节，也没有报告原因");
     case Busy:
-        return QStringLiteral("文件正被另一个程序写入");
+        return QStringLiteral("文件正被另一个程序写入，等了 %1 秒仍未结束")
+            .arg(InPlaceLockWaitMs / 1000);
     case NoReader:
         return QStringLiteral("这个管道(FIFO)没有读取方");
+    case NameTaken:
+        return QStringLiteral("这个名字已经被别的文件占用");
     default:
         return SystemErrorText(error);
     }
 }
 
+// Copies all of In from its start to Out from its start; Size gets the bytes
+// copied.
+TError copyAll(const THandle& in, const THandle& out, std::int64_t& size)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    size = 0;
+    for (;;) {
+        std::int64_t got = 0;
+        if (const TError error = ReadAt(in, size, buffer.data(), buffer.size(), got))
+            return error;
+        if (got == 0)
+            return Ok;
+        if (const TError error = WriteAt(out, size, buffer.constData(), got))
+            return error;
+        size += got;
+    }
+}
+
 } // namespace
 
-struct TAtomicFile::TState
+struct TAtomicFile::State
 {
     enum class Mode { Replace, InPlaceBehindBackup, InPlace, Closed };
 
     QString Display;
-    QString Target; // the file that changes (a symbolic link resolved)
+    TNaming Naming = TNaming::Given;
+    QString Target; // the file that changes (symbolic links resolved)
     QString Folder; // its folder
     QString Temp;   // our temporary file, Replace mode
-    QString Backup; // the old content, InPlaceBehindBackup mode
+    QString Backup; // the old content, InPlaceBehindBackup mode, once it is whole
     Mode FMode = Mode::Closed;
+    bool CreateNew = false; // Replace mode: the name is free and must stay ours
     THandle File;
     bool SyncData = true;
+    bool Touched = false; // InPlaceBehindBackup: the target has been written to
     std::int64_t Written = 0;
+    std::int64_t WrittenBack = 0; // where the system was last asked to start writing to the disk
 
     void start(const QString& path);
+    void startReplace(bool isNew);
+    void startInPlace();
+    void makeBackup();
     [[noreturn]] void fail(const QString& step, TError error);
+    [[noreturn]] void refuse(const QString& reason);
     void write(const char* data, std::int64_t size);
     void commit();
     void syncAndClose(bool sync);
-    void makeBackup();
-    void restoreFromBackup() noexcept;
+    QString abortKeepingBackup() noexcept;
+    bool restoreFromBackup() noexcept;
     void removeBackup() noexcept;
-    void abort() noexcept;
 };
 
-TAtomicFile::TAtomicFile(const QString& path) : d(std::make_unique<TState>())
+TAtomicFile::TAtomicFile(const QString& path, TNaming naming) : d(std::make_unique<State>())
 {
+    d->Naming = naming;
     d->start(path);
 }
 
@@ -115,10 +148,10 @@ TAtomicFile::~TAtomicFile()
     abort();
 }
 
-TAtomicFile::TAtomicFile(StandardOutput) : d(std::make_unique<TState>())
+TAtomicFile::TAtomicFile(StandardOutput) : d(std::make_unique<State>())
 {
     d->Display = QStringLiteral("标准输出");
-    d->FMode = TState::Mode::InPlace;
+    d->FMode = State::Mode::InPlace;
     d->File = FileSystem::StandardOutput();
     d->SyncData = IsRegularFile(d->File);
 }
@@ -128,60 +161,154 @@ const QString& TAtomicFile::displayPath() const
     return d->Display;
 }
 
-void TAtomicFile::TState::start(const QString& path)
+void TAtomicFile::State::start(const QString& path)
 {
     Display = path;
     if (path.isEmpty())
-        throw InOutError(Display, QStringLiteral("没有给出文件名"));
+        refuse(QStringLiteral("没有给出文件名"));
 
     TTarget target;
-    if (const TError error = Inspect(path, TFollow::Links, target))
+    if (const TError error =
+            Inspect(path, Naming == TNaming::MadeUp ? TFollow::Never : TFollow::Links, target))
         fail(QStringLiteral("不能读取文件信息"), error);
+    if (!target.RefusedLink.isEmpty()) {
+        const QString link = QDir::toNativeSeparators(target.RefusedLink);
+        refuse((link == QDir::toNativeSeparators(path) ? QStringLiteral("这是")
+                                                       : QStringLiteral("它通向的 %1 是").arg(link)) +
+               QStringLiteral("用户 %1 的符号链接，位于任何人都能写入的共享文件夹中；"
+                              "不会通过别人的链接写入（可能是有人设下的圈套）")
+                   .arg(target.RefusedLinkOwner));
+    }
     Target = target.Path;
     Folder = FolderOf(Target);
 
-    if (target.Kind == TKind::CharDevice || target.Kind == TKind::Fifo) {
+    switch (target.Kind) {
+    case TKind::SymbolicLink:
+        refuse(QStringLiteral("这个名字已经是一个符号链接，不会通过它写入"));
+    case TKind::CharDevice:
+    case TKind::Fifo: {
         // Written into, never replaced.
         const TError error = Open(Target, TOpen::WriteInto, File);
         if (error == NoReader)
-            throw InOutError(Display, QStringLiteral("这个管道(FIFO)没有读取方，无法写入"));
+            refuse(QStringLiteral("这个管道(FIFO)没有读取方，无法写入"));
         if (error)
             fail(QStringLiteral("不能打开"), error);
         FMode = Mode::InPlace;
         SyncData = false;
         return;
     }
-    if (target.Kind != TKind::Missing && target.Kind != TKind::Regular)
-        throw InOutError(Display, typeName(target.Kind) + QStringLiteral("，不会用文件替换它"));
+    case TKind::Missing:
+        startReplace(true);
+        return;
+    case TKind::Regular:
+        break;
+    default:
+        refuse(typeName(target.Kind) + QStringLiteral("，不会用文件替换它"));
+    }
 
     // A file that may not be written is not replaced either: replacing needs
     // only the folder's permission, and would overwrite a scheme its owner
     // made read-only.
-    if (target.Kind == TKind::Regular && target.WriteAccess != Ok)
+    if (target.WriteAccess != Ok)
         fail(QStringLiteral("不能写入"), target.WriteAccess);
+    // Where anyone may put files, a file of another user is not ours to
+    // write, whatever its permissions say: it may have been put there for us
+    // to fill (the kernel's protected_regular rule).
+    if (target.InSharedFolder && !target.OwnedByUser)
+        refuse(QStringLiteral("这个文件属于别的用户，又位于任何人都能写入的共享文件夹中；"
+                              "不会写入它（可能是有人设下的圈套）"));
+    if (target.Links > 1)
+        startInPlace();
+    else
+        startReplace(false);
+}
 
-    if (target.Kind == TKind::Regular && target.Links > 1) {
-        FMode = Mode::InPlaceBehindBackup;
-        makeBackup();
-        if (const TError error = Open(Target, TOpen::ReadWrite, File)) {
-            removeBackup();
-            FMode = Mode::Closed;
-            fail(QStringLiteral("不能打开以写入"), error);
-        }
-        return;
-    }
-
-    if (const TError error = createOwnFile(Folder, u".tmp", Temp, File)) {
+void TAtomicFile::State::startReplace(bool isNew)
+{
+    if (const TError error = createOwnFile(Folder, Temp, File)) {
         Temp.clear();
         fail(QStringLiteral("不能在所在文件夹创建临时文件"), error);
     }
     FMode = Mode::Replace;
+    CreateNew = isNew && Naming == TNaming::MadeUp;
+    if (isNew) {
+        if (const TError error = SetNewFileMode(File))
+            fail(QStringLiteral("不能设置文件权限"), error);
+        return;
+    }
+    // What the old file is besides its content goes over before any data,
+    // so that a file that cannot take it is written in place instead, where
+    // it keeps all of it.
+    const TCarried carried = CopyMetadata(Target, File);
+    if (carried.What == TCarried::TWhat::Mode)
+        fail(QStringLiteral("不能保留原文件的权限"), carried.Error);
+    if (carried.What != TCarried::TWhat::None) {
+        File.Close();
+        Remove(Temp);
+        KeepOnSignal(File);
+        Temp.clear();
+        FMode = Mode::Closed;
+        startInPlace();
+    }
 }
 
-void TAtomicFile::TState::fail(const QString& step, TError error)
+void TAtomicFile::State::startInPlace()
 {
-    const QString reason = step + u'：' + reasonText(error);
-    abort();
+    if (const TError error = Open(Target, TOpen::ReadWrite, File))
+        fail(QStringLiteral("不能打开以写入"), error);
+    FMode = Mode::InPlaceBehindBackup;
+    // One writer at a time: two saves into one file at once would mix them.
+    if (const TError error = Lock(File, TLock::Exclusive, InPlaceLockWaitMs);
+        error != Ok && error != NoLocks)
+        fail(QStringLiteral("不能锁定文件"), error);
+    makeBackup();
+}
+
+void TAtomicFile::State::makeBackup()
+{
+    const QString backup = TAtomicFile::BackupPathFor(Target);
+    TTarget found;
+    if (Inspect(backup, TFollow::Never, found) != Ok || found.Kind != TKind::Missing)
+        refuse(QStringLiteral("上次写入这个文件时被中断，它原来的内容还在备份 %1 中；"
+                              "请先检查这个文件是否完整，再删除或移走这个备份")
+                   .arg(QDir::toNativeSeparators(backup)));
+    // Copied aside under a temporary name, and named a backup only once it
+    // is whole: a backup that exists is always a whole copy.
+    QString temp;
+    THandle copy;
+    if (const TError error = createOwnFile(Folder, temp, copy))
+        fail(QStringLiteral("不能在所在文件夹创建备份文件"), error);
+    std::int64_t size = 0;
+    TError error = copyAll(File, copy, size);
+    if (error == Ok)
+        error = Flush(copy);
+    if (error == Ok)
+        error = MoveNew(copy, temp, backup);
+    if (error != Ok) {
+        copy.Close();
+        Remove(temp);
+        fail(QStringLiteral("不能备份原文件"), error);
+    }
+    KeepOnSignal(copy); // the one whole copy, should a signal end us now
+    copy.Close();
+    Backup = backup;
+    if (const TError synced = SyncFolder(Folder))
+        fail(QStringLiteral("不能备份原文件"), synced);
+}
+
+void TAtomicFile::State::refuse(const QString& reason)
+{
+    abortKeepingBackup();
+    throw InOutError(Display, reason);
+}
+
+void TAtomicFile::State::fail(const QString& step, TError error)
+{
+    QString reason = step + u'：' + reasonText(error);
+    const QString kept = abortKeepingBackup();
+    if (!kept.isEmpty())
+        reason += QStringLiteral("；原来的内容没能放回，完整的旧内容在备份 %1 中")
+                      .arg(QDir::toNativeSeparators(kept));
     throw InOutError(Display, reason);
 }
 
@@ -190,13 +317,21 @@ void TAtomicFile::write(const char* data, std::int64_t size)
     d->write(data, size);
 }
 
-void TAtomicFile::TState::write(const char* data, std::int64_t size)
+void TAtomicFile::State::write(const char* data, std::int64_t size)
 {
     if (FMode == Mode::Closed)
         throw InOutError(Display, QStringLiteral("写入失败：文件已经关闭"));
+    Touched = true;
     if (const TError error = FileSystem::Write(File, data, size))
         fail(QStringLiteral("写入失败"), error);
     Written += size;
+    // A large file goes to the disk while the rest is written, so that the
+    // sync of the commit has only the last part to wait for.
+    constexpr std::int64_t WritebackStep = 8 << 20;
+    if (SyncData && Written - WrittenBack >= WritebackStep) {
+        FileSystem::StartWriteback(File, WrittenBack, Written - WrittenBack);
+        WrittenBack = Written;
+    }
 }
 
 void TAtomicFile::commit()
@@ -204,7 +339,7 @@ void TAtomicFile::commit()
     d->commit();
 }
 
-void TAtomicFile::TState::commit()
+void TAtomicFile::State::commit()
 {
     switch (FMode) {
     case Mode::Closed:
@@ -216,41 +351,45 @@ void TAtomicFile::TState::commit()
         return;
 
     case Mode::InPlaceBehindBackup:
+        Touched = true;
         if (const TError error = SetSize(File, Written))
             fail(QStringLiteral("设置文件长度失败"), error);
-        syncAndClose(true);
+        if (const TError error = Flush(File))
+            fail(QStringLiteral("同步到磁盘失败"), error);
         removeBackup();
         FMode = Mode::Closed;
+        if (const TError error = File.Close())
+            throw InOutError(Display,
+                             QStringLiteral("新内容已经写好，但关闭文件失败：") + reasonText(error));
         return;
 
     case Mode::Replace:
         break;
     }
 
-    TTarget now;
-    if (Inspect(Target, TFollow::Links, now) == Ok && now.Kind == TKind::Regular) {
-        const TCarried carried = CopyMetadata(Target, File);
-        if (carried.What == TCarried::TWhat::Mode)
-            fail(QStringLiteral("不能保留原文件的权限"), carried.Error);
-    } else if (const TError error = SetNewFileMode(File)) {
-        fail(QStringLiteral("不能设置文件权限"), error);
-    }
-
-    syncAndClose(true);
-    if (const TError error = Replace(File, Temp, Target))
-        fail(QStringLiteral("不能替换原文件"), error);
+    if (const TError error = Flush(File))
+        fail(QStringLiteral("同步到磁盘失败"), error);
+    // The temporary stays open, and so locked, until it has its new name:
+    // no clean-up can take it in between.
+    if (const TError error = CreateNew ? MoveNew(File, Temp, Target) : Replace(File, Temp, Target))
+        fail(CreateNew ? QStringLiteral("不能创建") : QStringLiteral("不能替换原文件"), error);
+    KeepOnSignal(File);
     Temp.clear();
     FMode = Mode::Closed;
+    const TError closed = File.Close();
     // What an interrupted earlier save left here goes now: the command line
     // has no start-up of its own to do it.
     RemoveStaleTemporaries(Folder);
+    if (closed != Ok)
+        throw InOutError(Display,
+                         QStringLiteral("新文件已经写好，但关闭它失败：") + reasonText(closed));
     if (const TError error = SyncFolder(Folder))
         throw InOutError(Display,
                          QStringLiteral("新文件已经写好，但同步所在文件夹失败，断电后可能丢失：") +
                              reasonText(error));
 }
 
-void TAtomicFile::TState::syncAndClose(bool sync)
+void TAtomicFile::State::syncAndClose(bool sync)
 {
     if (sync)
         if (const TError error = Flush(File))
@@ -261,11 +400,14 @@ void TAtomicFile::TState::syncAndClose(bool sync)
 
 void TAtomicFile::abort() noexcept
 {
-    d->abort();
+    d->abortKeepingBackup();
 }
 
-void TAtomicFile::TState::abort() noexcept
+// Ends the writer, the target as it was; the backup's path when the old
+// content could not be put back (the backup then stays, the only whole copy).
+QString TAtomicFile::State::abortKeepingBackup() noexcept
 {
+    QString kept;
     switch (FMode) {
     case Mode::Closed:
         break;
@@ -273,10 +415,14 @@ void TAtomicFile::TState::abort() noexcept
         File.Close();
         if (!Temp.isEmpty())
             Remove(Temp);
+        KeepOnSignal(File);
         Temp.clear();
         break;
     case Mode::InPlaceBehindBackup:
-        restoreFromBackup();
+        if (!Touched)
+            removeBackup();
+        else if (!restoreFromBackup())
+            kept = Backup;
         File.Close();
         break;
     case Mode::InPlace:
@@ -284,70 +430,23 @@ void TAtomicFile::TState::abort() noexcept
         break;
     }
     FMode = Mode::Closed;
+    return kept;
 }
 
-namespace {
-
-// Copies all of In into Out from the start; Size gets the bytes copied.
-TError copyAll(const THandle& in, const THandle& out, std::int64_t& size)
-{
-    QByteArray buffer(65536, Qt::Uninitialized);
-    size = 0;
-    for (;;) {
-        std::int64_t got = 0;
-        if (const TError error = ReadAt(in, size, buffer.data(), buffer.size(), got))
-            return error;
-        if (got == 0)
-            return Ok;
-        if (const TError error = Write(out, buffer.constData(), got))
-            return error;
-        size += got;
-    }
-}
-
-} // namespace
-
-void TAtomicFile::TState::makeBackup()
-{
-    THandle in;
-    if (const TError error = Open(Target, TOpen::Read, in))
-        fail(QStringLiteral("不能读取原文件以备份"), error);
-    THandle out;
-    if (const TError error = createOwnFile(Folder, u".bak", Backup, out)) {
-        Backup.clear();
-        fail(QStringLiteral("不能在所在文件夹创建备份文件"), error);
-    }
-    std::int64_t size = 0;
-    TError error = copyAll(in, out, size);
-    if (error == Ok)
-        error = Flush(out);
-    in.Close();
-    if (const TError closed = out.Close(); error == Ok)
-        error = closed;
-    if (error != Ok) {
-        removeBackup();
-        FMode = Mode::Closed;
-        fail(QStringLiteral("不能备份原文件"), error);
-    }
-}
-
-void TAtomicFile::TState::restoreFromBackup() noexcept
+bool TAtomicFile::State::restoreFromBackup() noexcept
 {
     if (Backup.isEmpty())
-        return;
-    THandle in, out;
+        return true;
+    THandle in;
     std::int64_t size = 0;
-    bool ok = Open(Backup, TOpen::Read, in) == Ok && Open(Target, TOpen::ReadWrite, out) == Ok &&
-              copyAll(in, out, size) == Ok && SetSize(out, size) == Ok && Flush(out) == Ok;
-    in.Close();
-    ok = out.Close() == Ok && ok;
-    // When the old content could not be put back, the backup is the only
-    // copy of it: it stays.
+    const bool ok = Open(Backup, TOpen::Read, in) == Ok && copyAll(in, File, size) == Ok &&
+                    SetSize(File, size) == Ok && Flush(File) == Ok;
     if (ok)
         removeBackup();
+    return ok;
 }
 
-void TAtomicFile::TState::removeBackup() noexcept
+void TAtomicFile::State::removeBackup() noexcept
 {
     if (Backup.isEmpty())
         return;
@@ -355,9 +454,9 @@ void TAtomicFile::TState::removeBackup() noexcept
     Backup.clear();
 }
 
-void TAtomicFile::writeWhole(const QString& path, const QByteArray& bytes)
+void TAtomicFile::writeWhole(const QString& path, const QByteArray& bytes, TNaming naming)
 {
-    TAtomicFile file(path);
+    TAtomicFile file(path, naming);
     file.write(bytes);
     file.commit();
 }
@@ -367,22 +466,80 @@ bool TAtomicFile::isOwnTemporaryName(QStringView name)
     return matchesOwnPattern(name, u".tmp");
 }
 
-bool TAtomicFile::isOwnBackupName(QStringView name)
-{
-    return matchesOwnPattern(name, u".bak");
-}
-
 bool TAtomicFile::isOwnTemporaryName(const QByteArray& name)
 {
     return isOwnTemporaryName(QFile::decodeName(name));
 }
 
-bool TAtomicFile::isOwnBackupName(const QByteArray& name)
+QString TAtomicFile::BackupPathFor(const QString& target)
 {
-    return isOwnBackupName(QFile::decodeName(name));
+    const QString name = NameOf(target);
+    QString backup = u'.' + name + BackupSuffix;
+    // Names are at most 255 bytes (UTF-16 units on Windows, which UTF-8 never
+    // undercounts).
+    constexpr qsizetype MaxName = 255;
+    if (backup.toUtf8().size() > MaxName) {
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+        QString start = name;
+        do {
+            start.chop(start.size() >= 2 && start.back().isLowSurrogate() ? 2 : 1);
+            backup = u'.' + start + u'~' + digest + BackupSuffix;
+        } while (backup.toUtf8().size() > MaxName);
+    }
+    return InFolder(FolderOf(target), backup);
 }
 
-int RemoveStaleTemporaries(const QString& folder, int minimumAgeSeconds)
+bool TAtomicFile::isOwnBackupName(QStringView name)
 {
-    return RemoveUnheldFiles(folder, isOwnTemporary, minimumAgeSeconds);
+    return (name.size() > 1 + BackupSuffix.size() && name.startsWith(u'.') &&
+            name.endsWith(BackupSuffix)) ||
+           matchesOwnPattern(name, u".bak");
+}
+
+int RemoveStaleTemporaries(const QString& folder)
+{
+    return RemoveUnheldFiles(folder, isOwnTemporary);
+}
+
+std::vector<TLeftBackup> FindLeftBackups(const QString& folder)
+{
+    std::vector<TLeftBackup> found;
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+    for (const QString& name : names) {
+        if (!TAtomicFile::isOwnBackupName(name))
+            continue;
+        TLeftBackup left{QDir::toNativeSeparators(dir.filePath(name)), {}};
+        if (name.endsWith(BackupSuffix)) {
+            const QString target = name.mid(1, name.size() - 1 - BackupSuffix.size());
+            if (NameOf(TAtomicFile::BackupPathFor(target)) == name)
+                left.Target = QDir::toNativeSeparators(dir.filePath(target));
+        }
+        found.push_back(left);
+    }
+    return found;
+}
+
+QString LeftBackupsNotice(const QStringList& folders)
+{
+    QStringList lines;
+    QStringList seen;
+    for (const QString& folder : folders) {
+        const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+        if (seen.contains(clean))
+            continue;
+        seen << clean;
+        for (const TLeftBackup& left : FindLeftBackups(folder))
+            lines << (left.Target.isEmpty()
+                          ? left.Backup
+                          : QStringLiteral("%1（备份：%2）").arg(left.Target, left.Backup));
+    }
+    if (lines.isEmpty())
+        return {};
+    return QStringLiteral("上次保存以下文件时被中断，它们原来的内容留在了备份中。"
+                          "请检查每个文件是否完整；完整的话删除备份即可，"
+                          "不完整的话用备份替换它：\n") +
+           lines.join(u'\n');
 }

@@ -2,26 +2,42 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Writes a file so that, whatever happens on the way (a full disk, an I/O
 // error, a crash, a kill), the file at the path is afterwards either the old
-// file byte for byte or the whole new one.
+// file byte for byte or the whole new one, and never a file that another user
+// set up for us to write.
 //
 // A regular file with one link is replaced: the data goes to a temporary file
 // of our own in the same folder, is synced, renamed over the target, and the
-// folder is synced. The old file's owner, group, mode and extended attributes
-// go over to the new one as far as the system allows. A symbolic link is
-// followed, so the link stays and the file it names is replaced.
+// folder is synced. The old file's owner, group, mode, access control list and
+// extended attributes go over to the new one first; when any of them cannot
+// (another user's file that this user may write through a group or an ACL,
+// a share that maps owners, an attribute the system will not set), the file
+// is written in place behind a backup instead, so it keeps them all.
 //
-// A regular file with more than one hard link is written in place, so the
-// links stay one file: its old content is first copied into a backup file of
-// ours beside it (".tvr????????.bak"), put back if writing fails, and removed
-// once the new content is on the disk. A kill in the middle of that write
-// leaves the backup as the only whole copy, so nothing ever removes it
-// unasked.
+// A regular file with more than one hard link is written in place too, so the
+// links stay one file. The writer holds an exclusive lock on it meanwhile
+// (our readers of schemes take a shared one), and first copies its content
+// into ".NAME.telvora-backup" beside it, put back if writing fails and
+// removed once the new content is on the disk. When even putting it back
+// fails, the message names the backup. A kill in the middle leaves the backup
+// as the only whole copy: nothing removes it unasked (FindLeftBackups lists
+// it for the next start), and a save over a file whose backup is still there
+// is refused until the user has looked at it.
+//
+// A symbolic link is followed, every level of a chain, only where the kernel's
+// protected_symlinks rule would follow it: in a folder that is sticky and
+// writable by anyone, a link of another user (not the folder's owner) is
+// refused and named. In such a folder an existing file that is not the user's
+// own is never written. A name the program made up (TNaming::MadeUp) is never
+// followed as a link, and is created exclusively when it is free.
 //
 // An existing file that this user may not write (read-only permissions, an
 // immutable file, a read-only file system) is refused, as opening it for
@@ -30,6 +46,10 @@
 // A character device or a FIFO is written in place (a FIFO without a reader
 // is refused rather than waited for); a folder, a block device or a socket is
 // refused. None of them is ever replaced.
+//
+// The temporary file is locked for its whole life, so the clean-up of
+// leftovers (RemoveStaleTemporaries) never takes one that is still being
+// written, and SIGINT, SIGTERM and SIGHUP remove it before the process ends.
 //
 // Every failure throws InOutError naming the file and the system's reason.
 // Use:
@@ -41,8 +61,12 @@
 class TAtomicFile
 {
 public:
+    // Given: a name the user chose. MadeUp: one the program made (an output
+    // named after its input), which nobody meant to be a link.
+    enum class TNaming { Given, MadeUp };
+
     // Opens the writer; the target is not touched yet.
-    explicit TAtomicFile(const QString& path);
+    explicit TAtomicFile(const QString& path, TNaming naming = TNaming::Given);
     ~TAtomicFile();
 
     TAtomicFile(const TAtomicFile&) = delete;
@@ -65,27 +89,44 @@ public:
     void abort() noexcept;
 
     // The one call for a file written in one piece.
-    static void writeWhole(const QString& path, const QByteArray& bytes);
+    static void writeWhole(const QString& path, const QByteArray& bytes,
+                           TNaming naming = TNaming::Given);
 
     // The name shown in messages.
     const QString& displayPath() const;
 
-    // Our temporary files are ".tvr" + 8 letters or digits + ".tmp"; backup
-    // copies of multiply linked files end in ".bak" instead. The names are
-    // short so that a target of any legal name length can be written.
+    // Our temporary files are ".tvr" + 8 letters or digits + ".tmp", short so
+    // that a target of any legal name length can be written.
     static constexpr const char* TemporaryPrefix = ".tvr";
     static bool isOwnTemporaryName(QStringView name);
-    static bool isOwnBackupName(QStringView name);
     static bool isOwnTemporaryName(const QByteArray& name);
-    static bool isOwnBackupName(const QByteArray& name);
+
+    // The backup of a file written in place: ".NAME.telvora-backup" beside
+    // it (a name too long for that keeps the start of NAME and a digest of
+    // the rest). Earlier versions named it ".tvr" + 8 letters or digits +
+    // ".bak"; those count too.
+    static QString BackupPathFor(const QString& target);
+    static bool isOwnBackupName(QStringView name);
 
 private:
-    struct TState;
-    std::unique_ptr<TState> d;
+    struct State;
+    std::unique_ptr<State> d;
 };
 
-// Removes the temporary files that an interrupted save of ours left in
-// Folder: names of our own pattern, regular files of this user, last changed
-// more than MinimumAgeSeconds ago (a save in progress elsewhere is younger).
+// Removes the temporary files that interrupted saves of ours left in Folder:
+// names of our own pattern, regular files of this user that no save holds.
 // Backup copies are never removed. Returns the number removed; never throws.
-int RemoveStaleTemporaries(const QString& folder, int minimumAgeSeconds = 60);
+int RemoveStaleTemporaries(const QString& folder);
+
+// A backup left in a folder by an interrupted in-place save: the backup's
+// full path, and the file it belongs to when its name tells (empty otherwise).
+struct TLeftBackup
+{
+    QString Backup;
+    QString Target;
+};
+std::vector<TLeftBackup> FindLeftBackups(const QString& folder);
+
+// What a start-up tells the user about the backups found in Folders: every
+// one with its file and what to do; empty when there are none.
+QString LeftBackupsNotice(const QStringList& folders);

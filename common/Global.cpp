@@ -1,6 +1,8 @@
 #include "Global.h"
 
+#include "CodePage.h"
 #include "Errors.h"
+#include "FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +50,8 @@ QString withDelim(const QString& dir)
 QString decideDataRoot()
 {
     const QString appDir = AppDir();
-    if (!appDir.isEmpty() && QFileInfo(appDir).isWritable())
+    const bool installed = QFileInfo(appDir + InstallMarker).exists();
+    if (!appDir.isEmpty() && !installed && QFileInfo(appDir).isWritable())
         return appDir;
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString root = withDelim(QDir::toNativeSeparators(base + u'/' + ProgramName.toLower()));
@@ -90,6 +93,15 @@ QString ExtractNamePart(const QString& path)
 QString ExtractDirPart(const QString& path)
 {
     return path.left(path.lastIndexOf(PathDelim) + 1);
+}
+
+QString VersionDetails()
+{
+    QString qt = QStringLiteral("Qt " QT_VERSION_STR);
+    if (qstrcmp(qVersion(), QT_VERSION_STR) != 0)
+        qt += QStringLiteral("（运行于 Qt ") + QString::fromLatin1(qVersion()) + u'）';
+    return QStringLiteral("版本 ") + ProgramVersion + QStringLiteral("\n构建于 ") + qt + u'、' +
+           CodePage::libraryVersion();
 }
 
 QString MakerWebPage()
@@ -176,20 +188,42 @@ void WriteAndClose(QFile& file, const QByteArray& bytes)
         throw InOutError(name, file.errorString());
 }
 
-QByteArray ReadWholeFile(const QString& path)
+TPathKind PathKindOf(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        throw InOutError::fileNotFound(path);
+        return TPathKind::Missing;
     if (info.isDir())
-        throw InOutError::isFolder(path);
-    // Checked before opening: a FIFO with no writer would keep the open
-    // waiting for ever, and a device such as /dev/zero never ends.
-    if (!info.isFile())
-        throw InOutError(path, QStringLiteral("不是普通文件（设备、管道或套接字），不能读取"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw InOutError(path, file.errorString());
+        return TPathKind::Folder;
+    return info.isFile() ? TPathKind::File : TPathKind::Special;
+}
+
+void RequireFile(const QString& path, const TFileCheck& check)
+{
+    switch (PathKindOf(path)) {
+    case TPathKind::Missing:
+        throw InOutError::fileNotFound(path);
+    case TPathKind::Folder:
+        if (check.FolderIsMissing)
+            throw InOutError::fileNotFound(path);
+        if (check.Folder.isEmpty())
+            throw InOutError::isFolder(path);
+        throw InOutError(path, check.Folder);
+    case TPathKind::Special:
+        if (!check.Special.isEmpty())
+            throw InOutError(path, check.Special);
+        return;
+    case TPathKind::File:
+        return;
+    }
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    RequireFile(path, {.Special = QStringLiteral("不是普通文件（设备、管道或套接字），不能读取")});
+    QFile file;
+    if (const FileSystem::TError error = FileSystem::OpenForReading(path, file))
+        throw InOutError(path, SystemErrorText(error));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw InOutError(path, file.errorString());

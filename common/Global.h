@@ -28,6 +28,11 @@ inline constexpr QChar PathDelim = u'/';
 
 // The name handed to the about box.
 inline const QString ProgramName = QStringLiteral("Telvora");
+// The version this build carries: what --version prints and the about box shows.
+inline const QString ProgramVersion = QStringLiteral(TELVORA_VERSION);
+// What the about boxes show under the program's name: the version, and the
+// Qt and ICU the build used (the Qt it runs on too, when that differs).
+QString VersionDetails();
 
 // The folder of the running executable with a trailing PathDelim; every fixed
 // path of the program (user/, custom/, temp/, help/, dll/) starts with it.
@@ -35,13 +40,17 @@ inline const QString ProgramName = QStringLiteral("Telvora");
 QString AppDir();
 
 // The folders the program writes: user/ (schemes), custom/ (where Open starts)
-// and temp/ (extraction files). They lie beside the program when its folder is
-// writable (a build, an unpacked archive), as the program has always kept them.
-// Installed system-wide, the program folder is not writable, so they are the
-// user's own under the data folder (XDG: ~/.local/share/telvora/), created on
-// the first start. DataRoot() is the one place that decides; every use of
-// those folders goes through the three functions below it. Each ends with
-// PathDelim and is fixed for the life of the process.
+// and temp/ (extraction files). An installed copy (`cmake --install`, the
+// .deb) carries the marker file InstallMarker beside its executables: its
+// folders are each user's own under the data folder (XDG:
+// ~/.local/share/telvora/), created on the first start, also for root, who
+// could write the program folder (and whose files there a removal would leave
+// behind). Any other copy (a build, an unpacked archive) keeps them beside
+// itself, as the program always has, unless it may not write there. DataRoot()
+// is the one place that decides; every use of those folders goes through the
+// three functions below it. Each ends with PathDelim and is fixed for the
+// life of the process.
+inline constexpr QStringView InstallMarker = u"installed";
 QString DataRoot();
 QString UserDir();
 QString CustomDir();
@@ -93,6 +102,29 @@ QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file);
 // failure throws InOutError naming the file, and what was written stays.
 void WriteAndClose(QFile& file, const QByteArray& bytes);
 
-// The whole content of a file; a file that is missing, a folder or cannot be
-// read throws InOutError naming it.
+// What a name stands for, asked before a file is opened for reading: opening
+// a FIFO with no writer would wait for ever, and a device such as /dev/zero
+// never ends. A link counts as what it leads to.
+enum class TPathKind { Missing, Folder, File, Special };
+TPathKind PathKindOf(const QString& path);
+
+// How a reader names what is no plain file.
+struct TFileCheck
+{
+    // The reason for a folder; empty: InOutError::isFolder's.
+    QString Folder = {};
+    // A folder reported as nothing there: no file of that name exists.
+    bool FolderIsMissing = false;
+    // The reason for a device, FIFO or socket; empty: they are read as a
+    // stream, like a file.
+    QString Special = {};
+};
+
+// The one check before a file is read: throws InOutError unless Path names a
+// plain file (or a special file that Check lets through). Nothing there:
+// InOutError::fileNotFound.
+void RequireFile(const QString& path, const TFileCheck& check = {});
+
+// The whole content of a file; a file that is missing, a folder, a device,
+// FIFO or socket, or cannot be read throws InOutError naming it.
 QByteArray ReadWholeFile(const QString& path);

@@ -1,7 +1,7 @@
 #include "ConversionTable.h"
 
-#include "Code.h"
 #include "CodePage.h"
+#include "CodePageMap.h"
 #include "Encoding.h"
 #include "Errors.h"
 #include "SchemeType.h"
@@ -10,42 +10,60 @@
 
 namespace {
 
-bool isSurrogate(std::uint16_t unit)
+bool isSurrogate(std::uint32_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
-void setBytes(TConversionTable::Result& r, const QByteArray& bytes)
+constexpr std::uint8_t FlagReplaced = TEntryTable::Replaced >> 24;
+constexpr std::uint8_t FlagUndecodable = TEntryTable::Undecodable >> 24;
+constexpr std::uint8_t FlagUnmapped = TEntryTable::Unmapped >> 24;
+
+// A UTF-16 unit in a Unicode form: up to three bytes, their number in n.
+std::uint32_t unitBytes(char16_t u, TUnicodeForm form, int& n)
 {
-    // A code page character is at most two bytes; a pair that does not form
-    // one decodes to at most two characters, so six bytes always hold it.
-    r.Size = std::uint8_t(std::min<qsizetype>(bytes.size(), qsizetype(r.Bytes.size())));
-    for (int i = 0; i < r.Size; ++i)
-        r.Bytes[size_t(i)] = std::uint8_t(bytes[i]);
+    switch (form) {
+    case TUnicodeForm::Utf16LE:
+        n = 2;
+        return std::uint32_t(u & 0xFF) | std::uint32_t(u >> 8) << 8;
+    case TUnicodeForm::Utf16BE:
+        n = 2;
+        return std::uint32_t(u >> 8) | std::uint32_t(u & 0xFF) << 8;
+    default:
+        if (u < 0x80) {
+            n = 1;
+            return u;
+        }
+        if (u < 0x800) {
+            n = 2;
+            return std::uint32_t(0xC0 | u >> 6) | std::uint32_t(0x80 | (u & 0x3F)) << 8;
+        }
+        n = 3;
+        return std::uint32_t(0xE0 | u >> 12) | std::uint32_t(0x80 | (u >> 6 & 0x3F)) << 8 |
+               std::uint32_t(0x80 | (u & 0x3F)) << 16;
+    }
 }
 
-void setUnits(TConversionTable::Result& r, QStringView units)
+// A code word's bytes as they stand in a text: one for 0x20xx, two otherwise.
+std::uint32_t wordBytes(std::uint16_t word, int& n)
 {
-    r.Size = std::uint8_t(std::min<qsizetype>(units.size(), qsizetype(r.Units.size())));
-    for (int i = 0; i < r.Size; ++i)
-        r.Units[size_t(i)] = units[i].unicode();
+    n = CodeWordSize(word);
+    return n == 1 ? std::uint32_t(word & 0xFF) : std::uint32_t(word >> 8) | std::uint32_t(word & 0xFF) << 8;
 }
 
-QByteArray bytesOfWord(std::uint16_t word)
+int formSlot(TUnicodeForm input, TUnicodeForm output)
 {
-    // The bytes read for a character: one byte for 0x20xx, two otherwise.
-    if (word >> 8 == 0x20)
-        return QByteArray(1, char(word & 0xFF));
-    return CodeOfWord(word);
+    return int(input) * 4 + int(output);
 }
 
 } // namespace
 
 bool IsEmptyCellCode(std::uint16_t word, bool unicode)
 {
-    if (word == 0x2020)
-        return true;
-    return CellCodeOfWord(word, unicode).isEmpty();
+    // Trimming takes away every byte (or unit) of 0x20 or less at both ends.
+    if (unicode)
+        return word <= 0x20 || word == 0x2020;
+    return (word >> 8) <= 0x20 && (word & 0xFF) <= 0x20;
 }
 
 TConversionTable::TConversionTable(const TCodes& scheme, const QString& source, bool transcode)
@@ -54,58 +72,211 @@ TConversionTable::TConversionTable(const TCodes& scheme, const QString& source, 
     scheme.RequireValidType(source);
     m_front = SchemeTypes::FrontId(scheme.SchemeType);
     m_back = SchemeTypes::BackId(scheme.SchemeType);
-    m_results.resize(0x10000);
-
-    const int fcp = FrontCodePage(), bcp = BackCodePage();
     if (!FrontIsUnicode()) {
-        m_lead = CodePage::leadBytes(fcp);
-        auto unmatched = [&](std::uint16_t word) {
-            Result& r = m_results[word];
-            const QByteArray read = bytesOfWord(word);
-            if (BackIsUnicode())
-                setUnits(r, CodePage::toUnicode(fcp, read));
-            else if (transcode && fcp != bcp)
-                setBytes(r, CodePage::fromUnicode(bcp, CodePage::toUnicode(fcp, read)));
-            else
-                setBytes(r, read);
+        const TCodePageDecoding& d = CodePageDecoding(FrontCodePage());
+        for (int b = 0; b < 256; ++b)
+            m_cutAfter[size_t(b)] = !d.Lead[size_t(b)] && !d.Trail[size_t(b)];
+    }
+    if (!BackIsUnicode()) {
+        // What the back's code page writes for a character it lacks.
+        const QChar replacement{char16_t(0xFFFD)};
+        const QByteArray b = CodePage::fromUnicode(BackCodePage(), QStringView(&replacement, 1));
+        m_backSubstitute = b.size() == 1 ? std::uint16_t(0x2000 | std::uint8_t(b[0])) : 0x203F;
+    }
+    buildCells(scheme, transcode);
+}
+
+TConversionTable::~TConversionTable() = default;
+
+void TConversionTable::buildCells(const TCodes& scheme, bool transcode)
+{
+    m_cells.assign(0x10000, Cell{});
+    const auto unmatched = [&](Cell& c, bool toBytes, std::uint16_t code) {
+        if (code == TCodePageEncoding::NoCode) {
+            c.What = Cell::Substitute;
+            c.Flags = FlagUnmapped;
+        } else if (code == TCodePageEncoding::Nothing) {
+            c.What = Cell::Nothing;
+            c.Flags = FlagUnmapped;
+        } else {
+            c.What = toBytes ? Cell::Bytes : Cell::Unit;
+            c.Value = code;
+        }
+    };
+
+    if (!FrontIsUnicode()) {
+        const TCodePageDecoding& d = CodePageDecoding(FrontCodePage());
+        const bool recode = !BackIsUnicode() && transcode && FrontCodePage() != BackCodePage();
+        const TCodePageEncoding* e = recode ? &CodePageEncoding(BackCodePage()) : nullptr;
+        const auto one = [&](std::uint16_t word, bool loneLead) {
+            Cell& c = m_cells[word];
+            const char16_t u = d.Units[word];
+            // A lead byte alone is a one-byte character at the very end of a
+            // text and counts as nothing there; elsewhere the reading index
+            // adds its flag.
+            const std::uint8_t undecodable = loneLead ? 0 : FlagUndecodable;
+            if (!BackIsUnicode() && !recode) {
+                c.What = Cell::AsRead;
+                c.Flags = u == TCodePageDecoding::NoChar ? undecodable : 0;
+            } else if (u == TCodePageDecoding::NoChar) {
+                c.What = Cell::Substitute;
+                c.Flags = undecodable;
+            } else if (BackIsUnicode()) {
+                c.What = Cell::Unit;
+                c.Value = u;
+            } else {
+                unmatched(c, true, e->Codes[u]);
+            }
         };
         for (int b = 0; b < 256; ++b)
-            unmatched(std::uint16_t(0x2000 | b));
+            one(std::uint16_t(0x2000 | b), d.Lead[size_t(b)]);
         for (int lead = 0; lead < 256; ++lead)
-            if (m_lead[size_t(lead)] && lead != 0x20)
+            if (d.Lead[size_t(lead)])
                 for (int trail = 0; trail < 256; ++trail)
-                    unmatched(std::uint16_t(lead << 8 | trail));
+                    if (d.Trail[size_t(trail)])
+                        one(std::uint16_t(lead << 8 | trail), false);
     } else {
+        const TCodePageEncoding* e = BackIsUnicode() ? nullptr : &CodePageEncoding(BackCodePage());
         for (int u = 0; u < 0x10000; ++u) {
-            if (isSurrogate(std::uint16_t(u)))
-                continue;
-            Result& r = m_results[size_t(u)];
-            const QChar c{char16_t(u)};
-            if (BackIsUnicode())
-                setUnits(r, QStringView(&c, 1));
-            else
-                setBytes(r, CodePage::fromUnicode(bcp, QStringView(&c, 1)));
+            Cell& c = m_cells[size_t(u)];
+            if (isSurrogate(std::uint32_t(u))) {
+                c.What = Cell::AsRead;
+                c.Flags = FlagUndecodable;
+            } else if (BackIsUnicode()) {
+                c.What = Cell::Unit;
+                c.Value = std::uint16_t(u);
+            } else {
+                unmatched(c, true, e->Codes[size_t(u)]);
+            }
         }
     }
 
     // The first row of a front wins: a code already replaced stays as it is.
     for (int k = 0; k < scheme.Count; ++k) {
-        const TCodePair& e = scheme.Entries[size_t(k)];
-        if (IsEmptyCellCode(e.Front, FrontIsUnicode()) || m_results[e.Front].Replaced)
+        const TCodePair& row = scheme.Entries[size_t(k)];
+        if (IsEmptyCellCode(row.Front, FrontIsUnicode()) || m_cells[row.Front].Flags & FlagReplaced)
             continue;
-        if (FrontIsUnicode() && isSurrogate(e.Front))
+        if (FrontIsUnicode() && isSurrogate(row.Front))
             continue;
-        Result r;
-        r.Replaced = true;
+        Cell c;
+        c.Flags = FlagReplaced;
         if (!BackIsUnicode()) {
-            setBytes(r, AnsiCellOfWord(e.Back));
-        } else if (!IsEmptyCellCode(e.Back, true)) {
+            // The back cell's trimmed bytes, as a code word.
+            const unsigned hi = row.Back >> 8, lo = row.Back & 0xFF;
+            c.What = Cell::Bytes;
+            if (hi > 0x20 && lo > 0x20)
+                c.Value = row.Back;
+            else if (hi > 0x20 || lo > 0x20)
+                c.Value = std::uint16_t(0x2000 | (hi > 0x20 ? hi : lo));
+            else
+                c.What = Cell::Nothing;
+        } else if (IsEmptyCellCode(row.Back, true)) {
+            c.What = Cell::Nothing;
+        } else {
             // A lone surrogate is no character of any text we write.
-            const QChar c{isSurrogate(e.Back) ? char16_t(0xFFFD) : char16_t(e.Back)};
-            setUnits(r, QStringView(&c, 1));
+            c.What = Cell::Unit;
+            c.Value = isSurrogate(row.Back) ? 0xFFFD : row.Back;
         }
-        m_results[e.Front] = r;
+        m_cells[row.Front] = c;
     }
+}
+
+std::uint32_t TConversionTable::entryOf(const Cell& cell, std::uint16_t word, TUnicodeForm input,
+                                        TUnicodeForm output) const
+{
+    int n = 0;
+    std::uint32_t bytes = 0;
+    Cell::Kind what = cell.What;
+    if (what == Cell::AsRead && FrontIsUnicode() &&
+        !(BackIsUnicode() && input == output && input != TUnicodeForm::Utf8))
+        what = Cell::Substitute; // a lone surrogate, written as read only into its own form
+    switch (what) {
+    case Cell::AsRead:
+        bytes = FrontIsUnicode() ? unitBytes(word, output, n) : wordBytes(word, n);
+        break;
+    case Cell::Bytes:
+        bytes = wordBytes(cell.Value, n);
+        break;
+    case Cell::Unit:
+        bytes = unitBytes(isSurrogate(cell.Value) ? u'\uFFFD' : char16_t(cell.Value), output, n);
+        break;
+    case Cell::Nothing:
+        break;
+    case Cell::Substitute:
+        bytes = BackIsUnicode() ? unitBytes(u'\uFFFD', output, n) : wordBytes(m_backSubstitute, n);
+        break;
+    }
+    return bytes | std::uint32_t(n) << 24 | std::uint32_t(cell.Flags) << 24;
+}
+
+std::unique_ptr<TEntryTable> TConversionTable::buildEntries(TUnicodeForm input,
+                                                           TUnicodeForm output) const
+{
+    auto t = std::make_unique<TEntryTable>();
+    t->Table.assign(0x10000, 0);
+    if (!FrontIsUnicode()) {
+        const TCodePageDecoding& d = CodePageDecoding(FrontCodePage());
+        for (int b = 0; b < 256; ++b) {
+            t->Lead[size_t(b)] = d.Lead[size_t(b)];
+            t->Trail[size_t(b)] = d.Trail[size_t(b)];
+        }
+        for (int b = 0; b < 256; ++b) {
+            const auto word = std::uint16_t(0x2000 | b);
+            t->Table[word] = entryOf(m_cells[word], word, input, output);
+            if (!d.Lead[size_t(b)])
+                continue;
+            // The lead byte alone, where the next byte is no trail byte.
+            std::uint32_t lone = t->Table[word];
+            if (!(lone & TEntryTable::Replaced))
+                lone |= TEntryTable::Undecodable;
+            for (int next = 0; next < 256; ++next) {
+                const auto pair = std::uint16_t(b << 8 | next);
+                t->Table[pair] = d.Trail[size_t(next)]
+                                     ? entryOf(m_cells[pair], pair, input, output) | TEntryTable::TwoBytes
+                                     : lone;
+            }
+        }
+    } else {
+        for (int u = 0; u < 0x10000; ++u)
+            t->Table[size_t(u)] = entryOf(m_cells[size_t(u)], std::uint16_t(u), input, output);
+    }
+    Cell substitute;
+    substitute.What = Cell::Substitute;
+    substitute.Flags = FlagUndecodable;
+    t->Substitute = entryOf(substitute, 0, input, output);
+    t->AsciiAsRead = true;
+    for (std::uint32_t b = 0; b < 0x80 && t->AsciiAsRead; ++b)
+        t->AsciiAsRead = t->Table[FrontIsUnicode() ? b : 0x2000 | b] == (b | 1u << 24);
+    return t;
+}
+
+const TEntryTable& TConversionTable::Entries(TUnicodeForm input, TUnicodeForm output) const
+{
+    if (!FrontIsUnicode())
+        input = TUnicodeForm::Auto;
+    if (!BackIsUnicode())
+        output = TUnicodeForm::Auto;
+    const int slot = formSlot(input, output);
+    std::call_once(m_once[slot], [&] { m_entries[slot] = buildEntries(input, output); });
+    return *m_entries[slot];
+}
+
+std::uint16_t TConversionTable::BackCodeOfSupplementary(char32_t codePoint) const
+{
+    const QByteArray bytes = CodePage::fromUnicode(BackCodePage(), QString::fromUcs4(&codePoint, 1));
+    const std::array<bool, 256>& lead = CodePageDecoding(BackCodePage()).Lead;
+    if (bytes.size() == 1 && bytes[0] != '?' && !lead[std::uint8_t(bytes[0])])
+        return std::uint16_t(0x2000 | std::uint8_t(bytes[0]));
+    if (bytes.size() == 2 && lead[std::uint8_t(bytes[0])])
+        return std::uint16_t(std::uint8_t(bytes[0]) << 8 | std::uint8_t(bytes[1]));
+    return 0;
+}
+
+
+const std::array<bool, 256>& TConversionTable::LeadBytes() const
+{
+    static const std::array<bool, 256> none{};
+    return FrontIsUnicode() ? none : CodePageDecoding(FrontCodePage()).Lead;
 }
 
 int TConversionTable::FrontCodePage() const

@@ -1,21 +1,12 @@
 #include "TextConverter.h"
 
-#include "AtomicFile.h"
-#include "CodePage.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QIODevice>
-
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
-
-TextFormatError::TextFormatError(const QString& name, qint64 line, const QString& reason)
-    : TelvoraError(name, QStringLiteral("第 %1 行：%2").arg(QString::number(line), reason),
-                   QStringLiteral("%1:%2: %3").arg(name, QString::number(line), reason)),
-      m_line(line)
+TextLossError::TextLossError(const QString& name, const TConvertCounts& counts)
+    : TelvoraError(name, LossText(counts), name + u'：' + LossText(counts)), m_counts(counts)
 {
 }
 
@@ -31,351 +22,491 @@ bool isLow(unsigned u)
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-// Writes one UTF-16 unit (not a surrogate) in a Unicode form; returns the size.
-int putUnit(std::uint8_t* o, char16_t u, TUnicodeForm form)
+std::uint64_t load64(const std::uint8_t* p)
 {
-    if (u >= 0xD800 && u <= 0xDFFF)
-        u = 0xFFFD;
-    switch (form) {
-    case TUnicodeForm::Utf16LE:
-        o[0] = std::uint8_t(u & 0xFF);
-        o[1] = std::uint8_t(u >> 8);
-        return 2;
-    case TUnicodeForm::Utf16BE:
-        o[0] = std::uint8_t(u >> 8);
-        o[1] = std::uint8_t(u & 0xFF);
-        return 2;
-    default:
-        if (u < 0x80) {
-            o[0] = std::uint8_t(u);
-            return 1;
-        }
-        if (u < 0x800) {
-            o[0] = std::uint8_t(0xC0 | u >> 6);
-            o[1] = std::uint8_t(0x80 | (u & 0x3F));
-            return 2;
-        }
-        o[0] = std::uint8_t(0xE0 | u >> 12);
-        o[1] = std::uint8_t(0x80 | (u >> 6 & 0x3F));
-        o[2] = std::uint8_t(0x80 | (u & 0x3F));
-        return 3;
-    }
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-const QString InvalidUtf8 = QStringLiteral("无效的 UTF-8 字节序列");
+// The entries hold their bytes in the order they are written.
+static_assert(std::endian::native == std::endian::little, "entries are written as little-endian words");
+
+constexpr std::uint64_t HighBits = 0x8080808080808080ull;
+
+// Writes an entry's bytes; the fourth byte written is scratch that the next
+// character overwrites (the output has room for it).
+inline std::uint8_t* put(std::uint8_t* o, std::uint32_t e)
+{
+    std::memcpy(o, &e, sizeof e);
+    return o + TEntryTable::SizeOf(e);
+}
+
+// A UTF-8 sequence's lead byte: its length and the range of its second byte
+// (the others are 0x80 to 0xBF); length 0 for a byte that begins none.
+struct Utf8Lead
+{
+    std::uint8_t Length, Low, High;
+};
+
+Utf8Lead utf8Lead(unsigned b)
+{
+    if (b >= 0xC2 && b <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (b == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (b >= 0xE1 && b <= 0xEF)
+        return {3, 0x80, b == 0xED ? std::uint8_t(0x9F) : std::uint8_t(0xBF)};
+    if (b == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (b >= 0xF1 && b <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (b == 0xF4)
+        return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
 
 } // namespace
 
-TTextConverter::TTextConverter(const TConversionTable& table, const TConvertOptions& options,
-                               QString name)
-    : m_table(table), m_options(options), m_name(std::move(name))
+TTextForms DetectForms(const TConversionTable& table, const TConvertOptions& options,
+                       const char* head, qsizetype size)
 {
+    const auto startsWith = [&](std::initializer_list<std::uint8_t> mark) {
+        return size >= qsizetype(mark.size()) &&
+               std::equal(mark.begin(), mark.end(), reinterpret_cast<const std::uint8_t*>(head));
+    };
+    TTextForms f;
+    bool mark = false;
+    if (table.FrontIsUnicode()) {
+        f.Input = options.Input;
+        if (f.Input == TUnicodeForm::Auto)
+            f.Input = startsWith({0xFF, 0xFE})   ? TUnicodeForm::Utf16LE
+                      : startsWith({0xFE, 0xFF}) ? TUnicodeForm::Utf16BE
+                                                 : TUnicodeForm::Utf8;
+        if (f.Input == TUnicodeForm::Utf8) {
+            mark = startsWith({0xEF, 0xBB, 0xBF});
+            f.MarkSize = mark ? 3 : 0;
+        } else {
+            mark = startsWith(f.Input == TUnicodeForm::Utf16LE ? std::initializer_list<std::uint8_t>{0xFF, 0xFE}
+                                                               : std::initializer_list<std::uint8_t>{0xFE, 0xFF});
+            f.MarkSize = mark ? 2 : 0;
+        }
+    }
+    if (table.BackIsUnicode()) {
+        f.Output = options.Output;
+        if (f.Output == TUnicodeForm::Auto)
+            f.Output = f.Input == TUnicodeForm::Auto ? TUnicodeForm::Utf8 : f.Input;
+        // A UTF-16 text made from a code page text carries its mark, so that
+        // it is recognised; a Unicode text keeps the mark it had.
+        f.WriteMark = table.FrontIsUnicode() ? mark : f.Output != TUnicodeForm::Utf8;
+    }
+    return f;
+}
+
+TTextConverter::TTextConverter(const TConversionTable& table, const TConvertOptions& options)
+    : m_table(table), m_options(options)
+{
+}
+
+TTextConverter::TTextConverter(const TConversionTable& table, const TTextForms& forms,
+                               bool beginsText)
+    : m_table(table)
+{
+    useForms(forms);
+    if (beginsText) {
+        m_skip = forms.MarkSize;
+        m_markPending = forms.WriteMark;
+    } else {
+        m_forms.MarkSize = 0;
+        m_forms.WriteMark = false;
+    }
+}
+
+void TTextConverter::useForms(const TTextForms& forms)
+{
+    m_started = true;
+    m_forms = forms;
+    m_reading = !m_table.FrontIsUnicode()                 ? Reading::CodePage
+                : forms.Input == TUnicodeForm::Utf16LE   ? Reading::Utf16LE
+                : forms.Input == TUnicodeForm::Utf16BE   ? Reading::Utf16BE
+                                                         : Reading::Utf8;
+    m_entries = &m_table.Entries(forms.Input, forms.Output);
+    // Only a Unicode text written in its own form can keep bytes that are
+    // no character; a double-byte text's entries say what they become.
+    m_undecodableAsRead =
+        m_table.FrontIsUnicode() && m_table.BackIsUnicode() && forms.Input == forms.Output;
 }
 
 qsizetype TTextConverter::start(char* out)
 {
-    m_started = true;
-    auto* o = reinterpret_cast<std::uint8_t*>(out);
-    const auto startsWith = [this](std::initializer_list<std::uint8_t> mark) {
-        return m_heldSize >= int(mark.size()) && std::equal(mark.begin(), mark.end(), m_held);
-    };
-    bool mark = false;
-    int markSize = 0;
-    if (!m_table.FrontIsUnicode()) {
-        m_reading = Reading::CodePage;
-        for (int b = 0; b < 256; ++b)
-            m_lead[size_t(b)] = m_table.LeadBytes()[size_t(b)];
+    const TTextForms forms =
+        DetectForms(m_table, m_options, reinterpret_cast<const char*>(m_held), m_heldSize);
+    useForms(forms);
+    m_heldSize -= forms.MarkSize;
+    std::memmove(m_held, m_held + forms.MarkSize, size_t(m_heldSize));
+    m_markPending = forms.WriteMark;
+    return writeMark(reinterpret_cast<std::uint8_t*>(out));
+}
+
+qsizetype TTextConverter::writeMark(std::uint8_t* o)
+{
+    if (!m_markPending)
+        return 0;
+    m_markPending = false;
+    if (m_forms.Output == TUnicodeForm::Utf8) {
+        o[0] = 0xEF;
+        o[1] = 0xBB;
+        o[2] = 0xBF;
+        return 3;
+    }
+    const bool little = m_forms.Output == TUnicodeForm::Utf16LE;
+    o[0] = little ? 0xFF : 0xFE;
+    o[1] = little ? 0xFE : 0xFF;
+    return 2;
+}
+
+// The bytes equal to B in eight bytes: each is 0 after the xor, and only a
+// zero byte keeps its top bit clear when 0x7F is added below it; the top
+// bits are then added up by a multiplication (no popcount instruction is
+// assumed).
+inline int countByte(std::uint64_t v, std::uint64_t b)
+{
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t x = v ^ b;
+    const std::uint64_t zero = ~(((x & Low7) + Low7) | x | Low7);
+    return int(((zero >> 7) * 0x0101010101010101ull) >> 56);
+}
+
+qint64 TTextConverter::countLines(const std::uint8_t* p, qsizetype size) const
+{
+    qint64 lines = 0;
+    qsizetype i = 0;
+    if (m_reading == Reading::CodePage || m_reading == Reading::Utf8) {
+        for (; i + 8 <= size; i += 8)
+            lines += countByte(load64(p + i), 0x0A0A0A0A0A0A0A0Aull);
+        for (; i < size; ++i)
+            lines += p[i] == '\n';
+        return lines;
+    }
+    // UTF-16: a line feed is the unit 0x000A; runs begin at a unit.
+    const std::uint64_t lf = m_reading == Reading::Utf16LE ? 0x000A000A000A000Aull : 0x0A000A000A000A00ull;
+    for (; i + 8 <= size; i += 8) {
+        // A unit is a line feed when both its bytes are as a line feed's.
+        constexpr std::uint64_t Low15 = 0x7FFF7FFF7FFF7FFFull;
+        const std::uint64_t x = load64(p + i) ^ lf;
+        const std::uint64_t zero = ~(((x & Low15) + Low15) | x | Low15);
+        lines += qint64(((zero >> 15) * 0x0001000100010001ull) >> 48);
+    }
+    const int lo = m_reading == Reading::Utf16LE ? 0 : 1;
+    for (; i + 1 < size; i += 2)
+        lines += (p[i + lo] == '\n') & (p[i + 1 - lo] == 0);
+    return lines;
+}
+
+void TTextConverter::noteKind(Kind kind, const std::uint8_t* at, const TCharCode& code)
+{
+    TCharCount& c = kind == KindReplaced    ? m_counts.Replaced
+                    : kind == KindUnmapped ? m_counts.Unmapped
+                                           : m_counts.Undecodable;
+    if (kind != KindReplaced)
+        ++c.Count;
+    if (!m_firstAt[kind] && c.FirstLine == 0) {
+        m_firstAt[kind] = at;
+        c.FirstCode = code;
+    }
+}
+
+std::uint32_t TTextConverter::note(std::uint32_t e, std::uint32_t w, const std::uint8_t* at)
+{
+    TCharCode code;
+    if (m_reading != Reading::CodePage) {
+        code = TCharCode::Unicode(w);
     } else {
-        TUnicodeForm form = m_options.Input;
-        if (form == TUnicodeForm::Auto)
-            form = startsWith({0xFF, 0xFE})   ? TUnicodeForm::Utf16LE
-                   : startsWith({0xFE, 0xFF}) ? TUnicodeForm::Utf16BE
-                                              : TUnicodeForm::Utf8;
-        if (form == TUnicodeForm::Utf8) {
-            m_reading = Reading::Utf8;
-            mark = startsWith({0xEF, 0xBB, 0xBF});
-            markSize = 3;
-        } else if (form == TUnicodeForm::Utf16LE) {
-            m_reading = Reading::Utf16LE;
-            mark = startsWith({0xFF, 0xFE});
-            markSize = 2;
-        } else {
-            m_reading = Reading::Utf16BE;
-            mark = startsWith({0xFE, 0xFF});
-            markSize = 2;
-        }
-        if (mark) {
-            m_heldSize -= markSize;
-            std::memmove(m_held, m_held + markSize, size_t(m_heldSize));
-        }
+        const std::uint8_t bytes[2] = {std::uint8_t(w >> 8), std::uint8_t(w & 0xFF)};
+        if (e & TEntryTable::TwoBytes)
+            code = TCharCode::Bytes(bytes, 2);
+        else if (w >> 8 == 0x20)
+            code = TCharCode::Bytes(bytes + 1, 1);
+        else
+            code = TCharCode::Bytes(bytes, 1); // a lead byte alone
     }
-
-    if (m_table.BackIsUnicode()) {
-        m_outForm = m_options.Output;
-        if (m_outForm == TUnicodeForm::Auto)
-            m_outForm = m_reading == Reading::Utf16LE   ? TUnicodeForm::Utf16LE
-                        : m_reading == Reading::Utf16BE ? TUnicodeForm::Utf16BE
-                                                        : TUnicodeForm::Utf8;
-        // A UTF-16 text made from a code page text carries its mark, so that
-        // it is recognised; a Unicode text keeps the mark it had.
-        const bool writeMark = m_table.FrontIsUnicode() ? mark : m_outForm != TUnicodeForm::Utf8;
-        if (writeMark) {
-            if (m_outForm == TUnicodeForm::Utf8) {
-                *o++ = 0xEF;
-                *o++ = 0xBB;
-                *o++ = 0xBF;
-            } else {
-                o += putUnit(o, 0xFEFF, m_outForm);
-            }
-        }
+    if (e & m_watch & TEntryTable::Replaced) {
+        noteKind(KindReplaced, at, code);
+        m_watch &= ~TEntryTable::Replaced;
     }
-    buildEntries(m_outForm);
-    return o - reinterpret_cast<std::uint8_t*>(out);
+    if (e & TEntryTable::Unmapped)
+        noteKind(KindUnmapped, at, code);
+    if (e & TEntryTable::Undecodable)
+        noteKind(KindUndecodable, at, code);
+    return m_watch;
 }
 
-void TTextConverter::buildEntries(TUnicodeForm outForm)
+std::uint8_t* TTextConverter::writeUndecodable(const std::uint8_t* at, int size, std::uint8_t* o)
 {
-    m_entries.assign(0x10000, Entry{});
-    const bool unicodeOut = m_table.BackIsUnicode();
-    for (int w = 0; w < 0x10000; ++w) {
-        const TConversionTable::Result& r = m_table.ForCode(std::uint16_t(w));
-        Entry& e = m_entries[size_t(w)];
-        int size = 0;
-        if (!unicodeOut) {
-            size = r.Size;
-            std::copy_n(r.Bytes.begin(), size, e.Bytes);
-        } else {
-            std::uint8_t tmp[16];
-            for (int i = 0; i < r.Size; ++i)
-                size += putUnit(tmp + size, r.Units[size_t(i)], outForm);
-            size = std::min(size, 7);
-            std::copy_n(tmp, size, e.Bytes);
-        }
-        e.Info = std::uint8_t(size | (r.Replaced ? 0x80 : 0));
+    noteKind(KindUndecodable, at, TCharCode::Bytes(at, size));
+    if (m_undecodableAsRead) {
+        std::memcpy(o, at, size_t(size));
+        return o + size;
     }
-    m_compact.clear();
-    if (std::all_of(m_entries.begin(), m_entries.end(),
-                    [](const Entry& e) { return (e.Info & 0x0F) <= 3; })) {
-        m_compact.resize(0x10000);
-        for (size_t w = 0; w < 0x10000; ++w) {
-            const Entry& e = m_entries[w];
-            m_compact[w] = std::uint32_t(e.Bytes[0]) | std::uint32_t(e.Bytes[1]) << 8 |
-                           std::uint32_t(e.Bytes[2]) << 16 | std::uint32_t(e.Info) << 24;
-        }
-    }
+    return put(o, m_entries->Substitute);
 }
 
-void TTextConverter::fail(qint64 lines, const QString& reason)
-{
-    // Lines are counted as characters are read, so no text is read twice.
-    m_lines += lines;
-    throw TextFormatError(m_name, m_lines + 1, reason);
-}
-
-std::uint8_t* TTextConverter::writeSupplementary(char32_t codePoint, std::uint8_t* o)
+std::uint8_t* TTextConverter::writeSupplementary(char32_t cp, const std::uint8_t* at, std::uint8_t* o)
 {
     if (m_table.BackIsUnicode()) {
-        if (m_outForm == TUnicodeForm::Utf8) {
-            *o++ = std::uint8_t(0xF0 | codePoint >> 18);
-            *o++ = std::uint8_t(0x80 | (codePoint >> 12 & 0x3F));
-            *o++ = std::uint8_t(0x80 | (codePoint >> 6 & 0x3F));
-            *o++ = std::uint8_t(0x80 | (codePoint & 0x3F));
+        if (m_forms.Output == TUnicodeForm::Utf8) {
+            *o++ = std::uint8_t(0xF0 | cp >> 18);
+            *o++ = std::uint8_t(0x80 | (cp >> 12 & 0x3F));
+            *o++ = std::uint8_t(0x80 | (cp >> 6 & 0x3F));
+            *o++ = std::uint8_t(0x80 | (cp & 0x3F));
         } else {
-            const char32_t v = codePoint - 0x10000;
-            const char16_t hi = char16_t(0xD800 + (v >> 10)), lo = char16_t(0xDC00 + (v & 0x3FF));
-            for (char16_t u : {hi, lo}) {
-                const bool little = m_outForm == TUnicodeForm::Utf16LE;
+            const char32_t v = cp - 0x10000;
+            const bool little = m_forms.Output == TUnicodeForm::Utf16LE;
+            for (const char32_t u : {0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF)}) {
                 *o++ = std::uint8_t(little ? u & 0xFF : u >> 8);
                 *o++ = std::uint8_t(little ? u >> 8 : u & 0xFF);
             }
         }
         return o;
     }
-    const QByteArray bytes =
-        CodePage::fromUnicode(m_table.BackCodePage(), QString::fromUcs4(&codePoint, 1));
-    const qsizetype n = std::min<qsizetype>(bytes.size(), 4);
-    std::memcpy(o, bytes.constData(), size_t(n));
-    o += n;
+    if (cp != m_lastSupplementary) {
+        m_lastSupplementary = cp;
+        m_lastSupplementaryCode = m_table.BackCodeOfSupplementary(cp);
+    }
+    std::uint16_t code = m_lastSupplementaryCode;
+    if (code == 0) {
+        noteKind(KindUnmapped, at, TCharCode::Unicode(cp));
+        code = m_table.BackSubstitute();
+    }
+    if (code >> 8 == 0x20) {
+        *o++ = std::uint8_t(code & 0xFF);
+    } else {
+        *o++ = std::uint8_t(code >> 8);
+        *o++ = std::uint8_t(code & 0xFF);
+    }
     return o;
 }
 
-template <typename Lookup>
-qsizetype TTextConverter::runCodePageWith(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
-                                          bool final, Lookup lookup)
+// Copies the run of ASCII bytes at P (up to End) to Out, eight at a time;
+// both pointers are moved past it. The output has room for the eight bytes
+// written past the run's end, which what follows overwrites.
+inline void copyAscii(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& out)
+{
+    while (end - p >= 8) {
+        const std::uint64_t v = load64(p);
+        std::memcpy(out, &v, 8);
+        const std::uint64_t high = v & HighBits;
+        if (high != 0) {
+            const int n = std::countr_zero(high) >> 3;
+            out += n;
+            p += n;
+            return;
+        }
+        out += 8;
+        p += 8;
+    }
+    while (p < end && *p < 0x80)
+        *out++ = *p++;
+}
+
+qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
+                                      bool final)
 {
     const std::uint8_t* const begin = p;
     const std::uint8_t* const end = p + size;
-    const std::uint8_t* const lead = m_lead.data();
+    const std::uint32_t* const table = m_entries->Table.data();
+    const std::uint8_t* const lead = m_entries->Lead.data();
+    const std::uint8_t* const trail = m_entries->Trail.data();
+    const bool ascii = m_entries->AsciiAsRead;
     std::uint8_t* out = o;
+    std::uint32_t watch = m_watch;
+    qint64 replaced = 0;
+    // A text is runs of one-byte characters and runs of two-byte ones: within
+    // a run every character is where the last ended, so the lookups of one
+    // run do not wait for one another.
+    const auto one = [&](std::uint32_t w, const std::uint8_t* at) {
+        const std::uint32_t e = table[w];
+        out = put(out, e);
+        replaced += e >> 31;
+        if (e & watch) [[unlikely]]
+            watch = note(e, w, at);
+    };
+    while (p < end) {
+        while (p < end && !lead[*p]) {
+            if (ascii && *p < 0x80) {
+                copyAscii(p, end, out);
+                continue;
+            }
+            one(0x2000 | *p, p);
+            ++p;
+        }
+        while (end - p >= 2 && lead[p[0]] & trail[p[1]]) {
+            one(std::uint32_t(p[0]) << 8 | p[1], p);
+            p += 2;
+        }
+        if (end - p >= 2) {
+            if (lead[p[0]]) {
+                // A lead byte whose next byte is no trail byte: its entry is
+                // the lead byte alone's.
+                one(std::uint32_t(p[0]) << 8 | p[1], p);
+                ++p;
+            }
+        } else if (p < end) {
+            // The last byte is a lead byte: a one-byte character at the very
+            // end, else the rest is in the next piece.
+            if (!final)
+                break;
+            one(0x2000 | *p, p);
+            ++p;
+        }
+    }
+    o = out;
+    m_counts.Replaced.Count += replaced;
+    return p - begin;
+}
+
+qsizetype TTextConverter::runUtf8(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final)
+{
+    const std::uint8_t* const begin = p;
+    const std::uint8_t* const end = p + size;
+    const std::uint32_t* const table = m_entries->Table.data();
+    const bool ascii = m_entries->AsciiAsRead;
+    std::uint8_t* out = o;
+    std::uint32_t watch = m_watch;
     qint64 replaced = 0;
     while (p < end) {
-        const unsigned b = *p;
+        const unsigned b = p[0];
         unsigned w;
-        if (lead[b]) {
-            if (end - p < 2) {
-                if (!final)
-                    break;
-                w = 0x2000 | b; // a lead byte with nothing after it
-                ++p;
-            } else {
-                w = b << 8 | p[1];
-                p += 2;
-            }
-        } else {
-            w = 0x2000 | b;
-            ++p;
-        }
-        replaced += lookup(w, out);
-    }
-    o = out;
-    m_replaced += replaced;
-    return p - begin;
-}
-
-template <typename Run> qsizetype TTextConverter::withLookup(Run run)
-{
-    if (!m_compact.empty()) {
-        const std::uint32_t* const table = m_compact.data();
-        return run([table](unsigned w, std::uint8_t*& out) {
-            const std::uint32_t e = table[w];
-            std::memcpy(out, &e, sizeof e);
-            out += e >> 24 & 0x0F;
-            return e >> 31;
-        });
-    }
-    const Entry* const entries = m_entries.data();
-    return run([entries](unsigned w, std::uint8_t*& out) {
-        const Entry& e = entries[w];
-        std::memcpy(out, &e, sizeof e);
-        out += e.Info & 0x0F;
-        return unsigned(e.Info >> 7);
-    });
-}
-
-template <typename Lookup>
-qsizetype TTextConverter::runUtf8With(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
-                                      Lookup lookup)
-{
-    const std::uint8_t* const begin = p;
-    const std::uint8_t* const end = p + size;
-    std::uint8_t* out = o;
-    qint64 replaced = 0, lines = 0;
-    while (p < end) {
-        const unsigned b = *p;
-        unsigned w;
+        int n;
         if (b < 0x80) {
+            if (ascii) {
+                copyAscii(p, end, out);
+                continue;
+            }
             w = b;
-            lines += b == '\n';
-            ++p;
-        } else if (b < 0xC2) {
-            o = out;
-            fail(lines, InvalidUtf8);
-        } else if (b < 0xE0) {
-            if (end - p < 2)
-                break;
-            if ((p[1] & 0xC0) != 0x80) {
-                o = out;
-                fail(lines, InvalidUtf8);
-            }
-            w = (b & 0x1F) << 6 | (p[1] & 0x3F);
-            p += 2;
-        } else if (b < 0xF0) {
-            // The second byte is checked as soon as it is there, so that a
-            // text cut short after a bad pair reports the pair.
-            const unsigned lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
-            if (end - p >= 2 && (p[1] < lo || p[1] > hi)) {
-                o = out;
-                fail(lines, InvalidUtf8);
-            }
-            if (end - p < 3)
-                break;
-            if ((p[2] & 0xC0) != 0x80) {
-                o = out;
-                fail(lines, InvalidUtf8);
-            }
+            n = 1;
+        } else if (b >= 0xE1 && b != 0xED && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+                   (p[2] & 0xC0) == 0x80) {
+            // Three bytes, the common case of CJK text.
             w = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-            p += 3;
-        } else if (b < 0xF5) {
-            const unsigned lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
-            if (end - p >= 2 && (p[1] < lo || p[1] > hi)) {
-                o = out;
-                fail(lines, InvalidUtf8);
-            }
-            if (end - p < 4)
-                break;
-            if ((p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) {
-                o = out;
-                fail(lines, InvalidUtf8);
-            }
-            const char32_t cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
-                                char32_t(p[2] & 0x3F) << 6 | char32_t(p[3] & 0x3F);
-            p += 4;
-            out = writeSupplementary(cp, out);
-            continue;
+            n = 3;
         } else {
-            o = out;
-            fail(lines, InvalidUtf8);
+            const Utf8Lead lead = utf8Lead(b);
+            if (lead.Length == 0) {
+                out = writeUndecodable(p, 1, out);
+                ++p;
+                continue;
+            }
+            // How far the bytes follow the sequence's rules.
+            int good = 1;
+            if (end - p >= 2 && p[1] >= lead.Low && p[1] <= lead.High) {
+                good = 2;
+                while (good < lead.Length && end - p > good && (p[good] & 0xC0) == 0x80)
+                    ++good;
+            }
+            if (good < lead.Length) {
+                if (end - p == good && !final)
+                    break; // the rest is in the next piece
+                out = writeUndecodable(p, good, out);
+                p += good;
+                continue;
+            }
+            if (lead.Length == 2) {
+                w = (b & 0x1F) << 6 | (p[1] & 0x3F);
+            } else if (lead.Length == 3) {
+                w = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            } else {
+                const char32_t cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
+                                    char32_t(p[2] & 0x3F) << 6 | char32_t(p[3] & 0x3F);
+                out = writeSupplementary(cp, p, out);
+                p += 4;
+                continue;
+            }
+            n = lead.Length;
         }
-        replaced += lookup(w, out);
+        const std::uint32_t e = table[w];
+        out = put(out, e);
+        replaced += e >> 31;
+        if (e & watch) [[unlikely]]
+            watch = note(e, w, p);
+        p += n;
     }
     o = out;
-    m_replaced += replaced;
-    m_lines += lines;
+    m_counts.Replaced.Count += replaced;
     return p - begin;
 }
 
-template <typename Lookup>
-qsizetype TTextConverter::runUtf16With(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
-                                       bool little, Lookup lookup)
+qsizetype TTextConverter::runUtf16(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
+                                   bool final, bool little)
 {
     const std::uint8_t* const begin = p;
     const std::uint8_t* const end = p + size;
+    const std::uint32_t* const table = m_entries->Table.data();
     std::uint8_t* out = o;
-    qint64 replaced = 0, lines = 0;
+    std::uint32_t watch = m_watch;
+    qint64 replaced = 0;
     const auto unitAt = [little](const std::uint8_t* q) {
         return little ? unsigned(q[0] | q[1] << 8) : unsigned(q[0] << 8 | q[1]);
     };
     while (end - p >= 2) {
         const unsigned u = unitAt(p);
         if (isHigh(u)) {
-            if (end - p < 4)
+            if (end - p < 4 && !final)
                 break;
-            const unsigned v = unitAt(p + 2);
-            if (!isLow(v)) {
-                o = out;
-                fail(lines, QStringLiteral("单独的 UTF-16 高位代理项"));
+            if (end - p >= 4) {
+                const unsigned v = unitAt(p + 2);
+                if (isLow(v)) {
+                    out = writeSupplementary(0x10000 + ((char32_t(u) - 0xD800) << 10) + (v - 0xDC00),
+                                             p, out);
+                    p += 4;
+                    continue;
+                }
             }
-            p += 4;
-            out = writeSupplementary(0x10000 + ((char32_t(u) - 0xD800) << 10) + (v - 0xDC00), out);
-            continue;
+            // A high surrogate alone: its entry counts it.
         }
-        if (isLow(u)) {
-            o = out;
-            fail(lines, QStringLiteral("单独的 UTF-16 低位代理项"));
-        }
+        const std::uint32_t e = table[u];
+        out = put(out, e);
+        replaced += e >> 31;
+        if (e & watch) [[unlikely]]
+            watch = note(e, u, p);
         p += 2;
-        lines += u == '\n';
-        replaced += lookup(u, out);
+    }
+    if (final && end - p == 1) {
+        out = writeUndecodable(p, 1, out); // the odd byte of a UTF-16 text
+        ++p;
     }
     o = out;
-    m_replaced += replaced;
-    m_lines += lines;
+    m_counts.Replaced.Count += replaced;
     return p - begin;
 }
 
 qsizetype TTextConverter::run(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final)
 {
+    qsizetype used = 0;
     switch (m_reading) {
     case Reading::CodePage:
-        return withLookup([&](auto lookup) { return runCodePageWith(p, size, o, final, lookup); });
+        used = runCodePage(p, size, o, final);
+        break;
     case Reading::Utf8:
-        return withLookup([&](auto lookup) { return runUtf8With(p, size, o, lookup); });
+        used = runUtf8(p, size, o, final);
+        break;
     case Reading::Utf16LE:
-        return withLookup([&](auto lookup) { return runUtf16With(p, size, o, true, lookup); });
+        used = runUtf16(p, size, o, final, true);
+        break;
     case Reading::Utf16BE:
-        return withLookup([&](auto lookup) { return runUtf16With(p, size, o, false, lookup); });
+        used = runUtf16(p, size, o, final, false);
+        break;
     }
-    return 0;
+    // Lines are counted only where something was first seen, and for all
+    // that was read, so that no text is read twice.
+    TCharCount* counts[3] = {&m_counts.Replaced, &m_counts.Unmapped, &m_counts.Undecodable};
+    for (int k = 0; k < 3; ++k)
+        if (m_firstAt[k]) {
+            counts[k]->FirstLine = m_counts.Lines + countLines(p, m_firstAt[k] - p) + 1;
+            m_firstAt[k] = nullptr;
+        }
+    m_counts.Lines += countLines(p, used);
+    return used;
 }
 
 qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
@@ -394,6 +525,11 @@ qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
         }
         o += start(out);
     }
+    o += writeMark(o);
+    const qsizetype skip = std::min<qsizetype>(m_skip, size);
+    p += skip;
+    size -= skip;
+    m_skip -= int(skip);
     if (m_heldSize > 0) {
         // Complete the character held back from the last piece; it needs at
         // most four bytes, of which at least one is held.
@@ -427,99 +563,13 @@ qsizetype TTextConverter::Finish(char* out)
     auto* o = reinterpret_cast<std::uint8_t*>(out);
     if (!m_started)
         o += start(out);
+    o += writeMark(o);
     if (m_heldSize > 0) {
         const int held = m_heldSize;
         std::uint8_t tmp[16];
         std::memcpy(tmp, m_held, size_t(held));
         m_heldSize = 0;
-        const qsizetype used = run(tmp, held, o, true);
-        if (used < held) {
-            switch (m_reading) {
-            case Reading::Utf8:
-                throw TextFormatError(m_name, m_lines + 1,
-                                      QStringLiteral("文本在不完整的 UTF-8 字符中结束"));
-            case Reading::Utf16LE:
-            case Reading::Utf16BE:
-                throw TextFormatError(m_name, m_lines + 1,
-                                      held - used == 1
-                                          ? QStringLiteral("UTF-16 文本的字节数为奇数")
-                                          : QStringLiteral("文本在单独的 UTF-16 高位代理项处结束"));
-            case Reading::CodePage:
-                break;
-            }
-        }
+        run(tmp, held, o, true);
     }
     return o - reinterpret_cast<std::uint8_t*>(out);
-}
-
-TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const QString& inName,
-                             const std::function<void(const char*, qsizetype)>& write,
-                             const TConvertOptions& options,
-                             const std::function<void(qint64)>& progress,
-                             const std::atomic<bool>* cancel)
-{
-    TTextConverter converter(table, options, inName);
-    const qsizetype chunk = std::max<qsizetype>(options.ChunkSize, 1);
-    // Left uninitialised: only what a text really fills is ever touched.
-    const std::unique_ptr<char[]> input(new char[size_t(chunk)]);
-    const std::unique_ptr<char[]> output(new char[size_t(TTextConverter::MaxOutput(chunk))]);
-    TConvertResult result;
-    for (;;) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
-            result.Cancelled = true;
-            result.Replaced = converter.Replaced();
-            return result;
-        }
-        const qint64 n = in.read(input.get(), chunk);
-        if (n < 0)
-            throw InOutError(inName, in.errorString());
-        if (n == 0)
-            break;
-        result.BytesRead += n;
-        const qsizetype m = converter.Feed(input.get(), n, output.get());
-        if (m > 0)
-            write(output.get(), m);
-        result.BytesWritten += m;
-        if (progress)
-            progress(result.BytesRead);
-    }
-    const qsizetype m = converter.Finish(output.get());
-    if (m > 0)
-        write(output.get(), m);
-    result.BytesWritten += m;
-    result.Replaced = converter.Replaced();
-    return result;
-}
-
-TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const QString& inName,
-                           TAtomicFile& out, const TConvertOptions& options,
-                           const std::function<void(qint64)>& progress,
-                           const std::atomic<bool>* cancel)
-{
-    const TConvertResult result = ConvertStream(
-        table, in, inName, [&out](const char* data, qsizetype n) { out.write(data, n); }, options,
-        progress, cancel);
-    if (result.Cancelled)
-        out.abort();
-    else
-        out.commit();
-    return result;
-}
-
-TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
-                           const QString& outPath, const TConvertOptions& options,
-                           const std::function<void(qint64)>& progress,
-                           const std::atomic<bool>* cancel)
-{
-    const QFileInfo info(inPath);
-    if (!info.exists())
-        throw InOutError::fileNotFound(inPath);
-    if (info.isDir())
-        throw InOutError::isFolder(inPath);
-    RefuseOverInput(inPath, outPath);
-    QFile in(inPath);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw InOutError(inPath, in.errorString());
-    TAtomicFile out(outPath);
-    return ConvertInto(table, in, inPath, out, options, progress, cancel);
 }

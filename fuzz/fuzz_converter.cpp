@@ -1,7 +1,8 @@
 // The text converter of the command line and the Ostrel program: any scheme
 // of a few rows, any options and any text. The text converted in one piece
-// and in pieces of any sizes gives the same bytes, or the same refusal: a
-// character cut in two by the pieces must come out as if it were whole.
+// and in pieces of any sizes gives the same bytes and the same counts, first
+// lines and codes included: a character cut in two by the pieces must come
+// out as if it were whole.
 #include "Codes.h"
 #include "FuzzCheck.h"
 #include "TextConverter.h"
@@ -15,37 +16,32 @@ namespace {
 
 struct Outcome {
     QByteArray Bytes;
-    bool Refused = false;
-    qint64 Line = 0;
-    qint64 Replaced = 0;
+    TConvertCounts Counts;
 };
 
 Outcome convert(const TConversionTable& table, const TConvertOptions& options,
                 const QByteArray& text, const std::vector<qsizetype>& pieces)
 {
     Outcome o;
-    TTextConverter converter(table, options, QStringLiteral("fuzz"));
+    TTextConverter converter(table, options);
     std::vector<char> out;
-    try {
-        qsizetype at = 0;
-        std::size_t k = 0;
-        while (at < text.size()) {
-            const qsizetype n = std::min(text.size() - at, pieces.empty() ? text.size()
-                                                                           : pieces[k++ % pieces.size()]);
-            out.resize(std::size_t(TTextConverter::MaxOutput(n)));
-            const qsizetype written = converter.Feed(text.constData() + at, n, out.data());
-            FUZZ_CHECK(written >= 0 && written <= TTextConverter::MaxOutput(n));
-            o.Bytes.append(out.data(), written);
-            at += n;
-        }
-        out.resize(std::size_t(TTextConverter::MaxOutput(0)));
-        o.Bytes.append(out.data(), converter.Finish(out.data()));
-    } catch (const TextFormatError& e) {
-        o.Refused = true;
-        o.Line = e.line();
-        o.Bytes.clear();
+    qsizetype at = 0;
+    std::size_t k = 0;
+    while (at < text.size()) {
+        const qsizetype n = std::min(text.size() - at, pieces.empty() ? text.size()
+                                                                       : pieces[k++ % pieces.size()]);
+        out.resize(std::size_t(TTextConverter::MaxOutput(n)));
+        const qsizetype written = converter.Feed(text.constData() + at, n, out.data());
+        FUZZ_CHECK(written >= 0 && written <= TTextConverter::MaxOutput(n) - 4);
+        o.Bytes.append(out.data(), written);
+        at += n;
     }
-    o.Replaced = o.Refused ? 0 : converter.Replaced();
+    out.resize(std::size_t(TTextConverter::MaxOutput(0)));
+    const qsizetype written = converter.Finish(out.data());
+    FUZZ_CHECK(written >= 0 && written <= TTextConverter::MaxOutput(0) - 4);
+    o.Bytes.append(out.data(), written);
+    o.Counts = converter.Counts();
+    FUZZ_CHECK(o.Counts.Lines == text.count('\n') || table.FrontIsUnicode());
     return o;
 }
 
@@ -84,9 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome whole = convert(table, options, text, {});
     std::vector<qsizetype> pieces = {pieceSize, 1, qsizetype(pieceSize) * 3, 2};
     const Outcome cut = convert(table, options, text, pieces);
-    FUZZ_CHECK(whole.Refused == cut.Refused);
-    FUZZ_CHECK(whole.Line == cut.Line);
     FUZZ_CHECK(whole.Bytes == cut.Bytes);
-    FUZZ_CHECK(whole.Replaced == cut.Replaced);
+    FUZZ_CHECK(whole.Counts == cut.Counts);
     return 0;
 }

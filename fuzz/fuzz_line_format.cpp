@@ -59,12 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const QByteArray unicode = ImportedCode(back, 5, page);
             FUZZ_CHECK(unicode.size() == (back.isEmpty() ? 0 : 2));
         }
-        const QByteArray cell = CellForExport(front);
+        const QByteArray cell = CellForExport(front).toByteArray();
         FUZZ_CHECK(!cell.isEmpty());
         FUZZ_CHECK(cell == " " || (quint8(cell.front()) > 0x20 && quint8(cell.back()) > 0x20));
         QByteArray out;
         AppendExportLine(out, front, back);
-        FUZZ_CHECK(out == CellForExport(front) + ',' + CellForExport(back) + "\r\n");
+        FUZZ_CHECK(out == cell + ',' + CellForExport(back).toByteArray() + "\r\n");
         QByteArray raw;
         AppendRawLine(raw, front, back);
         FUZZ_CHECK(raw == front + ',' + back + "\r\n");

@@ -1,7 +1,10 @@
 #include "TableText.h"
 
+#include "Encoding.h"
 #include "Errors.h"
 #include "LineFormat.h"
+
+#include <tuple>
 
 namespace {
 
@@ -61,8 +64,18 @@ QByteArray ExtractionText(const TGridPanel& table, const QList<int>& rows)
     });
 }
 
-TGridPanel::TRowsText ImportRows(QByteArrayView text, int ansiCodePage)
+TGridPanel::TRowsText ImportRows(const TGridPanel& table, QByteArrayView text, int ansiCodePage,
+                                 const QString& name)
 {
+    const bool utf8 = StartsWithUtf8Mark(text);
+    if (utf8)
+        text = text.sliced(Utf8Mark.size());
+    // A UTF-8 field goes into each byte-string grid in that grid's code page.
+    const auto codePageOf = [](const TStringGrid* grid) {
+        return Encoding(TGridPanel::EncodingOfName(grid->Cells(1, 0))).codePage;
+    };
+    const int frontPage = codePageOf(table.FrontAnsiGrid), backPage = codePageOf(table.BackAnsiGrid);
+
     TGridPanel::TRowsText rows;
     qsizetype lines = 0;
     ForEachLine(text, [&](QByteArrayView) { ++lines; });
@@ -70,9 +83,25 @@ TGridPanel::TRowsText ImportRows(QByteArrayView text, int ansiCodePage)
     rows.FrontWide.reserve(lines);
     rows.BackAnsi.reserve(lines);
     rows.BackWide.reserve(lines);
-    ForEachLine(text, [&](QByteArrayView line) {
-        const TImportedCell front = ImportField(SplitCsvField(line, 1), ansiCodePage);
-        const TImportedCell back = ImportField(SplitCsvField(line, 2), ansiCodePage);
+    qsizetype line = 0;
+    ForEachLine(text, [&](QByteArrayView bytes) {
+        ++line;
+        TImportedCell front, back;
+        if (utf8) {
+            if (!bytes.isValidUtf8())
+                throw TableTextError(name, line, QStringLiteral("不是有效的 UTF-8"));
+            front = ImportUtf8Field(SplitCsvField(bytes, 1), frontPage);
+            back = ImportUtf8Field(SplitCsvField(bytes, 2), backPage);
+            // What a shown byte-string grid cannot hold would be lost.
+            for (const auto& [cell, shownWide, page] :
+                 {std::tuple{&front, table.FrontIsWide(), frontPage},
+                  std::tuple{&back, table.BackIsWide(), backPage}})
+                if (!shownWide && !cell->Lacking.isEmpty())
+                    throw TableTextError(name, line, LackingCharacter(cell->Lacking, page));
+        } else {
+            front = ImportField(SplitCsvField(bytes, 1), ansiCodePage);
+            back = ImportField(SplitCsvField(bytes, 2), ansiCodePage);
+        }
         rows.FrontAnsi.append(front.Bytes);
         rows.FrontWide.append(front.Wide);
         rows.BackAnsi.append(back.Bytes);

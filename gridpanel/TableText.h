@@ -18,5 +18,10 @@ QByteArray ExtractionText(const TGridPanel& table, const QList<int>& rows);
 
 // One row per line of Text, both grids of each column filled: the byte-string
 // grids with the fields' bytes, the Unicode grids with them decoded with
-// AnsiCodePage. For TGridPanel::AppendRows.
-TGridPanel::TRowsText ImportRows(QByteArrayView text, int ansiCodePage);
+// AnsiCodePage. A text that begins with the UTF-8 byte-order mark is UTF-8:
+// the Unicode grids get its characters, each byte-string grid the same in
+// its own code page; invalid UTF-8, or a character that a shown byte-string
+// grid's code page lacks, is a TableTextError naming Name and the line, before
+// anything is appended. For TGridPanel::AppendRows.
+TGridPanel::TRowsText ImportRows(const TGridPanel& table, QByteArrayView text, int ansiCodePage,
+                                 const QString& name);

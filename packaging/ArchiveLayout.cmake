@@ -17,3 +17,6 @@ foreach(entry ${top})
 endforeach()
 file(REMOVE_RECURSE ${staging})
 file(RENAME ${staging}.program ${staging})
+# Unpacked anywhere, the archive keeps user/, custom/ and temp/ beside itself:
+# it is no installed copy.
+file(REMOVE ${staging}/installed)

@@ -20,6 +20,7 @@ bool TAboutBoxLibrary::Load(const QString& appDir)
 {
     FInit = nullptr;
     FShow = nullptr;
+    FDetails = nullptr;
     const QString path =
         QDir::toNativeSeparators(QDir(appDir).filePath(QStringLiteral("dll/") + FileName()));
 
@@ -49,6 +50,7 @@ bool TAboutBoxLibrary::Load(const QString& appDir)
     }
     FInit = init;
     FShow = show;
+    FDetails = reinterpret_cast<DetailsFn>(AboutBoxSystem::Symbol(FModule, "SetAboutDetails"));
     FStatus.clear();
     return true;
 }
@@ -61,6 +63,14 @@ void TAboutBoxLibrary::InitAboutForm(void* window, const QString& programName,
     const QByteArray name = programName.toUtf8();
     const QByteArray page = webPage.toUtf8();
     FInit(window, name.constData(), page.constData());
+}
+
+void TAboutBoxLibrary::SetAboutDetails(const QString& details) const
+{
+    if (!FInit || !FShow || !FDetails)
+        return;
+    const QByteArray text = details.toUtf8();
+    FDetails(text.constData());
 }
 
 bool TAboutBoxLibrary::ShowAboutForm() const

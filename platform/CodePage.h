@@ -36,4 +36,8 @@ int forCharset(int charset);
 // is not one of the four code pages throws TelvoraError naming it.
 int systemAnsiCodePage();
 
+// The library that maps the code pages in this build, with its version as
+// built ("ICU 72.1"), for the about box.
+QString libraryVersion();
+
 } // namespace CodePage

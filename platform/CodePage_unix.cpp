@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <unicode/ucnv.h>
+#include <unicode/uvernum.h>
 #include <unicode/ucnv_cb.h>
 
 namespace CodePage::System {
@@ -143,3 +144,12 @@ int hostAnsiCodePage()
 }
 
 } // namespace CodePage::System
+
+namespace CodePage {
+
+QString libraryVersion()
+{
+    return QStringLiteral("ICU " U_ICU_VERSION);
+}
+
+} // namespace CodePage

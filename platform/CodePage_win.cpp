@@ -135,3 +135,13 @@ int hostAnsiCodePage()
 }
 
 } // namespace CodePage::System
+
+namespace CodePage {
+
+QString libraryVersion()
+{
+    // No library of ours: the system converts.
+    return QStringLiteral("Windows 代码页（MultiByteToWideChar）");
+}
+
+} // namespace CodePage

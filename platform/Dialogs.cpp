@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,11 +35,27 @@ QWidget* dialogParent()
     return QApplication::activeWindow();
 }
 
+// The title bar draws the caption between the window's icon and its buttons;
+// Qt widens a box for the caption alone, so a box with a short message
+// elided it ("Te…ra"). A spacer across the box keeps it wide enough for the
+// caption, the icon and the buttons besides.
+void fitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int width = title.horizontalAdvance(box.windowTitle()) + TQtDialogs::CaptionRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // Messages quote paths and user input, which must never be taken for markup.
 void runBox(QMessageBox::Icon icon, const QString& text, const QString& caption)
 {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText);
+    fitCaption(box);
     box.exec();
 }
 
@@ -122,6 +139,7 @@ TAnswer TQtDialogs::Question(const QString& text, const QString& caption)
                     dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
+    fitCaption(box);
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked == box.button(QMessageBox::Yes))
@@ -144,6 +162,43 @@ std::optional<QString> TQtDialogs::Open(const TFileDialogSettings& settings)
 std::optional<QString> TQtDialogs::Save(const TFileDialogSettings& settings)
 {
     return runFileDialog(settings, QFileDialog::AcceptSave);
+}
+
+std::optional<QStringList> TDialogs::OpenFiles(const TFileDialogSettings&)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> TDialogs::ChooseFolder(const QString&, const QString&)
+{
+    return std::nullopt;
+}
+
+std::optional<QStringList> TQtDialogs::OpenFiles(const TFileDialogSettings& settings)
+{
+    QFileDialog dialog(dialogParent());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QStringList filters = QtNameFilters(settings.Filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!settings.InitialDir.isEmpty())
+        dialog.setDirectory(QDir::fromNativeSeparators(settings.InitialDir));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    QStringList chosen;
+    for (const QString& f : dialog.selectedFiles())
+        chosen << QDir::toNativeSeparators(f);
+    return chosen;
+}
+
+std::optional<QString> TQtDialogs::ChooseFolder(const QString& caption, const QString& initialDir)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(
+        dialogParent(), caption, QDir::fromNativeSeparators(initialDir));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(chosen);
 }
 
 TDialogs& Dialogs()

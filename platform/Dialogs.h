@@ -45,17 +45,28 @@ public:
     // The chosen path in native form, or nothing when cancelled.
     virtual std::optional<QString> Open(const TFileDialogSettings& settings) = 0;
     virtual std::optional<QString> Save(const TFileDialogSettings& settings) = 0;
+    // Several existing files at once (native form), or nothing when
+    // cancelled; an implementation without the dialog answers nothing.
+    virtual std::optional<QStringList> OpenFiles(const TFileDialogSettings& settings);
+    // An existing folder (native form), starting in InitialDir, or nothing.
+    virtual std::optional<QString> ChooseFolder(const QString& caption, const QString& initialDir);
 };
 
 // QMessageBox and QFileDialog, modal to the active window.
 class TQtDialogs : public TDialogs
 {
 public:
+    // What a message box leaves beside its caption's width for the title
+    // bar's icon, buttons and margins, in pixels.
+    static constexpr int CaptionRoom = 160;
+
     void Message(const QString& text, const QString& caption) override;
     TAnswer Question(const QString& text, const QString& caption) override;
     void Error(const QString& text, const QString& caption) override;
     std::optional<QString> Open(const TFileDialogSettings& settings) override;
     std::optional<QString> Save(const TFileDialogSettings& settings) override;
+    std::optional<QStringList> OpenFiles(const TFileDialogSettings& settings) override;
+    std::optional<QString> ChooseFolder(const QString& caption, const QString& initialDir) override;
 };
 
 // The active implementation, TQtDialogs unless replaced. SetDialogs does not

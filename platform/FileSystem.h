@@ -1,10 +1,10 @@
 #pragma once
 
-// The system calls under the atomic writer (common/AtomicFile.cpp) and its
-// clean-up, one step each: FileSystem_unix.cpp on POSIX, FileSystem_win.cpp on
-// Windows. What is done in which order, when to fall back, and every message
-// the user reads belong to the writer; this layer does what it is asked and
-// says what the system said.
+// The system calls under the atomic writer (common/AtomicFile.cpp), its
+// clean-up and our readers of schemes, one step each: FileSystem_unix.cpp on
+// POSIX, FileSystem_win.cpp on Windows. What is done in which order, when to
+// fall back, and every message the user reads belong to the writer; this
+// layer does what it is asked and says what the system said.
 //
 // Paths are the program's QStrings; each side turns them into the system's
 // own form (the native bytes on POSIX, wide strings on Windows).
@@ -14,6 +14,8 @@
 #include <QStringView>
 
 #include <cstdint>
+
+class QFile;
 
 namespace FileSystem {
 
@@ -26,9 +28,12 @@ inline constexpr TError WroteNothing = -1; // a write that wrote 0 bytes and gav
 inline constexpr TError Busy = -2;         // someone else holds the lock, also after the wait
 inline constexpr TError NoLocks = -3;      // the file system keeps no locks
 inline constexpr TError NoReader = -4;     // a FIFO that nobody reads
+inline constexpr TError NameTaken = -5;    // something already has the name
 
 // An open file: a descriptor on POSIX, a HANDLE on Windows. Closed when
-// destroyed (errors ignored: Close reports them).
+// destroyed (errors ignored: Close reports them). A handle from CreateOwnFile
+// also keeps that file's name on the list of names removed on a signal until
+// KeepOnSignal or its destruction; Close alone leaves it there.
 class THandle
 {
 public:
@@ -46,12 +51,18 @@ public:
     TError Close();
 
 private:
+    friend TError CreateOwnFile(const QString& path, THandle& handle);
+    friend void KeepOnSignal(THandle& handle);
+
     std::intptr_t m_native = -1;
     bool m_owned = true;
+    int m_signalSlot = -1; // its name's place on the list of names removed on a signal
 };
 
-// The process's standard output, for writing (never closed by the handle).
+// The process's standard output, for writing, and its standard input, for
+// reading (never closed by the handle).
 THandle StandardOutput();
+THandle StandardInput();
 
 enum class TKind {
     Missing,
@@ -74,18 +85,19 @@ struct TTarget
     TError WriteAccess = Ok;     // why this user may not open it for writing, as open would decide
     bool OwnedByUser = false;    // it belongs to this user
     bool InSharedFolder = false; // its folder is sticky and anyone may write there
-    QString RefusedLink;         // set when a symbolic link is not followed (Kind Other)
+    QString RefusedLink;         // a symbolic link not followed (then nothing else is set)
     QString RefusedLinkOwner;    // that link's owner, as the system names users
 };
 
 enum class TFollow { Links, Never };
 
-// Looks at Path. With TFollow::Links a symbolic link is followed, level by
-// level, as the kernel's protected_symlinks rule would follow it: only when
-// the link belongs to this user or to its folder's owner, or its folder is
-// not a shared one; a link refused stops with RefusedLink set. A dangling
-// link gives the path it names, Missing. With TFollow::Never a link is
-// reported as SymbolicLink. Fails only when the name cannot be looked at.
+// Looks at Path. With TFollow::Links a symbolic link is followed, every
+// level of a chain, only where the kernel's protected_symlinks rule would
+// follow it: the link belongs to this user or to its folder's owner, or its
+// folder is not a shared one (sticky and writable by anyone). A link not
+// followed stops the look with RefusedLink set. A dangling link gives the
+// path at the end of its chain, Missing. With TFollow::Never a link is
+// reported as SymbolicLink. Fails only when a name cannot be looked at.
 TError Inspect(const QString& path, TFollow follow, TTarget& target);
 
 // The folder of Path ("." for a bare name) and the name in it.
@@ -94,10 +106,15 @@ QString NameOf(const QString& path);
 // Name in Folder.
 QString InFolder(const QString& folder, QStringView name);
 
-// Creates Path new: never through a link, never over an existing name (the
-// system's "exists" error then), readable and writable by this user only,
-// open for reading and writing.
+// Creates Path new: never through a link, never over an existing name
+// (NameTaken then), readable and writable by this user only, open for
+// reading and writing, and locked for as long as it stays open, so that
+// RemoveUnheldFiles passes it over. Until KeepOnSignal, the name is removed
+// should the process be ended by SIGINT, SIGTERM or SIGHUP (the console's
+// Ctrl-C and close on Windows).
 TError CreateOwnFile(const QString& path, THandle& handle);
+// The name is in place or removed: a signal no longer removes it.
+void KeepOnSignal(THandle& handle);
 
 enum class TOpen {
     Read,      // an existing file, for reading only
@@ -106,23 +123,39 @@ enum class TOpen {
 };
 TError Open(const QString& path, TOpen how, THandle& handle);
 
+// Opens an existing file for reading into File (unbuffered, closed with
+// it), so that a reader gets the system's own reason when it cannot.
+TError OpenForReading(const QString& path, QFile& file);
+
+// A file without a name in the system's temporary folder, for reading and
+// writing, gone when it is closed (or the process ends, however it ends).
+TError CreateScratchFile(THandle& handle);
+
 enum class TLock { Shared, Exclusive };
 // Takes the lock, waiting up to WaitMilliseconds for someone else to give it
 // up (0: not at all). Busy when it is still held then; NoLocks when the
-// file system keeps none (the caller goes on without). The lock goes with
-// the handle.
+// file system keeps none (the caller goes on without). An exclusive lock
+// needs a handle open for writing. The lock goes with the handle.
 TError Lock(const THandle& handle, TLock lock, int waitMilliseconds);
 
-// All of Data, or the error of the write that failed.
+// All of Data at the handle's position, or the error of the write that failed.
 TError Write(const THandle& handle, const char* data, std::int64_t size);
+// All of Data at Offset; the position does not move.
+TError WriteAt(const THandle& handle, std::int64_t offset, const char* data, std::int64_t size);
 // Up to Size bytes from Offset (Got 0 at the end of the file).
 TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int64_t size,
               std::int64_t& got);
-// The data on the disk (not the times and sizes, which a replace does not need).
+// Up to Size bytes from the handle's position (Got 0 at the end).
+TError Read(const THandle& handle, char* buffer, std::int64_t size, std::int64_t& got);
+// The data on the disk (not the times, which a replace does not need).
 TError Flush(const THandle& handle);
+// Asks the system to begin writing Size bytes from Offset to the disk and
+// returns at once, so that a later Flush has less to wait for. A hint only:
+// where the system has no such call (or refuses it) nothing happens.
+void StartWriteback(const THandle& handle, std::int64_t offset, std::int64_t size) noexcept;
 TError SetSize(const THandle& handle, std::int64_t size);
-// Whether the handle is a regular file (standard output may be one).
-bool IsRegularFile(const THandle& handle);
+// Whether the handle is a regular file (standard output may be one), and its size.
+bool IsRegularFile(const THandle& handle, std::int64_t* size = nullptr);
 
 // What of the old file the new one could not take over: its owner, group,
 // mode, access control list or an extended attribute (POSIX), with the
@@ -133,9 +166,12 @@ struct TCarried
     QString Attribute; // for TWhat::Attribute: its name ("system.posix_acl_access" for the ACL)
     TError Error = Ok;
 };
-// Gives the new file To what From has: owner and group first (which may
-// clear set-user and set-group bits), then the mode, then every extended
-// attribute. Windows keeps these in the replace itself: nothing to do there.
+// Gives the new file To what the regular file From has: owner and group
+// first (which may clear set-user and set-group bits), then the mode, then
+// the extended attributes, the access control list among them, exactly (an
+// attribute the new file got from its folder that From lacks goes). Every
+// step is checked; the first one that fails ends it. Windows keeps these in
+// the replace itself: nothing to do there.
 TCarried CopyMetadata(const QString& from, const THandle& to);
 // What a new file gets: 0666 less the umask (nothing on Windows).
 TError SetNewFileMode(const THandle& handle);
@@ -143,12 +179,17 @@ TError SetNewFileMode(const THandle& handle);
 // Puts the file Temp (open in Handle, which the Windows side may close for
 // it) under Target's name in one step, over what is there.
 TError Replace(THandle& handle, const QString& temp, const QString& target);
-// The same when Target must not exist: the "exists" error rather than
-// replacing whatever has appeared under that name meanwhile.
+// The same when Target must not exist: NameTaken rather than replacing
+// whatever has appeared under that name meanwhile.
 TError MoveNew(THandle& handle, const QString& temp, const QString& target);
 // The folder's entries on the disk (nothing to do on Windows).
 TError SyncFolder(const QString& folder);
 TError Remove(const QString& path);
+
+// Removes the regular files of Folder whose names Ours accepts, that belong
+// to this user and that no writer holds (nobody has them locked, and we can
+// lock them), never following a link. Returns how many; never fails.
+int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name));
 
 // The names in Folder that a QString cannot hold, so that no path made from
 // them opens the file (bytes that are not UTF-8 on POSIX), each written with
@@ -161,11 +202,5 @@ QStringList UnspellableNames(const QString& folder);
 // instead of ending the process (and the table with it). Every program calls
 // it first thing; Windows has no such signal.
 void IgnoreBrokenPipe();
-
-// Removes the regular files of Folder whose names Ours accepts, that belong
-// to this user and are at least MinimumAgeSeconds old, never following a
-// link. Returns how many; never fails.
-int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name),
-                      int minimumAgeSeconds);
 
 } // namespace FileSystem

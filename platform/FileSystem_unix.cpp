@@ -2,16 +2,24 @@
 
 #include "FileSystem.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <ctime>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -55,8 +63,17 @@ bool isSharedFolder(const struct stat& folder)
     return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
 }
 
-// Where a link leads when the whole path cannot be resolved (a dangling
-// link): what it names, beside it when relative.
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+// What a link names, beside it when relative.
 TError readLink(const QByteArray& link, QByteArray& to)
 {
     char buffer[PATH_MAX];
@@ -73,16 +90,154 @@ TError readLink(const QByteArray& link, QByteArray& to)
     return Ok;
 }
 
+QString userName(uid_t uid)
+{
+    struct passwd entry{};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QFile::decodeName(found->pw_name);
+    return QString::number(uid);
+}
+
+// ---- Names removed when a signal ends the process --------------------------
+//
+// A save interrupted by Ctrl-C, a logout or a kill command should not leave
+// its temporary file behind. Each name is a copy made when the file is
+// created; the handler takes a name off the list before it removes it, so a
+// name is removed at most once and never freed under the handler. Only
+// async-signal-safe calls run in the handler.
+
+constexpr int SignalSlots = 256;
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<char*> g_removeOnSignal[SignalSlots];
+struct sigaction g_previous[std::size(EndingSignals)];
+
+void removeAndEnd(int signal, siginfo_t* info, void* context)
+{
+    const int savedErrno = errno;
+    for (std::atomic<char*>& slot : g_removeOnSignal)
+        if (char* name = slot.exchange(nullptr))
+            ::unlink(name);
+    for (size_t k = 0; k < std::size(EndingSignals); ++k) {
+        if (EndingSignals[k] != signal)
+            continue;
+        const struct sigaction& previous = g_previous[k];
+        if (previous.sa_flags & SA_SIGINFO) {
+            previous.sa_sigaction(signal, info, context);
+        } else if (previous.sa_handler == SIG_DFL) {
+            // End as the signal would have: it is blocked while we run, so
+            // it arrives, with its default action, once we return.
+            struct sigaction fallback{};
+            fallback.sa_handler = SIG_DFL;
+            sigemptyset(&fallback.sa_mask);
+            ::sigaction(signal, &fallback, nullptr);
+            ::raise(signal);
+        } else if (previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(signal);
+        }
+    }
+    errno = savedErrno;
+}
+
+void installRemovalOnSignals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (size_t k = 0; k < std::size(EndingSignals); ++k) {
+            struct sigaction current{};
+            ::sigaction(EndingSignals[k], nullptr, &current);
+            g_previous[k] = current;
+            // An ignored signal ends nothing (nohup): leave it ignored.
+            if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction ours{};
+            ours.sa_sigaction = removeAndEnd;
+            ours.sa_flags = SA_SIGINFO | SA_RESTART;
+            sigemptyset(&ours.sa_mask);
+            for (const int s : EndingSignals)
+                sigaddset(&ours.sa_mask, s);
+            ::sigaction(EndingSignals[k], &ours, nullptr);
+        }
+    });
+}
+
+int listForSignal(const QByteArray& name)
+{
+    char* copy = ::strdup(name.constData());
+    if (!copy)
+        return -1;
+    for (int k = 0; k < SignalSlots; ++k) {
+        char* expected = nullptr;
+        if (g_removeOnSignal[k].compare_exchange_strong(expected, copy))
+            return k;
+    }
+    std::free(copy); // the list is full: this name is left to the clean-up
+    return -1;
+}
+
+void unlistForSignal(int& slot)
+{
+    if (slot < 0)
+        return;
+    std::free(g_removeOnSignal[slot].exchange(nullptr));
+    slot = -1;
+}
+
+// Blocks the signals that end the process for its lifetime, so that a file
+// is never created without its name on the list.
+class TSignalsHeld
+{
+public:
+    TSignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int s : EndingSignals)
+            sigaddset(&set, s);
+        ::pthread_sigmask(SIG_BLOCK, &set, &m_saved);
+    }
+    ~TSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_saved, nullptr); }
+
+private:
+    sigset_t m_saved;
+};
+
+// An open file description lock on the whole file, not waited for.
+int tryLock(int fd, short type)
+{
+    struct flock request{};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLK, &request) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EACCES)
+            return Busy;
+        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP)
+            return NoLocks;
+        return errno;
+    }
+    return Ok;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 } // namespace
 
 THandle::~THandle()
 {
     if (m_native != -1 && m_owned)
         ::close(int(m_native));
+    unlistForSignal(m_signalSlot);
 }
 
 THandle::THandle(THandle&& other) noexcept
-    : m_native(std::exchange(other.m_native, -1)), m_owned(other.m_owned)
+    : m_native(std::exchange(other.m_native, -1)), m_owned(other.m_owned),
+      m_signalSlot(std::exchange(other.m_signalSlot, -1))
 {
 }
 
@@ -91,8 +246,10 @@ THandle& THandle::operator=(THandle&& other) noexcept
     if (this != &other) {
         if (m_native != -1 && m_owned)
             ::close(int(m_native));
+        unlistForSignal(m_signalSlot);
         m_native = std::exchange(other.m_native, -1);
         m_owned = other.m_owned;
+        m_signalSlot = std::exchange(other.m_signalSlot, -1);
     }
     return *this;
 }
@@ -108,6 +265,11 @@ TError THandle::Close()
 THandle StandardOutput()
 {
     return THandle(STDOUT_FILENO, false);
+}
+
+THandle StandardInput()
+{
+    return THandle(STDIN_FILENO, false);
 }
 
 QString FolderOf(const QString& path)
@@ -137,50 +299,89 @@ TError Inspect(const QString& path, TFollow follow, TTarget& target)
     target = TTarget{};
     QByteArray at = native(path);
     struct stat st{};
-    if (::lstat(at.constData(), &st) == 0 && S_ISLNK(st.st_mode) && follow == TFollow::Links) {
-        // Keep the link: what changes is the file that it names.
-        char resolved[PATH_MAX];
-        if (::realpath(at.constData(), resolved)) {
-            at = QByteArray(resolved);
-        } else if (errno == ENOENT) {
-            QByteArray to;
-            if (const TError error = readLink(at, to))
-                return error;
-            at = to;
-        } else {
-            return errno;
+    bool exists = false;
+    for (int level = 0;; ++level) {
+        if (::lstat(at.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                return errno;
+            break; // the end of a dangling chain: what a save creates
         }
+        exists = true;
+        if (!S_ISLNK(st.st_mode) || follow == TFollow::Never)
+            break;
+        if (level == 40)
+            return ELOOP;
+        // The protected_symlinks rule, whether or not this kernel applies it:
+        // in a shared folder only our own links and the folder owner's lead
+        // anywhere, so that no other user can point our output at a file of
+        // ours.
+        struct stat folder{};
+        if (::stat(folderOf(at).constData(), &folder) != 0)
+            return errno;
+        if (isSharedFolder(folder) && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) {
+            target.RefusedLink = QFile::decodeName(at);
+            target.RefusedLinkOwner = userName(st.st_uid);
+            target.Kind = TKind::Other;
+            return Ok;
+        }
+        QByteArray to;
+        if (const TError error = readLink(at, to))
+            return error;
+        at = to;
+        exists = false;
     }
     target.Path = QFile::decodeName(at);
-
-    const int found = follow == TFollow::Links ? ::stat(at.constData(), &st)
-                                               : ::lstat(at.constData(), &st);
-    if (found != 0) {
-        if (errno != ENOENT)
-            return errno;
-        target.Kind = TKind::Missing;
-    } else {
+    if (exists) {
         target.Kind = kindOf(st.st_mode);
         target.Links = int(std::min<nlink_t>(st.st_nlink, INT_MAX));
         target.OwnedByUser = st.st_uid == ::geteuid();
         // Root may write any file, as it may open any file for writing.
-        if (::faccessat(AT_FDCWD, at.constData(), W_OK, AT_EACCESS) != 0)
+        if (target.Kind == TKind::Regular &&
+            ::faccessat(AT_FDCWD, at.constData(), W_OK, AT_EACCESS) != 0)
             target.WriteAccess = errno;
     }
     struct stat folder{};
-    target.InSharedFolder = ::stat(native(FolderOf(target.Path)).constData(), &folder) == 0 &&
-                            isSharedFolder(folder);
+    target.InSharedFolder =
+        ::stat(folderOf(at).constData(), &folder) == 0 && isSharedFolder(folder);
     return Ok;
 }
 
 TError CreateOwnFile(const QString& path, THandle& handle)
 {
-    const int fd = ::open(native(path).constData(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0)
+    installRemovalOnSignals();
+    const QByteArray name = native(path);
+    THandle created;
+    {
+        const TSignalsHeld held;
+        const int fd = ::open(name.constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return errno == EEXIST ? NameTaken : errno;
+        created = THandle(fd);
+        created.m_signalSlot = listForSignal(name);
+    }
+    // Locked from here on. The clean-up may have found the file in the
+    // moment before: then it holds the lock or has removed the name, and
+    // the caller takes another name.
+    const TError locked = tryLock(fdOf(created), F_WRLCK);
+    if (locked == Busy)
+        return NameTaken; // the clean-up removes it
+    if (locked != Ok && locked != NoLocks)
+        return locked;
+    struct stat mine{}, named{};
+    if (::fstat(fdOf(created), &mine) != 0)
         return errno;
-    handle = THandle(fd);
+    if (::lstat(name.constData(), &named) != 0 || !sameFile(mine, named)) {
+        unlistForSignal(created.m_signalSlot); // the name is no longer ours
+        return NameTaken;
+    }
+    handle = std::move(created);
     return Ok;
+}
+
+void KeepOnSignal(THandle& handle)
+{
+    unlistForSignal(handle.m_signalSlot);
 }
 
 TError Open(const QString& path, TOpen how, THandle& handle)
@@ -213,27 +414,46 @@ TError Open(const QString& path, TOpen how, THandle& handle)
     return Ok;
 }
 
+TError OpenForReading(const QString& path, QFile& file)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return EBADF;
+    }
+    return Ok;
+}
+
+TError CreateScratchFile(THandle& handle)
+{
+    const QByteArray folder = native(QDir::tempPath());
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without nameless files: a name, gone at once.
+        QByteArray name = folder + "/telvora-scratch-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.constData());
+    }
+    if (fd < 0)
+        return errno;
+    handle = THandle(fd);
+    return Ok;
+}
+
 TError Lock(const THandle& handle, TLock lock, int waitMilliseconds)
 {
     // Open file description locks: held by the open file, not the process,
-    // so two writers in one process exclude each other too, and a close of
+    // so two writers in one process exclude each other too, and closing
     // another descriptor of the same file does not drop them.
-    struct flock request{};
-    request.l_type = lock == TLock::Shared ? F_RDLCK : F_WRLCK;
-    request.l_whence = SEEK_SET;
-    const std::int64_t deadline = std::int64_t(waitMilliseconds);
-    std::int64_t waited = 0;
+    const short type = lock == TLock::Shared ? F_RDLCK : F_WRLCK;
+    int waited = 0;
     for (int pause = 1;; pause = std::min(pause * 2, 50)) {
-        if (::fcntl(fdOf(handle), F_OFD_SETLK, &request) == 0)
-            return Ok;
-        if (errno == EINTR)
-            continue;
-        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP)
-            return NoLocks;
-        if (errno != EAGAIN && errno != EACCES)
-            return errno;
-        if (waited >= deadline)
-            return Busy;
+        const TError error = tryLock(fdOf(handle), type);
+        if (error != Busy || waited >= waitMilliseconds)
+            return error;
         ::usleep(useconds_t(pause) * 1000);
         waited += pause;
     }
@@ -257,12 +477,45 @@ TError Write(const THandle& handle, const char* data, std::int64_t size)
     return Ok;
 }
 
+TError WriteAt(const THandle& handle, std::int64_t offset, const char* data, std::int64_t size)
+{
+    while (size > 0) {
+        const size_t chunk = size_t(std::min<std::int64_t>(size, 1 << 30));
+        const ssize_t n = ::pwrite(fdOf(handle), data, chunk, off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return WroteNothing;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return Ok;
+}
+
 TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int64_t size,
               std::int64_t& got)
 {
     for (;;) {
-        const ssize_t n = ::pread(fdOf(handle), buffer, size_t(std::min<std::int64_t>(size, 1 << 30)),
-                                  off_t(offset));
+        const ssize_t n = ::pread(fdOf(handle), buffer,
+                                  size_t(std::min<std::int64_t>(size, 1 << 30)), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        got = n;
+        return Ok;
+    }
+}
+
+TError Read(const THandle& handle, char* buffer, std::int64_t size, std::int64_t& got)
+{
+    for (;;) {
+        const ssize_t n =
+            ::read(fdOf(handle), buffer, size_t(std::min<std::int64_t>(size, 1 << 30)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -277,64 +530,128 @@ TError Flush(const THandle& handle)
     return ::fdatasync(fdOf(handle)) == 0 ? Ok : errno;
 }
 
+void StartWriteback(const THandle& handle, std::int64_t offset, std::int64_t size) noexcept
+{
+#ifdef Q_OS_LINUX
+    ::sync_file_range(fdOf(handle), off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(handle);
+    Q_UNUSED(offset);
+    Q_UNUSED(size);
+#endif
+}
+
 TError SetSize(const THandle& handle, std::int64_t size)
 {
     return ::ftruncate(fdOf(handle), off_t(size)) == 0 ? Ok : errno;
 }
 
-bool IsRegularFile(const THandle& handle)
+bool IsRegularFile(const THandle& handle, std::int64_t* size)
 {
     struct stat st{};
-    return ::fstat(fdOf(handle), &st) == 0 && S_ISREG(st.st_mode);
+    if (::fstat(fdOf(handle), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (size)
+        *size = st.st_size;
+    return true;
 }
+
+namespace {
+
+// The names of a file's extended attributes (ours: the new file's).
+TError attributeNames(const QByteArray& path, int fd, QList<QByteArray>& names)
+{
+    names.clear();
+    for (;;) {
+        const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0)
+                                     : ::listxattr(path.constData(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? Ok : errno; // a file system without them has none
+        QByteArray list(size, '\0');
+        const ssize_t got = fd >= 0 ? ::flistxattr(fd, list.data(), size_t(size))
+                                    : ::listxattr(path.constData(), list.data(), size_t(size));
+        if (got < 0 && errno == ERANGE)
+            continue; // grown since: ask again
+        if (got < 0)
+            return errno;
+        list.truncate(got);
+        for (const QByteArray& name : list.split('\0'))
+            if (!name.isEmpty())
+                names << name;
+        return Ok;
+    }
+}
+
+TError attributeValue(const QByteArray& path, int fd, const QByteArray& name, QByteArray& value)
+{
+    for (;;) {
+        const ssize_t size = fd >= 0 ? ::fgetxattr(fd, name.constData(), nullptr, 0)
+                                     : ::getxattr(path.constData(), name.constData(), nullptr, 0);
+        if (size < 0)
+            return errno;
+        value = QByteArray(size, '\0');
+        const ssize_t got =
+            fd >= 0 ? ::fgetxattr(fd, name.constData(), value.data(), size_t(size))
+                    : ::getxattr(path.constData(), name.constData(), value.data(), size_t(size));
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0)
+            return errno;
+        value.truncate(got);
+        return Ok;
+    }
+}
+
+} // namespace
 
 TCarried CopyMetadata(const QString& from, const THandle& to)
 {
-    TCarried carried;
+    using W = TCarried::TWhat;
     const QByteArray source = native(from);
     const int fd = fdOf(to);
     struct stat old{};
-    if (::stat(source.constData(), &old) != 0 || !S_ISREG(old.st_mode))
-        return carried;
+    if (::stat(source.constData(), &old) != 0)
+        return {W::Mode, {}, errno};
 
     // The owner first: changing it clears the set-user and set-group bits.
     if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        const TError error = errno;
-        const bool otherOwner = old.st_uid != ::geteuid();
-        // The group, when we may not give the file away.
-        if (::fchown(fd, uid_t(-1), old.st_gid) != 0)
-            carried = {otherOwner ? TCarried::TWhat::Owner : TCarried::TWhat::Group, {}, errno};
-        else if (otherOwner)
-            carried = {TCarried::TWhat::Owner, {}, error};
-    }
+        ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return {old.st_uid != ::geteuid() ? W::Owner : W::Group, {}, errno};
     if (::fchmod(fd, old.st_mode & 07777) != 0)
-        return {TCarried::TWhat::Mode, {}, errno};
+        return {W::Mode, {}, errno};
 
-    // Attributes of namespaces we may not set (a security label, trusted.*)
-    // are left out rather than failing the save.
-    ssize_t size = ::listxattr(source.constData(), nullptr, 0);
-    if (size <= 0)
-        return carried;
-    QByteArray names(size, '\0');
-    size = ::listxattr(source.constData(), names.data(), size_t(names.size()));
-    if (size <= 0)
-        return carried;
-    names.truncate(size);
-    for (const QByteArray& name : names.split('\0')) {
-        if (name.isEmpty())
+    QList<QByteArray> names;
+    if (const TError error = attributeNames(source, -1, names))
+        return {W::Attribute, {}, error};
+    for (const QByteArray& name : names) {
+        QByteArray value;
+        if (const TError error = attributeValue(source, -1, name, value)) {
+            if (error == ENODATA)
+                continue; // removed since the list was read
+            return {W::Attribute, QString::fromLatin1(name), error};
+        }
+        // What the new file has already (a label its folder gave it) needs no setting.
+        QByteArray present;
+        if (attributeValue({}, fd, name, present) == Ok && present == value)
             continue;
-        ssize_t valueSize = ::getxattr(source.constData(), name.constData(), nullptr, 0);
-        if (valueSize < 0)
-            continue;
-        QByteArray value(valueSize, '\0');
-        valueSize =
-            ::getxattr(source.constData(), name.constData(), value.data(), size_t(value.size()));
-        if (valueSize < 0)
-            continue;
-        ::fsetxattr(fd, name.constData(), value.constData(), size_t(valueSize), 0);
+        if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
+            return {W::Attribute, QString::fromLatin1(name), errno};
     }
-    return carried;
+    // A folder's default ACL gives a new file an access ACL the old one may
+    // not have had.
+    QList<QByteArray> given;
+    if (const TError error = attributeNames({}, fd, given))
+        return {W::Attribute, {}, error};
+    for (const QByteArray& name : given) {
+        if (name.startsWith("system.posix_acl") && !names.contains(name) &&
+            ::fremovexattr(fd, name.constData()) != 0)
+            return {W::Attribute, QString::fromLatin1(name), errno};
+    }
+    // Setting an ACL sets the group bits of the mode from its mask: the old
+    // mode again, in case the mask and the mode had parted.
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        return {W::Mode, {}, errno};
+    return {};
 }
 
 TError SetNewFileMode(const THandle& handle)
@@ -351,10 +668,18 @@ TError Replace(THandle&, const QString& temp, const QString& target)
 
 TError MoveNew(THandle&, const QString& temp, const QString& target)
 {
-    // A hard link is created only where nothing is; the temporary name then goes.
-    if (::link(native(temp).constData(), native(target).constData()) != 0)
+    const QByteArray from = native(temp), to = native(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return Ok;
+    if (errno == EEXIST)
+        return NameTaken;
+    if (errno != EINVAL && errno != ENOSYS)
         return errno;
-    ::unlink(native(temp).constData());
+    // A file system without the flag: a hard link is made only where nothing
+    // is, and the temporary name then goes.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno == EEXIST ? NameTaken : errno;
+    ::unlink(from.constData());
     return Ok;
 }
 
@@ -371,6 +696,36 @@ TError SyncFolder(const QString& folder)
 TError Remove(const QString& path)
 {
     return ::unlink(native(path).constData()) == 0 ? Ok : errno;
+}
+
+int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name))
+{
+    const QByteArray at = native(folder.isEmpty() ? QStringLiteral(".") : folder);
+    DIR* dir = ::opendir(at.constData());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!ours(QFile::decodeName(entry->d_name)))
+            continue;
+        // Never through a link, never waiting on a FIFO of that name.
+        const int fd = ::openat(dirFd, entry->d_name,
+                                O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened{}, named{};
+        // A writer holds its file locked from its creation to its end: what
+        // we can lock, nobody is writing.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            opened.st_uid == ::geteuid() && tryLock(fd, F_WRLCK) == Ok &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(opened, named) && ::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 QStringList UnspellableNames(const QString& folder)
@@ -403,33 +758,6 @@ void IgnoreBrokenPipe()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
-}
-
-int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name),
-                      int minimumAgeSeconds)
-{
-    const QByteArray at = native(folder.isEmpty() ? QStringLiteral(".") : folder);
-    DIR* dir = ::opendir(at.constData());
-    if (!dir)
-        return 0;
-    const int dirFd = ::dirfd(dir);
-    const std::time_t now = std::time(nullptr);
-    int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!ours(QFile::decodeName(entry->d_name)))
-            continue;
-        struct stat st{};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        // Only regular files of this user, and none that a save may still be writing.
-        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            now - st.st_mtime < minimumAgeSeconds)
-            continue;
-        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
-            ++removed;
-    }
-    ::closedir(dir);
-    return removed;
 }
 
 } // namespace FileSystem

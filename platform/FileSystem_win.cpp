@@ -6,6 +6,7 @@
 #include "FileSystem.h"
 
 #include <QDir>
+#include <QFile>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -13,7 +14,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <io.h>
 
 namespace FileSystem {
 
@@ -49,26 +56,75 @@ qsizetype lastSeparator(const QString& path)
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The names of our temporaries that are to go should the console end the
+// process (Ctrl-C, Ctrl-Break, the window closed, logoff, shutdown): the
+// handler runs on a thread of its own, so the list is guarded.
+std::mutex g_removeLock;
+std::vector<std::wstring> g_removeOnSignal;
+
+BOOL WINAPI removeListed(DWORD)
+{
+    {
+        const std::lock_guard<std::mutex> guard(g_removeLock);
+        for (const std::wstring& name : g_removeOnSignal)
+            if (!name.empty())
+                ::DeleteFileW(name.c_str());
+    }
+    return FALSE; // and then the system's own ending
+}
+
+int listForSignal(const std::wstring& name)
+{
+    static const bool installed = ::SetConsoleCtrlHandler(removeListed, TRUE);
+    Q_UNUSED(installed);
+    const std::lock_guard<std::mutex> guard(g_removeLock);
+    for (std::size_t i = 0; i < g_removeOnSignal.size(); ++i)
+        if (g_removeOnSignal[i].empty()) {
+            g_removeOnSignal[i] = name;
+            return int(i);
+        }
+    g_removeOnSignal.push_back(name);
+    return int(g_removeOnSignal.size() - 1);
+}
+
+void unlistForSignal(int& slot)
+{
+    if (slot < 0)
+        return;
+    const std::lock_guard<std::mutex> guard(g_removeLock);
+    g_removeOnSignal[std::size_t(slot)].clear();
+    slot = -1;
+}
+
+bool nameTaken(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
 } // namespace
 
 THandle::~THandle()
 {
+    unlistForSignal(m_signalSlot);
     if (m_native != -1 && m_owned)
         ::CloseHandle(reinterpret_cast<HANDLE>(m_native));
 }
 
 THandle::THandle(THandle&& other) noexcept
-    : m_native(std::exchange(other.m_native, -1)), m_owned(other.m_owned)
+    : m_native(std::exchange(other.m_native, -1)), m_owned(other.m_owned),
+      m_signalSlot(std::exchange(other.m_signalSlot, -1))
 {
 }
 
 THandle& THandle::operator=(THandle&& other) noexcept
 {
     if (this != &other) {
+        unlistForSignal(m_signalSlot);
         if (m_native != -1 && m_owned)
             ::CloseHandle(reinterpret_cast<HANDLE>(m_native));
         m_native = std::exchange(other.m_native, -1);
         m_owned = other.m_owned;
+        m_signalSlot = std::exchange(other.m_signalSlot, -1);
     }
     return *this;
 }
@@ -84,6 +140,11 @@ TError THandle::Close()
 THandle StandardOutput()
 {
     return THandle(reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_OUTPUT_HANDLE)), false);
+}
+
+THandle StandardInput()
+{
+    return THandle(reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_INPUT_HANDLE)), false);
 }
 
 QString FolderOf(const QString& path)
@@ -189,14 +250,25 @@ TError Inspect(const QString& path, TFollow follow, TTarget& target)
 
 TError CreateOwnFile(const QString& path, THandle& handle)
 {
-    // Others may read it, never write it; CREATE_NEW never opens what is there.
-    const HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr);
+    // CREATE_NEW never opens what is there. Others may read it, and the
+    // console's ending may delete it, never write it: while it is open no
+    // clean-up can open it for itself alone, which is what tells a live
+    // save's temporary from a leftover.
+    const std::wstring name = native(path);
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return lastError();
-    handle = THandle(reinterpret_cast<std::intptr_t>(file));
+        return nameTaken(::GetLastError()) ? NameTaken : lastError();
+    THandle created(reinterpret_cast<std::intptr_t>(file));
+    created.m_signalSlot = listForSignal(name);
+    handle = std::move(created);
     return Ok;
+}
+
+void KeepOnSignal(THandle& handle)
+{
+    unlistForSignal(handle.m_signalSlot);
 }
 
 TError Open(const QString& path, TOpen how, THandle& handle)
@@ -221,6 +293,45 @@ TError Open(const QString& path, TOpen how, THandle& handle)
         if (how == TOpen::WriteInto && ::GetLastError() == ERROR_PIPE_BUSY)
             return NoReader;
         return lastError();
+    }
+    handle = THandle(reinterpret_cast<std::intptr_t>(file));
+    return Ok;
+}
+
+TError OpenForReading(const QString& path, QFile& file)
+{
+    const HANDLE handle = ::CreateFileW(native(path).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastError();
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
+        return ERROR_INVALID_HANDLE;
+    }
+    return Ok;
+}
+
+TError CreateScratchFile(THandle& handle)
+{
+    // A name in the temporary folder that the system deletes when the last
+    // handle goes, however the process ends.
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (!::GetTempPathW(MAX_PATH + 1, folder) || !::GetTempFileNameW(folder, L"tvr", 0, name))
+        return lastError();
+    const HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                      CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const TError error = lastError();
+        ::DeleteFileW(name);
+        return error;
     }
     handle = THandle(reinterpret_cast<std::intptr_t>(file));
     return Ok;
@@ -262,6 +373,49 @@ TError Write(const THandle& handle, const char* data, std::int64_t size)
     return Ok;
 }
 
+TError WriteAt(const THandle& handle, std::int64_t offset, const char* data, std::int64_t size)
+{
+    // With an offset of its own each time: the handle's position stays.
+    while (size > 0) {
+        OVERLAPPED at{};
+        at.Offset = DWORD(std::uint64_t(offset) & 0xFFFFFFFFu);
+        at.OffsetHigh = DWORD(std::uint64_t(offset) >> 32);
+        LARGE_INTEGER position{};
+        LARGE_INTEGER kept{};
+        ::SetFilePointerEx(handleOf(handle), position, &kept, FILE_CURRENT);
+        DWORD written = 0;
+        const bool ok = ::WriteFile(handleOf(handle), data, DWORD(std::min<std::int64_t>(size, 1 << 30)),
+                                    &written, &at);
+        const TError error = ok ? Ok : lastError();
+        ::SetFilePointerEx(handleOf(handle), kept, nullptr, FILE_BEGIN);
+        if (error != Ok)
+            return error;
+        if (written == 0)
+            return WroteNothing;
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    return Ok;
+}
+
+TError Read(const THandle& handle, char* buffer, std::int64_t size, std::int64_t& got)
+{
+    DWORD n = 0;
+    if (!::ReadFile(handleOf(handle), buffer, DWORD(std::min<std::int64_t>(size, 1 << 30)), &n,
+                    nullptr)) {
+        const DWORD error = ::GetLastError();
+        // The end of a file, or of a pipe whose writer has gone.
+        if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) {
+            got = 0;
+            return Ok;
+        }
+        return TError(error);
+    }
+    got = n;
+    return Ok;
+}
+
 TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int64_t size,
               std::int64_t& got)
 {
@@ -294,13 +448,22 @@ TError SetSize(const THandle& handle, std::int64_t size)
                : lastError();
 }
 
-bool IsRegularFile(const THandle& handle)
+void StartWriteback(const THandle&, std::int64_t, std::int64_t) noexcept
+{
+    // Windows has no call that starts the write without waiting for it.
+}
+
+bool IsRegularFile(const THandle& handle, std::int64_t* size)
 {
     if (::GetFileType(handleOf(handle)) != FILE_TYPE_DISK)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    return ::GetFileInformationByHandle(handleOf(handle), &info) &&
-           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (!::GetFileInformationByHandle(handleOf(handle), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    if (size)
+        *size = std::int64_t((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    return true;
 }
 
 TCarried CopyMetadata(const QString&, const THandle&)
@@ -338,9 +501,9 @@ TError MoveNew(THandle& handle, const QString& temp, const QString& target)
     if (const TError error = handle.Close())
         return error;
     // Without MOVEFILE_REPLACE_EXISTING an existing name is an error.
-    return ::MoveFileExW(native(temp).c_str(), native(target).c_str(), MOVEFILE_WRITE_THROUGH)
-               ? Ok
-               : lastError();
+    if (::MoveFileExW(native(temp).c_str(), native(target).c_str(), MOVEFILE_WRITE_THROUGH))
+        return Ok;
+    return nameTaken(::GetLastError()) ? NameTaken : lastError();
 }
 
 TError SyncFolder(const QString&)
@@ -366,36 +529,31 @@ void IgnoreBrokenPipe()
     // ERROR_NO_DATA, which the writer reports.
 }
 
-int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name),
-                      int minimumAgeSeconds)
+int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name))
 {
     const QString at = folder.isEmpty() ? QStringLiteral(".") : folder;
     WIN32_FIND_DATAW entry{};
     const HANDLE find = ::FindFirstFileW(native(InFolder(at, u"*")).c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return 0;
-    FILETIME nowTime{};
-    ::GetSystemTimeAsFileTime(&nowTime);
-    const auto ticks = [](const FILETIME& t) {
-        return (std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    const std::uint64_t now = ticks(nowTime);
     int removed = 0;
     do {
         const QString name = QString::fromWCharArray(entry.cFileName);
         if (!ours(name))
             continue;
-        // Only plain files, and none that a save may still be writing: a
-        // file another program holds open is not deleted either.
+        // Only plain files, never through a link.
         if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
-        const std::uint64_t age = now > ticks(entry.ftLastWriteTime)
-                                      ? (now - ticks(entry.ftLastWriteTime)) / 10000000u
-                                      : 0;
-        if (age < std::uint64_t(std::max(minimumAgeSeconds, 0)))
+        // Opened for ourselves alone, or not at all: a save that still
+        // writes it holds it open, and it stays. Closing the handle deletes it.
+        const HANDLE file = ::CreateFileW(native(InFolder(at, name)).c_str(), DELETE, 0, nullptr,
+                                          OPEN_EXISTING,
+                                          FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr);
+        if (file == INVALID_HANDLE_VALUE)
             continue;
-        if (::DeleteFileW(native(InFolder(at, name)).c_str()))
-            ++removed;
+        ::CloseHandle(file);
+        ++removed;
     } while (::FindNextFileW(find, &entry));
     ::FindClose(find);
     return removed;

@@ -78,6 +78,10 @@ std::intptr_t Serve(TWindow::TImpl& window, const Wire::TRequest& request)
 {
     if (request.Kind == Wire::KindMessage)
         return window.Owner.OnMessage ? window.Owner.OnMessage(request.Message) : 0;
+    if (request.Kind == Wire::KindData)
+        return window.Owner.OnData
+                   ? window.Owner.OnData(request.DataKind, request.Data.toStdString())
+                   : 0;
     if (window.Owner.OnRestore)
         window.Owner.OnRestore();
     return 0;
@@ -119,8 +123,17 @@ void TWindow::TImpl::Serve(QLocalSocket* socket, TConnection& connection)
         return;
     QByteArray* bytes = &connection.Bytes;
     // Never more than one request's bytes plus one: enough to tell a
-    // request from garbage, and nothing a peer can grow.
-    *bytes += socket->read(Wire::MaxRequestSize + 1 - bytes->size());
+    // request from garbage, and nothing a peer can grow. A data request's
+    // size is known once its header is in.
+    for (;;) {
+        const qsizetype want = Wire::RequestSize(*bytes) + 1 - bytes->size();
+        if (want <= 0)
+            break;
+        const QByteArray more = socket->read(want);
+        if (more.isEmpty())
+            break;
+        *bytes += more;
+    }
     const Wire::TDecoded decoded = Wire::DecodeRequest(*bytes);
     if (!decoded.Complete)
         return;

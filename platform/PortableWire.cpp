@@ -53,8 +53,34 @@ QByteArray EncodeRequest(const TRequest& request)
         putLittleEndian(bytes, request.Message.Msg, 4);
         putLittleEndian(bytes, std::uint64_t(request.Message.WParam), 8);
         putLittleEndian(bytes, std::uint64_t(request.Message.LParam), 8);
+    } else if (request.Kind == KindData) {
+        putLittleEndian(bytes, request.DataKind, 4);
+        putLittleEndian(bytes, std::uint64_t(request.Data.size()), 4);
+        bytes += request.Data;
     }
     return bytes;
+}
+
+qsizetype RequestSize(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes[0] != char(Version))
+        return 1;
+    if (bytes.size() < 2)
+        return 2;
+    switch (static_cast<std::uint8_t>(bytes[1])) {
+    case KindMessage:
+        return MessageRequestSize;
+    case KindRestore:
+        return RestoreRequestSize;
+    case KindData: {
+        if (bytes.size() < DataHeaderSize)
+            return DataHeaderSize;
+        const std::uint64_t size = getLittleEndian(bytes, 6, 4);
+        return size > MaxWindowData ? DataHeaderSize : DataHeaderSize + qsizetype(size);
+    }
+    default:
+        return 2;
+    }
 }
 
 TDecoded DecodeRequest(const QByteArray& bytes)
@@ -64,14 +90,13 @@ TDecoded DecodeRequest(const QByteArray& bytes)
     if (bytes.size() < 2)
         return {false, {}};
     const auto kind = static_cast<std::uint8_t>(bytes[1]);
-    int size = 0;
-    if (kind == KindMessage)
-        size = MessageRequestSize;
-    else if (kind == KindRestore)
-        size = RestoreRequestSize;
-    else
+    if (kind != KindMessage && kind != KindRestore && kind != KindData)
         return {true, {}};
-    if (bytes.size() < size)
+    if (kind == KindData && bytes.size() >= DataHeaderSize &&
+        getLittleEndian(bytes, 6, 4) > MaxWindowData)
+        return {true, {}};
+    const qsizetype size = RequestSize(bytes);
+    if (bytes.size() < size || (kind == KindData && bytes.size() < DataHeaderSize))
         return {false, {}};
     if (bytes.size() > size)
         return {true, {}};
@@ -81,6 +106,9 @@ TDecoded DecodeRequest(const QByteArray& bytes)
         request.Message.Msg = std::uint32_t(getLittleEndian(bytes, 2, 4));
         request.Message.WParam = std::uintptr_t(getLittleEndian(bytes, 6, 8));
         request.Message.LParam = std::intptr_t(getLittleEndian(bytes, 14, 8));
+    } else if (kind == KindData) {
+        request.DataKind = std::uint32_t(getLittleEndian(bytes, 2, 4));
+        request.Data = bytes.mid(DataHeaderSize);
     }
     return {true, request};
 }

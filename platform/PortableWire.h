@@ -45,9 +45,11 @@
 // WHAT (version 1; integers little-endian)
 //   One request per connection, sender to window:
 //     byte 0   version, 1
-//     byte 1   kind: 1 = message, 2 = restore
+//     byte 1   kind: 1 = message, 2 = restore, 3 = data
 //     message: bytes 2-5 the message number, 6-13 wParam, 14-21 lParam
-//              (22 bytes in all); restore: nothing more (2 bytes).
+//              (22 bytes in all); restore: nothing more (2 bytes);
+//     data:    bytes 2-5 the data's kind, 6-9 its size N (at most
+//              MaxWindowData), then the N bytes (10 + N bytes in all).
 //   The window handles the request and answers, then closes:
 //     byte 0   version, 1
 //     byte 1   the request's kind + 0x80
@@ -71,11 +73,12 @@ namespace WindowServices::Wire {
 inline constexpr std::uint8_t Version = 1;
 inline constexpr std::uint8_t KindMessage = 1;
 inline constexpr std::uint8_t KindRestore = 2;
+inline constexpr std::uint8_t KindData = 3;
 inline constexpr std::uint8_t AnswerFlag = 0x80;
 
 inline constexpr int MessageRequestSize = 22;
 inline constexpr int RestoreRequestSize = 2;
-inline constexpr int MaxRequestSize = MessageRequestSize;
+inline constexpr int DataHeaderSize = 10;
 inline constexpr int AnswerSize = 10;
 
 inline constexpr TAtom FirstAtom = 0xC000;
@@ -90,10 +93,17 @@ inline constexpr int MaxConnections = 16;
 struct TRequest
 {
     std::uint8_t Kind = 0;
-    TMessage Message; // for KindMessage
+    TMessage Message;           // for KindMessage
+    std::uint32_t DataKind = 0; // for KindData
+    QByteArray Data;
 };
 
 QByteArray EncodeRequest(const TRequest& request);
+// How long the request that Bytes begin is, as far as Bytes tell: its whole
+// size once its kind (and a data request's size) is there, before that the
+// bytes needed to learn more. A reader never takes more than this and one
+// byte, which is enough to tell a request from garbage.
+qsizetype RequestSize(const QByteArray& bytes);
 // Bytes read so far of one request: the request once complete; nothing while
 // more may come (Complete false) or when they can never be one (Complete
 // true, the connection is to be dropped).

@@ -17,6 +17,7 @@
 // thread's event loop (Qt's, or the Win32 message loop).
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +61,16 @@ bool RestoreTopWindow(THandle window);
 std::optional<std::intptr_t> SendWindowMessage(THandle window, const TMessage& message,
                                                TBound bound = Forever);
 
+// The most bytes one SendWindowData hands over.
+inline constexpr std::size_t MaxWindowData = std::size_t(1) << 20;
+
+// Hands Data (at most MaxWindowData bytes, any bytes) to the window, tagged
+// with Kind, and returns the receiver's answer once it has handled it
+// (WM_COPYDATA on Windows); nothing as for SendWindowMessage, and for data
+// too large.
+std::optional<std::intptr_t> SendWindowData(THandle window, std::uint32_t kind,
+                                            const std::string& data, TBound bound = Forever);
+
 // Adds Text (at most 255 bytes, no zero byte) to the global atom table and
 // returns its atom, which any program of this user can turn back into the
 // text; 0 on failure. The same text gives the same atom.
@@ -101,6 +112,9 @@ public:
     // others find is a stand-in that is never shown; a restore of it comes
     // here.)
     using TRestoreHandler = std::function<void()>;
+    // Called for data another program hands over with SendWindowData; its
+    // result is the sender's answer.
+    using TDataHandler = std::function<std::intptr_t(std::uint32_t kind, const std::string& data)>;
 
     TWindow(std::string className, std::string caption);
     ~TWindow();
@@ -127,6 +141,7 @@ public:
 
     TMessageHandler OnMessage;
     TRestoreHandler OnRestore;
+    TDataHandler OnData;
 
     struct TImpl;
 

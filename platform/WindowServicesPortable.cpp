@@ -68,6 +68,13 @@ std::optional<std::intptr_t> exchange(const QString& path, const Wire::TRequest&
         return std::nullopt;
     }
     socket.write(Wire::EncodeRequest(request));
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(remainingMs(deadline))) {
+            Local::SetLastError(deadline.hasExpired() ? QStringLiteral("窗口没有在限定时间内收下")
+                                                      : QStringLiteral("窗口没有收下就断开了"));
+            return std::nullopt;
+        }
+    }
     QByteArray answer;
     while (answer.size() < Wire::AnswerSize) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remainingMs(deadline))) {
@@ -244,6 +251,23 @@ std::optional<std::intptr_t> SendWindowMessage(THandle window, const TMessage& m
     Wire::TRequest request;
     request.Kind = Wire::KindMessage;
     request.Message = message;
+    return exchange(*path, request, bound);
+}
+
+std::optional<std::intptr_t> SendWindowData(THandle window, std::uint32_t kind,
+                                            const std::string& data, TBound bound)
+{
+    if (data.size() > MaxWindowData) {
+        Local::SetLastError(std::string("要交给窗口的数据太多"));
+        return std::nullopt;
+    }
+    const auto path = checkedPath(window);
+    if (!path)
+        return std::nullopt;
+    Wire::TRequest request;
+    request.Kind = Wire::KindData;
+    request.DataKind = kind;
+    request.Data = QByteArray(data.data(), qsizetype(data.size()));
     return exchange(*path, request, bound);
 }
 

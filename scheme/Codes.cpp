@@ -2,7 +2,9 @@
 
 #include "AtomicFile.h"
 #include "Errors.h"
+#include "FileRead.h"
 #include "FrontSort.h"
+#include "Global.h"
 #include "SchemeType.h"
 
 #include <QByteArray>
@@ -64,6 +66,11 @@ void TCodes::RequireValidType(const QString& path) const
 
 void TCodes::SortByFront()
 {
+    // A Count loaded from a file is taken as it stands; entries past the
+    // record's end do not exist.
+    if (Count > Capacity)
+        throw RangeError(QStringLiteral("方案的条目数 %1 超过 %2，不能排序")
+                             .arg(QString::number(Count), QString::number(Capacity)));
     SortPairsByFront(Entries.data(), Count);
 }
 
@@ -101,18 +108,10 @@ void TCodes::SaveToFile(const QString& path) const
 void TCodes::LoadFromFile(const QString& path)
 {
     // A folder is not a file: under its name no scheme file exists.
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        throw InOutError::fileNotFound(path);
-    // Checked before opening: opening a FIFO with no writer would wait for ever.
-    if (!info.isFile())
-        throw InOutError(path, QStringLiteral("不是普通文件，不能作为方案文件打开"));
-    // Read-only: a scheme on a read-only medium or without write permission opens too.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw InOutError(path, file.errorString());
-    const QByteArray bytes = file.read(FileSize);
-    if (file.error() != QFileDevice::NoError)
-        throw InOutError(path, file.errorString());
-    FromBytes(bytes, path);
+    RequireFile(path, {.FolderIsMissing = true,
+                       .Special = QStringLiteral("不是普通文件，不能作为方案文件打开")});
+    // Read-only: a scheme on a read-only medium or without write permission
+    // opens too. Under a shared lock: never half-way through a save that
+    // writes a hard-linked scheme in place.
+    FromBytes(ReadFileStart(path, FileSize), path);
 }

@@ -47,7 +47,8 @@ public:
     // Sorts entries 0 to Count - 1 ascending by Front. The order of entries
     // with equal fronts is that of the classic exchange sort (for each i, for
     // each j > i, exchange i and j when Front[j] < Front[i]): stored scheme
-    // files and the converter depend on it.
+    // files and the converter depend on it. A Count above Capacity (as a
+    // file may hold it) throws RangeError and changes nothing.
     void SortByFront();
 
     // Writes the record atomically: either the whole new file replaces the

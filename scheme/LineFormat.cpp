@@ -81,38 +81,58 @@ QString decodeField(const QByteArray& field, int codePage)
     return CodePage::toUnicode(codePage, field);
 }
 
-// The field text of a code on export, without a copy: the code with every
-// leading and trailing byte of 0x20 or less cut, a space when nothing is left.
-void appendExportField(QByteArray& out, QByteArrayView code)
-{
-    const char* b = code.data();
-    const char* e = b + code.size();
-    while (b != e && static_cast<unsigned char>(*b) <= 0x20)
-        ++b;
-    while (e != b && static_cast<unsigned char>(e[-1]) <= 0x20)
-        --e;
-    if (b == e)
-        out += ' ';
-    else
-        out.append(b, e - b);
-}
-
 } // namespace
 
-QByteArray CellForExport(const QByteArray& code)
+QByteArrayView CellForExport(QByteArrayView code)
 {
-    QByteArray field = TrimCode(code);
-    if (field.isEmpty())
-        field = QByteArray(1, ' ');
-    return field;
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    const char* b = code.data();
+    const char* e = b + code.size();
+    while (b != e && blank(*b))
+        ++b;
+    while (e != b && blank(e[-1]))
+        --e;
+    if (b == e)
+        return " ";
+    return QByteArrayView(b, e - b);
 }
 
 void AppendExportLine(QByteArray& out, QByteArrayView frontCode, QByteArrayView backCode)
 {
-    appendExportField(out, frontCode);
+    out += CellForExport(frontCode);
     out += ',';
-    appendExportField(out, backCode);
+    out += CellForExport(backCode);
     out += LineEnd;
+}
+
+bool StartsWithUtf8Mark(QByteArrayView text)
+{
+    return text.startsWith(Utf8Mark);
+}
+
+QByteArray Utf8FieldForExport(QByteArrayView code, int encoding)
+{
+    const EncodingInfo& e = Encoding(encoding);
+    if (e.id == EncodingUnicode) {
+        const QString cell = code.size() < 2 ? QString() : CodeToWideChar(code.toByteArray());
+        const QString field = TrimWide(cell);
+        if (field.isEmpty())
+            return QByteArrayLiteral(" ");
+        if (field.front().isSurrogate())
+            return {};
+        return field.toUtf8();
+    }
+    const QByteArray bytes = CellForExport(code).toByteArray();
+    const QString text = CodePage::toUnicode(e.codePage, bytes);
+    if (CodePage::fromUnicode(e.codePage, text) != bytes)
+        return {};
+    return text.toUtf8();
+}
+
+TableTextError::TableTextError(const QString& name, qsizetype line, const QString& reason)
+    : TelvoraError(name, QStringLiteral("第 %1 行：%2").arg(line).arg(reason),
+                   QStringLiteral("%1: 第 %2 行：%3").arg(name).arg(line).arg(reason))
+{
 }
 
 void AppendRawLine(QByteArray& out, QByteArrayView frontCode, QByteArrayView backCode)
@@ -140,7 +160,38 @@ QList<QByteArray> SplitLines(QByteArrayView text)
 
 TImportedCell ImportField(const QByteArray& field, int ansiCodePage)
 {
-    return {field, decodeField(field, ansiCodePage)};
+    return {field, decodeField(field, ansiCodePage), {}};
+}
+
+TImportedCell ImportUtf8Field(QByteArrayView field, int byteCodePage)
+{
+    TImportedCell cell;
+    cell.Wide = QString::fromUtf8(field);
+    cell.Bytes = CodePage::fromUnicode(byteCodePage, cell.Wide);
+    // Whatever the code page lacks comes out as "?".
+    if (CodePage::toUnicode(byteCodePage, cell.Bytes) != cell.Wide) {
+        for (qsizetype k = 0; k < cell.Wide.size(); k += cell.Wide[k].isHighSurrogate() ? 2 : 1) {
+            const QString c = cell.Wide.mid(k, cell.Wide[k].isHighSurrogate() ? 2 : 1);
+            if (CodePage::toUnicode(byteCodePage, CodePage::fromUnicode(byteCodePage, c)) != c) {
+                cell.Lacking = c;
+                break;
+            }
+        }
+        if (cell.Lacking.isEmpty()) // a sequence the code page only holds apart
+            cell.Lacking = cell.Wide;
+    }
+    return cell;
+}
+
+QString LackingCharacter(const QString& lacking, int codePage)
+{
+    QString name;
+    for (const EncodingId id : {EncodingGBK, EncodingBig5, EncodingKorean, EncodingJapanese})
+        if (Encoding(id).codePage == codePage)
+            name = Encoding(id).menuCaption;
+    const char32_t c = lacking.toUcs4().value(0);
+    return QStringLiteral("“%1”（U+%2）不是 %3 中的字符")
+        .arg(lacking, QString::number(c, 16).toUpper().rightJustified(4, u'0'), name);
 }
 
 QByteArray ImportedCode(const QByteArray& field, int encoding, int ansiCodePage)

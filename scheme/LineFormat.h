@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Errors.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 // The text line format of the table: one line per row, the front field, a
 // comma and the back field, CR LF after every line. No header, no quoting, no
@@ -15,7 +18,8 @@ inline constexpr QByteArrayView LineEnd = "\r\n";
 
 // The field text of a cell's code string on export: every leading and trailing
 // byte of value 0x00 to 0x20 removed, and a single space when nothing is left.
-QByteArray CellForExport(const QByteArray& code);
+// A view of Code, or of a static space.
+QByteArrayView CellForExport(QByteArrayView code);
 
 // One export line, its CR LF included, appended to Out.
 void AppendExportLine(QByteArray& out, QByteArrayView frontCode, QByteArrayView backCode);
@@ -53,6 +57,31 @@ template <typename Use> void ForEachLine(QByteArrayView text, Use&& use)
     }
 }
 
+// A table text may also be UTF-8: each field the characters of its cell, a
+// double-byte cell read through its code page, a Unicode cell as its
+// character. A text that begins with the UTF-8 byte-order mark is one (the
+// mark belongs to no line); UTF-8 export writes the mark, so that the editor's
+// import, and spreadsheets, read the file as UTF-8.
+inline constexpr QByteArrayView Utf8Mark = "\xEF\xBB\xBF";
+bool StartsWithUtf8Mark(QByteArrayView text);
+
+// The field text of a cell in a UTF-8 text. Code is the cell's code string as
+// GetCellCode reads it, Encoding the column's EncodingId: a double-byte cell's
+// export field (CellForExport) decoded with its code page; a Unicode cell's
+// character, a single space for no character or U+0020 or less. Empty when
+// the text would not read back as the same code: bytes that are no character
+// of the code page (or one it maps from several codes), a lone surrogate.
+QByteArray Utf8FieldForExport(QByteArrayView code, int encoding);
+
+// A table text that is not what it says: invalid UTF-8, a character that the
+// column's code page lacks. Names the text and the line: "<name>: 第 N 行：
+// <reason>" (on a console the subject <name>).
+class TableTextError : public TelvoraError
+{
+public:
+    TableTextError(const QString& name, qsizetype line, const QString& reason);
+};
+
 // What one imported field puts into a column. The byte-string grid gets the
 // bytes as they are; the Unicode grid gets them decoded with the system's
 // ANSI code page (AnsiCodePage), whatever the column's encoding, so the text is
@@ -61,8 +90,17 @@ struct TImportedCell
 {
     QByteArray Bytes;
     QString Wide;
+    // A field of a UTF-8 text only: the first character that the byte-string
+    // grid's code page lacks (Bytes hold "?" for it), or nothing.
+    QString Lacking;
 };
 TImportedCell ImportField(const QByteArray& field, int ansiCodePage);
+// The same for a field of a UTF-8 text (valid UTF-8, its mark taken off):
+// the Unicode grid gets the characters, the byte-string grid the characters
+// in that grid's code page, ByteCodePage.
+TImportedCell ImportUtf8Field(QByteArrayView field, int byteCodePage);
+// The reason for a TableTextError about Lacking: "“X”（U+XXXX）不是 GBK 中的字符".
+QString LackingCharacter(const QString& lacking, int codePage);
 
 // The code string that a column of encoding Encoding (EncodingId 1 to 5) reads
 // from an imported field, as the table's GetCellCode would after the import:

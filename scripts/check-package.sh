@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the .deb and .tar.gz from a finished build, unpacks the .deb into a
 # temporary folder and checks what a user would get: the program folder and
-# its launchers, the desktop entries, icons and the scheme file type, the
-# declared dependencies, and that the unpacked programs run from there.
+# its launchers, the manual pages and the shell completion, the desktop
+# entries, icons and the scheme file type, the declared dependencies, and
+# that the unpacked programs run from there.
 # Usage: scripts/check-package.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -72,6 +73,31 @@ launch telvora telvora
 launch telvora-cli telvora-cli
 [ -x "$build/bin/Ostrel" ] && launch ostrel Ostrel
 
+# ---- Manual pages and completion -----------------------------------------------
+pages=(telvora telvora-cli)
+[ -x "$build/bin/Ostrel" ] && pages+=(Ostrel ostrel)
+for section in man/man1 man/zh_CN/man1; do
+  for p in "${pages[@]}"; do
+    page=$usr/share/$section/$p.1.gz
+    if [ ! -f "$page" ]; then fail "share/$section/$p.1.gz missing"; continue; fi
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
+      fail "man -l cannot show share/$section/$p.1.gz"
+    [ -z "$warnings" ] || fail "share/$section/$p.1.gz renders with warnings: $warnings"
+  done
+  LC_ALL=C.UTF-8 man -l "$usr/share/$section/telvora-cli.1.gz" 2>/dev/null | grep -q -- '--out-dir' ||
+    fail "share/$section/telvora-cli.1.gz does not show the options"
+done
+LC_ALL=C.UTF-8 man -l "$usr/share/man/zh_CN/man1/telvora-cli.1.gz" 2>/dev/null | grep -q '退出状态' ||
+  fail "the Chinese telvora-cli(1) is not in Chinese"
+completion=$usr/share/bash-completion/completions/telvora-cli
+if [ -f "$completion" ]; then
+  offered=$(bash -c 'source "$1"; COMP_WORDS=("$2" ""); COMP_CWORD=1; _telvora_cli; echo "${COMPREPLY[*]}"' \
+    _ "$completion" "$usr/bin/telvora-cli")
+  [[ $offered == *convert* ]] || fail "the bash completion does not complete telvora-cli's commands: $offered"
+else
+  fail "share/bash-completion/completions/telvora-cli missing"
+fi
+
 # ---- Desktop entries, icons, file type ----------------------------------------
 for app in "${apps[@]}"; do
   entry=$usr/share/applications/$app.desktop
@@ -92,6 +118,12 @@ grep -q '^Exec=telvora %f$' "$usr/share/applications/telvora.desktop" ||
   fail "telvora.desktop does not hand the file to telvora"
 grep -q '^MimeType=application/x-telvora-scheme;$' "$usr/share/applications/telvora.desktop" ||
   fail "telvora.desktop does not claim the scheme type"
+if [ -x "$build/bin/Ostrel" ]; then
+  grep -q '^Exec=ostrel %F$' "$usr/share/applications/ostrel.desktop" ||
+    fail "ostrel.desktop does not hand the files to ostrel"
+  grep -q '^MimeType=text/plain;$' "$usr/share/applications/ostrel.desktop" ||
+    fail "ostrel.desktop does not offer to open texts"
+fi
 
 mime=$tmp/mime
 mkdir -p "$mime/packages"
@@ -101,15 +133,27 @@ grep -q ':application/x-telvora-scheme:\*\.dtt$' "$mime/globs2" 2>/dev/null || f
 
 # ---- Dependencies and the archive ----------------------------------------------
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 libqt6svg6 qt6-qpa-plugins libicu; do
+for d in libqt6widgets6 libqt6svg6 qt6-qpa-plugins libicu qt6-translations-l10n; do
   [[ $depends == *"$d"* ]] || fail "Depends lacks $d: $depends"
 done
+# Qt's own Chinese texts (Yes/No, the file dialog) come from the package that
+# holds its catalogue; the editor loads it from there.
+catalogue=/usr/share/qt6/translations/qtbase_zh_CN.qm
+if owner=$(dpkg -S "$catalogue" 2>/dev/null | cut -d: -f1); then
+  [[ $depends == *"$owner"* ]] || fail "Depends lacks $owner, which holds $catalogue: $depends"
+else
+  fail "no installed package holds $catalogue"
+fi
+# An installed copy keeps each user's folders in their data folder; the
+# archive, unpacked anywhere, keeps them beside itself.
+need -f "$prog/installed" -- "the install marker lib/telvora/installed is missing"
 archive=$(tar tzf "${tgzs[0]}")
 top=$(cut -d/ -f1 <<<"$archive" | sort -u)
 [ "$(wc -l <<<"$top")" -eq 1 ] || fail "the .tar.gz has more than one folder at its top: $top"
 for p in "${programs[@]}" dll/libKestrin.so user/ custom/ temp/ help/; do
   grep -qxF "$top/$p" <<<"$archive" || fail "the .tar.gz has no $p in its program folder"
 done
+! grep -qxF "$top/installed" <<<"$archive" || fail "the .tar.gz carries the install marker"
 while IFS= read -r f; do
   grep -qxF "$top/custom/$f" <<<"$archive" || fail "the .tar.gz has no custom/$f"
 done <<<"$starters"
@@ -142,11 +186,12 @@ for _ in $(seq 50); do
 done
 grep -q '^open' "$tmp/peer.log" 2>/dev/null || fail "the stand-in for Ostrel did not open its window"
 
-# Runs the editor offscreen for a moment with one scheme name; its stderr is
-# left in $tmp/editor.err. It must still be running: it started, found its
-# libraries and plugins, and entered its event loop.
+# Runs the editor offscreen for a moment with one scheme name (the installed
+# launcher, or the program given second); its stderr is left in
+# $tmp/editor.err. It must still be running: it started, found its libraries
+# and plugins, and entered its event loop.
 run_editor() {
-  QT_QPA_PLATFORM=offscreen "$usr/bin/telvora" "$1" >/dev/null 2>"$tmp/editor.err" &
+  QT_QPA_PLATFORM=offscreen "${2:-$usr/bin/telvora}" "$1" >/dev/null 2>"$tmp/editor.err" &
   editor_pid=$!
   sleep 2
   if kill -0 "$editor_pid" 2>/dev/null; then
@@ -164,6 +209,19 @@ run_editor "$scheme" || { fail "the unpacked editor stopped at once"; cat "$tmp/
 # The name really reaches Open: a broken file gets Open's error.
 run_editor "$tmp/short.dtt" || fail "the unpacked editor stopped at once on a broken scheme"
 grep -q "^telvora: $tmp/short.dtt" "$tmp/editor.err" || { fail "the editor did not report the broken scheme"; cat "$tmp/editor.err" >&2; }
+
+# Where the writable folders went. The installed copy, run by whoever runs
+# this (root in CI, who could write the program folder): the user's data
+# folder, nothing beside the program. The unpacked archive: beside itself.
+for d in user custom temp; do
+  need -d "$HOME/.local/share/telvora/$d" -- "the installed editor made no $d/ in the user's data folder"
+done
+[ -z "$(find "$prog/user" "$prog/temp" -mindepth 1 -print -quit)" ] || fail "the installed editor wrote into lib/telvora/"
+unpacked=$tmp/unpacked
+mkdir -p "$unpacked" && tar xzf "${tgzs[0]}" -C "$unpacked"
+rm -rf "$HOME/.local/share/telvora"
+run_editor "$scheme" "$unpacked/$top/telvora" || { fail "the unpacked archive's editor stopped at once"; cat "$tmp/editor.err" >&2; }
+[ ! -e "$HOME/.local/share/telvora" ] || fail "the unpacked archive's editor made folders in the user's data folder"
 
 if [ "$failures" -ne 0 ]; then
   echo "check-package: $failures problem(s) with $(basename "$deb")" >&2

@@ -34,11 +34,15 @@ void TestAboutBox::builtLibraryShowsNameAndWebPage()
     QWidget window;
     const QString page = u"https://example.org/a?b=1&c=<2>"_s;
     about.InitAboutForm(&window, u"Telvora编辑器"_s, page);
+    // No details given: none shown.
+    QCOMPARE(ReadAboutBox([&] { about.ShowAboutForm(); }).Details, QString());
+    about.SetAboutDetails(u"版本 1.2\n<b>构建于</b> Qt"_s);
 
     bool shown = false;
     const TAboutBoxSeen seen = ReadAboutBox([&] { shown = about.ShowAboutForm(); });
     QVERIFY(shown);
     QVERIFY(seen.Shown);
+    QCOMPARE(seen.Details, u"版本 1.2\n<b>构建于</b> Qt"_s); // as plain text
 
     QCOMPARE(seen.Name, u"Telvora编辑器"_s);
     QVERIFY2(seen.Title.contains(u"Telvora编辑器"_s), qPrintable(seen.Title));

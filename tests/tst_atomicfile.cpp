@@ -2,6 +2,7 @@
 // target, and what it keeps of the old file.
 #include "AtomicFile.h"
 #include "Errors.h"
+#include "FileSystem.h"
 #include "Files.h"
 
 #include <QDir>
@@ -51,6 +52,11 @@ private slots:
     void failuresNameFileAndReason_data();
     void failuresNameFileAndReason();
     void staleTemporariesRemoved();
+    void leftBackupIsReportedAndNeverOverwritten();
+    void ownerKeptWhenTheNewFileCannotTakeIt();
+    void sharedFolderRules_data();
+    void sharedFolderRules();
+    void madeUpNamesAreNeverLinks();
 
 private:
     QTemporaryDir m_base;
@@ -122,7 +128,10 @@ void TestAtomicFile::hardLinksStayOneFile()
     {
         TAtomicFile out(other);
         out.write(QByteArray(9000, 'n'));
-        QVERIFY(FolderEntries(m_dir).size() == 3); // the backup beside them meanwhile
+        // The whole old content beside them meanwhile, named after the file.
+        QCOMPARE(FolderEntries(m_dir), (QStringList{u".other-name.dtt.telvora-backup"_qs,
+                                                    u"linked.dtt"_qs, u"other-name.dtt"_qs}));
+        QCOMPARE(FileBytes(m_dir + u"/.other-name.dtt.telvora-backup"), QByteArray("short"));
     }
     QCOMPARE(FileBytes(path), QByteArray("short"));
     QCOMPARE(FolderEntries(m_dir), (QStringList{u"linked.dtt"_qs, u"other-name.dtt"_qs}));
@@ -145,6 +154,14 @@ void TestAtomicFile::symbolicLinkStays()
     QVERIFY(QFile::link(u"real/created.dtt"_qs, dangling));
     TAtomicFile::writeWhole(dangling, "made");
     QCOMPARE(FileBytes(m_dir + u"/real/created.dtt"), QByteArray("made"));
+
+    // A dangling chain: every level is followed to the file at its end.
+    QVERIFY(QFile::link(u"l2"_qs, m_dir + u"/l1"));
+    QVERIFY(QFile::link(u"real/final.dtt"_qs, m_dir + u"/l2"));
+    TAtomicFile::writeWhole(m_dir + u"/l1", "at the end");
+    QVERIFY(S_ISLNK(statOf(m_dir + u"/l1").st_mode));
+    QVERIFY(S_ISLNK(statOf(m_dir + u"/l2").st_mode));
+    QCOMPARE(FileBytes(m_dir + u"/real/final.dtt"), QByteArray("at the end"));
 }
 
 void TestAtomicFile::longestNameCanBeOverwritten()
@@ -321,33 +338,209 @@ void TestAtomicFile::failuresNameFileAndReason()
 
 void TestAtomicFile::staleTemporariesRemoved()
 {
-    const auto make = [&](const QString& name, int ageSeconds) {
-        WriteFile(m_dir + u'/' + name, "left over");
-        MakeOld(m_dir + u'/' + name, ageSeconds);
-    };
-    make(u".tvrab12cd34.tmp"_qs, 120);     // ours and old: goes
-    make(u".tvr0000zzzz.tmp"_qs, 5);       // ours but young: a save in progress
-    make(u".tvrab12cd34.bak"_qs, 3600);    // a backup is the only copy after a kill
-    make(u".tvrAB12CD34.tmp"_qs, 3600);    // not our pattern
-    make(u".tvrab12cd3.tmp"_qs, 3600);     // not our pattern
-    make(u"x.tvrab12cd34.tmp"_qs, 3600);   // not our pattern
-    QVERIFY(QDir().mkpath(m_dir + u"/.tvrfolder1.tmp"));
-    MakeOld(m_dir + u"/.tvrfolder1.tmp", 3600); // a folder, never ours
-    const int expected = 1;
+    // Ours are the files nobody holds any more, however young; a save in
+    // progress holds its temporary, however old, and keeps it.
+    const auto make = [&](const QString& name) { WriteFile(m_dir + u'/' + name, "left over"); };
+    make(u".tvrab12cd34.tmp"_qs);          // ours, left an hour ago: goes
+    MakeOld(m_dir + u"/.tvrab12cd34.tmp", 3600);
+    make(u".tvr0000zzzz.tmp"_qs);          // ours, left a moment ago: goes too
+    make(u".tvrab12cd34.bak"_qs);          // a backup is the only copy after a kill
+    make(u".scheme.dtt.telvora-backup"_qs);
+    make(u".tvrAB12CD34.tmp"_qs);          // not our pattern
+    make(u".tvrab12cd3.tmp"_qs);           // not our pattern
+    make(u"x.tvrab12cd34.tmp"_qs);         // not our pattern
+    QVERIFY(QDir().mkpath(m_dir + u"/.tvrfolder1.tmp")); // a folder, never ours
+    make(u"mine.txt"_qs);
+    QVERIFY(QFile::link(u"mine.txt"_qs, m_dir + u"/.tvrlinked1.tmp")); // a link is not followed
     if (::geteuid() == 0) {
-        make(u".tvrotheruse.tmp"_qs, 3600); // someone else's
+        make(u".tvrotheruse.tmp"_qs); // someone else's
         QCOMPARE(::chown(QFile::encodeName(m_dir + u"/.tvrotheruse.tmp").constData(), 4321, 4321), 0);
     }
-    const QStringList before = FolderEntries(m_dir);
-    QCOMPARE(RemoveStaleTemporaries(m_dir), expected);
-    QStringList left = before;
-    left.removeOne(u".tvrab12cd34.tmp"_qs);
-    QCOMPARE(FolderEntries(m_dir), left);
+    TAtomicFile live(m_dir + u"/live.dtt"_qs);
+    live.write("being written");
+    QStringList before = FolderEntries(m_dir);
+    for (const QString& name : before)
+        if (TAtomicFile::isOwnTemporaryName(name))
+            MakeOld(m_dir + u'/' + name, 3600);
 
-    // The next save into the folder clears what has become old meanwhile.
-    MakeOld(m_dir + u"/.tvr0000zzzz.tmp", 120);
-    TAtomicFile::writeWhole(m_dir + u"/saved.dtt", "s");
-    QVERIFY(!FolderEntries(m_dir).contains(u".tvr0000zzzz.tmp"_qs));
+    QCOMPARE(RemoveStaleTemporaries(m_dir), 2);
+    before.removeOne(u".tvrab12cd34.tmp"_qs);
+    before.removeOne(u".tvr0000zzzz.tmp"_qs);
+    QCOMPARE(FolderEntries(m_dir), before);
+    QCOMPARE(FileBytes(m_dir + u"/mine.txt"), QByteArray("left over"));
+
+    // The held one was the live save's: it commits all the same.
+    live.commit();
+    QCOMPARE(FileBytes(m_dir + u"/live.dtt"), QByteArray("being written"));
+}
+
+void TestAtomicFile::leftBackupIsReportedAndNeverOverwritten()
+{
+    // A kill while a hard-linked file was written in place left its backup,
+    // the only whole copy: the next save must not make a new one over it.
+    const QString path = m_dir + u"/linked.dtt";
+    WriteFile(path, "torn ne");
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(m_dir + u"/second.dtt").constData()), 0);
+    const QString backup = TAtomicFile::BackupPathFor(path);
+    QCOMPARE(backup, QString(m_dir + u"/.linked.dtt.telvora-backup"));
+    WriteFile(backup, "whole old");
+
+    const QString message = InOutMessageOf([&] { TAtomicFile::writeWhole(path, "new"); });
+    QVERIFY2(message.startsWith(path + u": ") && message.contains(backup), qPrintable(message));
+    QCOMPARE(FileBytes(path), QByteArray("torn ne"));
+    QCOMPARE(FileBytes(backup), QByteArray("whole old"));
+
+    const std::vector<TLeftBackup> left = FindLeftBackups(m_dir);
+    QCOMPARE(left.size(), size_t(1));
+    QCOMPARE(left[0].Backup, backup);
+    QCOMPARE(left[0].Target, path);
+    const QString notice = LeftBackupsNotice({m_dir, m_dir + u'/'});
+    QCOMPARE(notice.count(backup), 1);
+    QVERIFY2(notice.contains(path + u"（备份：" + backup + u"）"), qPrintable(notice));
+    QVERIFY(LeftBackupsNotice({m_base.path()}).isEmpty());
+
+    // A name too long for a backup beside it keeps its start and a digest.
+    const QString longName = m_dir + u'/' + QString(250, u'长');
+    const QString longBackup = TAtomicFile::BackupPathFor(longName);
+    QVERIFY(QFile::encodeName(FileSystem::NameOf(longBackup)).size() <= 255);
+    QVERIFY(TAtomicFile::isOwnBackupName(FileSystem::NameOf(longBackup)));
+    QVERIFY(longBackup != TAtomicFile::BackupPathFor(longName + u'x'));
+}
+
+void TestAtomicFile::ownerKeptWhenTheNewFileCannotTakeIt()
+{
+    // Another user's file that we may write through its group: a new file
+    // could not be given to its owner, so the old one is written in place.
+    if (::geteuid() != 0)
+        QSKIP("a file of another user needs root to set up, which CI has");
+    constexpr uid_t Owner = 4321;
+    constexpr gid_t Nogroup = 65534; // the group of the unprivileged user the save runs as
+    QCOMPARE(::chmod(QFile::encodeName(m_base.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(m_dir).constData(), 0777), 0);
+    const QString path = m_dir + u"/theirs.dtt";
+    WriteFile(path, QByteArray(3000, 'o'));
+    const QByteArray native = QFile::encodeName(path);
+    QCOMPARE(::chown(native.constData(), Owner, Nogroup), 0);
+    QCOMPARE(::chmod(native.constData(), 0664), 0);
+    const bool xattrs = ::setxattr(native.constData(), "user.kept", "yes", 3, 0) == 0;
+    const ino_t inode = statOf(path).st_ino;
+    QString message;
+    {
+        TUnprivileged nobody;
+        QVERIFY(nobody.Dropped());
+        message = InOutMessageOf([&] { TAtomicFile::writeWhole(path, "new"); });
+    }
+    QCOMPARE(message, u"<no error>"_qs);
+    const struct stat st = statOf(path);
+    QCOMPARE(FileBytes(path), QByteArray("new"));
+    QCOMPARE(st.st_ino, inode);
+    QCOMPARE(st.st_uid, Owner);
+    QCOMPARE(st.st_gid, Nogroup);
+    QCOMPARE(int(st.st_mode & 07777), 0664);
+    if (xattrs)
+        QCOMPARE(::getxattr(native.constData(), "user.kept", nullptr, 0), ssize_t(3));
+    QCOMPARE(FolderEntries(m_dir), QStringList{u"theirs.dtt"_qs});
+}
+
+void TestAtomicFile::sharedFolderRules_data()
+{
+    // In a folder that is sticky and open to everyone (as /tmp), what a save
+    // through NAME does: "refused", "written" (the file NAME leads to), or
+    // "in place" (a file of several links).
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("another user's link") << u"link:4321"_qs << u"refused"_qs;
+    QTest::newRow("another user's link behind one of ours") << u"chain:4321"_qs << u"refused"_qs;
+    QTest::newRow("our own link") << u"link:self"_qs << u"written"_qs;
+    QTest::newRow("the folder owner's link") << u"link:folder"_qs << u"written"_qs;
+    QTest::newRow("another user's file") << u"file:4321"_qs << u"refused"_qs;
+    QTest::newRow("another user's file with two links") << u"linked:4321"_qs << u"refused"_qs;
+    QTest::newRow("our own file with two links") << u"linked:self"_qs << u"in place"_qs;
+}
+
+void TestAtomicFile::sharedFolderRules()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, outcome);
+    const QString kind = setup.section(u':', 0, 0), who = setup.section(u':', 1);
+    if (who != u"self" && ::geteuid() != 0)
+        QSKIP("files of other users need root to set up, which CI has");
+    constexpr uid_t Other = 4321, FolderOwner = 4322;
+    const QString shared = m_dir + u"/shared";
+    QVERIFY(QDir().mkpath(shared));
+    const QByteArray sharedPath = QFile::encodeName(shared);
+    QCOMPARE(::chmod(sharedPath.constData(), 01777), 0);
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(sharedPath.constData(), FolderOwner, FolderOwner), 0);
+    const uid_t owner = who == u"self" ? ::geteuid() : who == u"folder" ? FolderOwner : Other;
+    const auto chownTo = [&](const QString& p) {
+        QCOMPARE(::lchown(QFile::encodeName(p).constData(), owner, owner), 0);
+    };
+    // What a planted link would point at: a file of ours elsewhere.
+    const QString mine = m_dir + u"/mine.txt";
+    WriteFile(mine, "mine");
+    const QString name = shared + u"/r.txt";
+    if (kind == u"link" || kind == u"chain") {
+        const QString planted = kind == u"link" ? name : shared + u"/second";
+        QVERIFY(QFile::link(mine, planted));
+        if (owner != ::geteuid())
+            chownTo(planted);
+        if (kind == u"chain")
+            QVERIFY(QFile::link(u"second"_qs, name)); // ours, leading to theirs
+    } else {
+        WriteFile(name, "theirs");
+        QCOMPARE(::chmod(QFile::encodeName(name).constData(), 0666), 0);
+        if (kind == u"linked")
+            QCOMPARE(::link(QFile::encodeName(name).constData(),
+                            QFile::encodeName(shared + u"/kept").constData()), 0);
+        if (owner != ::geteuid())
+            chownTo(name);
+    }
+    const QStringList before = FolderEntries(shared);
+
+    const QString message = InOutMessageOf([&] { TAtomicFile::writeWhole(name, "output"); });
+    if (outcome == u"refused") {
+        QVERIFY2(message.startsWith(name + u": ") && message.contains(u"共享文件夹"),
+                 qPrintable(message));
+        if (kind == u"chain")
+            QVERIFY2(message.contains(shared + u"/second"), qPrintable(message));
+        QCOMPARE(FileBytes(mine), QByteArray("mine"));
+        if (kind == u"file" || kind == u"linked")
+            QCOMPARE(FileBytes(name), QByteArray("theirs"));
+    } else {
+        QCOMPARE(message, u"<no error>"_qs);
+        QCOMPARE(FileBytes(kind == u"linked" ? name : mine), QByteArray("output"));
+        if (kind == u"linked")
+            QCOMPARE(FileBytes(shared + u"/kept"), QByteArray("output"));
+    }
+    QCOMPARE(FolderEntries(shared), before);
+}
+
+void TestAtomicFile::madeUpNamesAreNeverLinks()
+{
+    // An output name the program made up: a link there, even our own, is
+    // not followed (nothing appears where it points), and a free name is
+    // taken only if it is still free when the file is complete.
+    using N = TAtomicFile::TNaming;
+    const QString link = m_dir + u"/a.s.txt";
+    QVERIFY(QFile::link(m_dir + u"/elsewhere.txt", link));
+    const QString message = InOutMessageOf([&] { TAtomicFile::writeWhole(link, "x", N::MadeUp); });
+    QVERIFY2(message.startsWith(link + u": ") && message.contains(u"符号链接"), qPrintable(message));
+    QVERIFY(!QFile::exists(m_dir + u"/elsewhere.txt"));
+
+    const QString name = m_dir + u"/b.s.txt";
+    {
+        TAtomicFile out(name, N::MadeUp);
+        out.write("ours");
+        WriteFile(name, "appeared meanwhile");
+        const QString taken = InOutMessageOf([&] { out.commit(); });
+        QVERIFY2(taken.startsWith(name + u": ") && taken.contains(u"占用"), qPrintable(taken));
+    }
+    QCOMPARE(FileBytes(name), QByteArray("appeared meanwhile"));
+    TAtomicFile::writeWhole(name, "again", N::MadeUp); // an existing file of ours is replaced
+    QCOMPARE(FileBytes(name), QByteArray("again"));
+    QCOMPARE(FolderEntries(m_dir), (QStringList{u"a.s.txt"_qs, u"b.s.txt"_qs}));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

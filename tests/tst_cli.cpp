@@ -67,15 +67,33 @@ private slots:
     void checkFindings_data();
     void checkFindings();
     void checkJson();
+    void checkEntriesAfterCount_data();
+    void checkEntriesAfterCount();
     void standardStreams();
     void convertSeveralInputs();
+    void severalInputsJoined_data();
+    void severalInputsJoined();
+    void missingOutputFolderIsNamed_data();
+    void missingOutputFolderIsNamed();
+    void binarySchemeNotToATerminalUnasked();
     void neverOverItsInputUnderAnotherName_data();
     void neverOverItsInputUnderAnotherName();
-    void convertFailureLeavesNoOutput();
+    void convertNeverOverItsScheme_data();
+    void convertNeverOverItsScheme();
+    void forcedMadeUpNameIsNeverFollowed();
+    void convertLosses_data();
+    void convertLosses();
     void progressLineOnlyOnATerminal_data();
     void progressLineOnlyOnATerminal();
     void fileNameNotUtf8();
     void importRefusesMoreRowsThanASchemeHolds();
+    void madeUpNamesReplaceNothing_data();
+    void madeUpNamesReplaceNothing();
+    void utf8RoundTrip_data();
+    void utf8RoundTrip();
+    void utf8Export();
+    void utf8ImportRefusesWhatItCannotHold_data();
+    void utf8ImportRefusesWhatItCannotHold();
 
 private:
     QString writeScheme(const QString& name, int type, int count, const Rows& rows)
@@ -97,12 +115,19 @@ void TestCli::dump()
 
 void TestCli::sort()
 {
-    const QString in = writeScheme(u"in.dtt"_qs, 11, 3, {{0xB0A1, 1}, {0xB0A1, 2}, {0x2041, 3}});
+    // Equal fronts in the editor's order (tst_cli_editor compares the bytes).
+    const QString in =
+        writeScheme(u"in.dtt"_qs, 11, 3, {{0xB0A1, 0x2031}, {0xB0A1, 0x2032}, {0x2041, 0x2033}});
     const QString out = path("out.dtt");
     const Result r = runCli({u"sort"_qs, in, out});
     QCOMPARE(r.status, 0);
     const Result d = runCli({u"dump"_qs, out});
-    QCOMPARE(d.out, B("type=11 count=3\n2041 0003\nB0A1 0002\nB0A1 0001\n"));
+    QCOMPARE(d.out, B("type=11 count=3\n2041 2033\nB0A1 2032\nB0A1 2031\n"));
+    // The editor's Open depends on the table it had for a type outside the 25.
+    const QString odd = writeScheme(u"odd.dtt"_qs, 16, 1, {{0x2041, 0x2042}});
+    const Result refused = runCli({u"sort"_qs, odd, out});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains("方案类型 16 无效"), refused.err.constData());
 }
 
 void TestCli::help()
@@ -189,9 +214,6 @@ void TestCli::usageErrors_data()
     QTest::newRow("flag given twice")
         << QStringList{u"check"_qs, u"a.dtt"_qs, u"--json"_qs, u"--json"_qs}
         << u"选项 --json 只能给一次"_qs;
-    QTest::newRow("two inputs, no folder")
-        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"x"_qs, u"y"_qs}
-        << u"多个输入时需要 --out-dir"_qs;
     QTest::newRow("-o with --out-dir")
         << QStringList{u"convert"_qs, u"a.dtt"_qs,     u"x"_qs, u"-o"_qs,
                        u"y"_qs,       u"--out-dir"_qs, u"."_qs}
@@ -199,6 +221,8 @@ void TestCli::usageErrors_data()
     QTest::newRow("bad input encoding")
         << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--input-encoding"_qs, u"latin1"_qs}
         << u"“latin1”无效"_qs;
+    QTest::newRow("no threads")
+        << QStringList{u"convert"_qs, u"a.dtt"_qs, u"--threads"_qs, u"0"_qs} << u"--threads 的值“0”无效"_qs;
     QTest::newRow("two inputs of one name")
         << QStringList{u"convert"_qs, u"a.dtt"_qs,     u"x/t.txt"_qs,
                        u"y/t.txt"_qs, u"--out-dir"_qs, u"."_qs}
@@ -349,10 +373,16 @@ void TestCli::checkFindings_data()
     QTest::newRow("pair Big5 does not map")
         << 12 << Rows{{0xB0A1, 0xA3FE}}
         << QStringList{u"第 1 行：后列代码 A3 FE 不是 Big5 的有效字符：代码页中没有这个字符"_qs};
-    QTest::newRow("lone surrogate")
-        << 55 << Rows{{0xD800, 0x0041}}
+    // Each end of both halves of the surrogate range.
+    QTest::newRow("lone surrogates")
+        << 55 << Rows{{0xD800, 0x0041}, {0x0042, 0xDBFF}, {0xDC00, 0x0043}, {0x0044, 0xDFFF}}
         << QStringList{
-               u"第 1 行：前列代码 D8 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs};
+               u"第 1 行：前列代码 D8 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 2 行：后列代码 DB FF 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 3 行：前列代码 DC 00 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs,
+               u"第 4 行：后列代码 DF FF 不是 Unicode 的有效字符：单独的 UTF-16 代理项，不是一个字符"_qs};
+    QTest::newRow("just outside the surrogates")
+        << 55 << Rows{{0xD7FF, 0xE000}} << QStringList{};
     QTest::newRow("scheme type 16")
         << 16 << Rows{{0xB0A1, 0xA4A4}}
         << QStringList{u"方案类型 16 无效（应为 11 到 55，两位各为 1 到 5）"_qs};
@@ -398,6 +428,39 @@ void TestCli::checkJson()
     }
     QCOMPARE(kinds, (QStringList{u"equal-neighbours"_qs, u"front-equals-back"_qs,
                                  u"equal-fronts"_qs, u"invalid-code"_qs, u"trailing-bytes"_qs}));
+}
+
+void TestCli::checkEntriesAfterCount_data()
+{
+    QTest::addColumn<int>("index"); // of the stray entry; Count is 3
+    QTest::addColumn<TCodePair>("entry");
+    QTest::addColumn<QString>("finding"); // empty: none
+    QTest::newRow("at index Count")
+        << 3 << TCodePair{0x2041, 0}
+        << u"最后一个条目之后有 1 个非零条目，第一个是第 4 个条目（偏移 20）"_qs;
+    QTest::newRow("the last one, back only")
+        << 22000 << TCodePair{0, 0x0100}
+        << u"最后一个条目之后有 1 个非零条目，第一个是第 22001 个条目（偏移 88008）"_qs;
+    QTest::newRow("the last row is no stray") << 2 << TCodePair{0xB0A1, 0xA4A4} << QString();
+}
+
+void TestCli::checkEntriesAfterCount()
+{
+    QFETCH(int, index);
+    QFETCH(TCodePair, entry);
+    QFETCH(QString, finding);
+    auto c = std::make_unique<TCodes>();
+    c->SchemeType = 12;
+    c->Count = 3;
+    c->Entries[0] = {0x2041, 0x2042};
+    c->Entries[1] = {0x2043, 0x2044};
+    c->Entries[2] = {0x2045, 0x2046};
+    c->Entries[size_t(index)] = entry;
+    const QString file = path("stray.dtt");
+    c->SaveToFile(file);
+    const Result r = runCli({u"check"_qs, file});
+    QCOMPARE(QString::fromUtf8(r.out), finding.isEmpty() ? QString() : file + u"：" + finding + u'\n');
+    QCOMPARE(r.status, finding.isEmpty() ? 0 : 1);
 }
 
 void TestCli::standardStreams()
@@ -510,6 +573,96 @@ void TestCli::convertSeveralInputs()
     QCOMPARE(FileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
 }
 
+void TestCli::severalInputsJoined_data()
+{
+    QTest::addColumn<QString>("output"); // "-" or a file name
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<B>("joined"); // standard output, or the file afterwards
+    QTest::addColumn<int>("status");
+    const B a("\xA4\xA4" "a"), b("b\xA4\xA4");
+    QTest::newRow("standard output, in order") << u"-"_qs << QStringList{u"a"_qs, u"b"_qs} << a + b << 0;
+    QTest::newRow("standard output, one missing")
+        << u"-"_qs << QStringList{u"b"_qs, u"missing"_qs, u"a"_qs} << b + a << 2;
+    QTest::newRow("-o FILE, in order") << u"joined.txt"_qs << QStringList{u"a"_qs, u"b"_qs} << a + b << 0;
+    QTest::newRow("-o FILE, one missing: nothing written")
+        << u"joined.txt"_qs << QStringList{u"a"_qs, u"missing"_qs, u"b"_qs} << B("old") << 2;
+    QTest::newRow("-o FILE that is an input")
+        << u"b"_qs << QStringList{u"a"_qs, u"b"_qs} << B("b\xB0\xA1") << 2;
+}
+
+void TestCli::severalInputsJoined()
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, inputs);
+    QFETCH(B, joined);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString scheme = testkit::WriteScheme(dir.filePath(u"g.dtt"_qs), 12, {{0xB0A1, 0xA4A4}});
+    WriteFile(dir.filePath(u"a"_qs), B("\xB0\xA1" "a"));
+    WriteFile(dir.filePath(u"b"_qs), B("b\xB0\xA1"));
+    if (output != u"-" && !inputs.contains(output))
+        WriteFile(dir.filePath(output), B("old"));
+    QStringList args{u"convert"_qs, scheme};
+    args += inputs;
+    if (output != u"-")
+        args << u"-o"_qs << output;
+    const Result r = runCli(args, {}, dir.path());
+    QCOMPARE(r.status, status);
+    QCOMPARE(output == u"-" ? r.out : FileBytes(dir.filePath(output)), joined);
+    if (inputs.contains(u"missing"_qs))
+        QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: missing：不存在\n"_qs);
+    else if (status != 0)
+        QVERIFY2(r.err.contains("输出文件就是输入文件"), r.err.constData());
+}
+
+void TestCli::missingOutputFolderIsNamed_data()
+{
+    QTest::addColumn<QStringList>("args");
+    const QString scheme = u"s.dtt"_qs;
+    QTest::newRow("convert -o") << QStringList{u"convert"_qs, scheme, u"t.txt"_qs, u"-o"_qs,
+                                               u"nowhere/sub/out.txt"_qs};
+    QTest::newRow("export OUT") << QStringList{u"export"_qs, scheme, u"nowhere/sub/out.txt"_qs};
+    QTest::newRow("sort OUT") << QStringList{u"sort"_qs, scheme, u"nowhere/sub/out.txt"_qs};
+}
+
+void TestCli::missingOutputFolderIsNamed()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    testkit::WriteScheme(dir.filePath(u"s.dtt"_qs), 11, {{0x2041, 0x2042}});
+    WriteFile(dir.filePath(u"t.txt"_qs), B("A"));
+    const Result r = runCli(args, {}, dir.path());
+    QCOMPARE(r.status, 2);
+    QCOMPARE(QString::fromUtf8(r.err),
+             u"telvora-cli: nowhere/sub/out.txt：文件夹 nowhere/sub 不存在\n"_qs);
+}
+
+void TestCli::binarySchemeNotToATerminalUnasked()
+{
+    // script(1) gives the command a terminal for its standard streams.
+    const QString text = path("term.txt");
+    WriteFile(text, B("A,B\r\n"));
+    const auto onTerminal = [&](const QString& args) {
+        QProcess p;
+        p.start(u"script"_qs, {u"-qec"_qs,
+                               QStringLiteral(TELVORA_CLI) + u" import - --type 11 " + args +
+                                   u" < " + text,
+                               u"/dev/null"_qs});
+        p.waitForFinished(60000);
+        return std::pair{p.exitCode(), p.readAllStandardOutput()};
+    };
+    const auto [refused, said] = onTerminal({});
+    QCOMPARE(refused, 2);
+    QVERIFY2(said.contains("标准输出：是终端，不写入二进制的方案文件"), said.constData());
+    const auto [written, bytes] = onTerminal(u"-o -"_qs);
+    QCOMPARE(written, 0);
+    QVERIFY(bytes.size() >= TCodes::FileSize);
+    // Not a terminal: a pipe takes the scheme as ever.
+    const Result piped = runCli({u"import"_qs, u"-"_qs, u"--type"_qs, u"11"_qs}, B("A,B\r\n"));
+    QCOMPARE(piped.status, 0);
+    QCOMPARE(piped.out.size(), TCodes::FileSize);
+}
+
 void TestCli::neverOverItsInputUnderAnotherName_data()
 {
     QTest::addColumn<QString>("command");
@@ -552,19 +705,128 @@ void TestCli::neverOverItsInputUnderAnotherName()
     QCOMPARE(FileBytes(in), before);
 }
 
-void TestCli::convertFailureLeavesNoOutput()
+void TestCli::convertNeverOverItsScheme_data()
 {
-    const QString scheme = writeScheme(u"u.dtt"_qs, 55, 1, {{0x0041, 0x0042}});
-    WriteFile(path("bad.txt"), B("A\nA\n\xFF"));
+    QTest::addColumn<QString>("how");
+    QTest::newRow("-o the scheme") << u"same"_qs;
+    QTest::newRow("-o a hard link to it") << u"hard"_qs;
+    QTest::newRow("-o a symbolic link to it") << u"symbolic"_qs;
+    QTest::newRow("--out-dir where it lies, an input of its name") << u"dir"_qs;
+}
+
+void TestCli::convertNeverOverItsScheme()
+{
+    // The text would replace the scheme it is being converted with.
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(u"texts"_qs)));
+    const QString scheme = testkit::WriteScheme(dir.filePath(u"s.dtt"_qs), 11, {{0x2041, 0x2042}});
+    const B before = FileBytes(scheme);
+    QString text = dir.filePath(u"in.txt"_qs);
+    QStringList args{u"convert"_qs, scheme};
+    if (how == u"dir") {
+        text = dir.filePath(u"texts/s.dtt"_qs); // named like the scheme
+        WriteFile(text, B("AAA"));
+        args << text << u"--out-dir"_qs << dir.path();
+    } else {
+        WriteFile(text, B("AAA"));
+        QString out = scheme;
+        if (how == u"hard") {
+            out = dir.filePath(u"other.txt"_qs);
+            QVERIFY(testkit::HardLink(scheme, out));
+        } else if (how == u"symbolic") {
+#ifdef Q_OS_WIN
+            QSKIP("QFile::link makes a shortcut on Windows, not a second name of the file");
+#endif
+            out = dir.filePath(u"other.txt"_qs);
+            QVERIFY(QFile::link(scheme, out));
+        }
+        args << text << u"-o"_qs << out;
+    }
+    const Result r = runCli(args);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(QString::fromUtf8(r.err).contains(u"输出文件就是所用的方案文件"), r.err.constData());
+    QCOMPARE(FileBytes(scheme), before);
+}
+
+void TestCli::forcedMadeUpNameIsNeverFollowed()
+{
+    // --force lets a made-up name replace a file, never follow a link that
+    // someone put under it (to a file of ours elsewhere).
+    QTemporaryDir dir;
+    const QString scheme = testkit::WriteScheme(dir.filePath(u"keep.dtt"_qs), 11, {{0x2041, 0x2042}});
+    const QString elsewhere = dir.filePath(u"elsewhere.txt"_qs);
+    WriteFile(elsewhere, B("mine"));
+    QVERIFY(QFile::link(elsewhere, dir.filePath(u"keep.txt"_qs)));
+    const Result r = runCli({u"export"_qs, scheme, u"--force"_qs});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(QString::fromUtf8(r.err).contains(u"符号链接"), r.err.constData());
+    QCOMPARE(FileBytes(elsewhere), B("mine"));
+}
+
+void TestCli::convertLosses_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<B>("text");
+    QTest::addColumn<QString>("loss");
+    const QString undecodable = u"1 处字节不是输入编码中的字符（第一处在第 %1 行：%2）"_qs;
+    const QString unmapped = u"1 个字符在输出的编码中没有，写成了替代字符（第一个在第 %1 行：%2）"_qs;
+    QTest::newRow("GBK lead byte before a line feed")
+        << 11 << QStringList() << B("A\n\x81\n") << undecodable.arg(u"2"_qs, u"81"_qs);
+    QTest::newRow("Big5 unassigned pair")
+        << 22 << QStringList() << B("\xA4\xA4\xA1\x80") << undecodable.arg(u"1"_qs, u"A1 80"_qs);
+    QTest::newRow("Korean Hangul that Big5 lacks")
+        << 32 << QStringList{u"--transcode"_qs} << B("x\r\n\xB0\xA1") << unmapped.arg(u"2"_qs, u"B0 A1"_qs);
+    QTest::newRow("a byte Japanese lacks") << 44 << QStringList() << B("\xFD") << undecodable.arg(u"1"_qs, u"FD"_qs);
+    QTest::newRow("invalid UTF-8") << 55 << QStringList() << B("A\nA\n\xFF") << undecodable.arg(u"3"_qs, u"FF"_qs);
+    QTest::newRow("UTF-16 lone surrogate")
+        << 55 << QStringList() << B("\xFF\xFE\x00\xD8\x41\x00", 6) << undecodable.arg(u"1"_qs, u"U+D800"_qs);
+    QTest::newRow("Thai that GBK lacks")
+        << 51 << QStringList() << QString::fromUtf8("A\u0E01").toUtf8() << unmapped.arg(u"1"_qs, u"U+0E01"_qs);
+}
+
+void TestCli::convertLosses()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, options);
+    QFETCH(B, text);
+    QFETCH(QString, loss);
+    const QString scheme = writeScheme(u"s.dtt"_qs, type, 1, {{0x2041, 0x2042}});
+    const QString in = path("in.txt");
+    WriteFile(in, text);
+    QFile::remove(path("out.txt"));
+    QFile::remove(path("new.txt"));
     WriteFile(path("kept.txt"), B("old"));
-    const Result r = runCli({u"convert"_qs, scheme, path("bad.txt"), u"-o"_qs, path("kept.txt")});
-    // The text is at fault: status 1, as for check's findings.
-    QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.err).trimmed(),
-             u"telvora-cli: " + path("bad.txt") + u"：第 3 行：无效的 UTF-8 字节序列");
+    const QStringList convert = QStringList{u"convert"_qs, scheme, in} + options;
+
+    // Converted all the same, with one warning line.
+    Result r = runCli(convert + QStringList{u"-o"_qs, path("out.txt")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: " + in + u"：警告：" + loss + u'\n');
+    const B converted = FileBytes(path("out.txt"));
+    QVERIFY(!converted.isEmpty());
+
+    // Under --strict an error: no new file, an old one kept, nothing left behind.
+    const QString error = u"telvora-cli: " + in + u"：" + loss + u'\n';
+    for (const char* target : {"new.txt", "kept.txt"}) {
+        r = runCli(convert + QStringList{u"--strict"_qs, u"-o"_qs, path(target)});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(QString::fromUtf8(r.err), error);
+    }
+    QVERIFY(!QFileInfo::exists(path("new.txt")));
     QCOMPARE(FileBytes(path("kept.txt")), B("old"));
-    QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden),
-             QStringList());
+    QCOMPARE(QDir(m_dir.path()).entryList({u".tvr*"_qs}, QDir::Files | QDir::Hidden), QStringList());
+
+    // To standard output, a file is converted in memory first: nothing is
+    // written. From standard input what was written stays; the status tells.
+    r = runCli(convert + QStringList{u"--strict"_qs});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, B());
+    r = runCli(QStringList{u"convert"_qs, scheme, u"-"_qs, u"--strict"_qs} + options, text);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: 标准输入：" + loss + u'\n');
+    QCOMPARE(r.out, converted);
 }
 
 void TestCli::fileNameNotUtf8()
@@ -611,6 +873,173 @@ void TestCli::importRefusesMoreRowsThanASchemeHolds()
     QCOMPARE(QString::fromUtf8(r.err).trimmed(),
              u"telvora-cli: " + in + u"：去掉空行后超过 22001 行，方案文件容纳不下");
     QVERIFY(!QFile::exists(out));
+}
+
+void TestCli::madeUpNamesReplaceNothing_data()
+{
+    QTest::addColumn<QStringList>("args"); // after the input
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("target");   // the file the command writes
+    QTest::addColumn<QString>("existing"); // "file", "dangling link" or empty
+    QTest::addColumn<int>("status");
+    for (const char* command : {"export", "import"}) {
+        const QString c = QString::fromUtf8(command);
+        const QString made = c == u"export" ? u"keep.txt"_qs : u"keep.dtt"_qs;
+        QTest::addRow("%s, made-up name free", command) << QStringList{} << c << made << QString() << 0;
+        QTest::addRow("%s, made-up name taken", command) << QStringList{} << c << made << u"file"_qs << 2;
+        QTest::addRow("%s, made-up name a dangling link", command)
+            << QStringList{} << c << made << u"dangling link"_qs << 2;
+        QTest::addRow("%s, made-up name taken, --force", command)
+            << QStringList{u"--force"_qs} << c << made << u"file"_qs << 0;
+        QTest::addRow("%s, made-up name taken, -f", command)
+            << QStringList{u"-f"_qs} << c << made << u"file"_qs << 0;
+        QTest::addRow("%s, OUT named", command)
+            << QStringList{u"named.out"_qs} << c << u"named.out"_qs << u"file"_qs << 0;
+        QTest::addRow("%s, -o named", command)
+            << QStringList{u"-o"_qs, u"named.out"_qs} << c << u"named.out"_qs << u"file"_qs << 0;
+        QTest::addRow("%s, OUT and -o", command)
+            << QStringList{u"a.out"_qs, u"-o"_qs, u"named.out"_qs} << c << u"named.out"_qs
+            << u"file"_qs << 2;
+    }
+    QTest::newRow("export --csv, made-up name taken")
+        << QStringList{u"--csv"_qs} << u"export"_qs << u"keep.csv"_qs << u"file"_qs << 2;
+}
+
+void TestCli::madeUpNamesReplaceNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QFETCH(QString, existing);
+    QFETCH(int, status);
+    // keep.txt was imported into keep.dtt, or keep.dtt exported to keep.txt:
+    // the other one is there already.
+    QTemporaryDir dir;
+    const QString scheme = testkit::WriteScheme(dir.filePath(u"keep.dtt"_qs), 11, {{0x2041, 0x2042}});
+    const QString text = dir.filePath(u"keep.txt"_qs);
+    WriteFile(text, B("A,B\r\nC,D\r\n"));
+    const QString in = command == u"export" ? scheme : text;
+    const QString out = dir.filePath(target);
+    if (out != in)
+        QFile::remove(out);
+    const B old("old, not to be lost\r\n");
+    if (existing == u"file" && out != in)
+        WriteFile(out, old);
+    if (existing == u"dangling link")
+        QVERIFY(QFile::link(dir.filePath(u"nowhere"_qs), out));
+    const B before = FileBytes(out);
+
+    QStringList line{command, in};
+    line += args;
+    if (command == u"import")
+        line << u"--type=11"_qs;
+    const Result r = runCli(line, {}, dir.path());
+    QCOMPARE(r.status, status);
+    if (status == 0) {
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        QVERIFY(FileBytes(out) != before);
+        return;
+    }
+    QCOMPARE(FileBytes(out), before);
+    if (existing == u"dangling link")
+        QVERIFY(!QFile::exists(dir.filePath(u"nowhere"_qs)));
+    const QString err = QString::fromUtf8(r.err);
+    if (args.size() < 3)
+        QCOMPARE(err, u"telvora-cli: " + out + u"：已存在（用 --force 覆盖）\n");
+    else
+        QVERIFY2(err.contains(u"输出文件给了两次"), qPrintable(err));
+}
+
+void TestCli::utf8RoundTrip_data()
+{
+    QTest::addColumn<int>("type");
+    for (int front = 1; front <= 5; ++front)
+        for (int back = 1; back <= 5; ++back)
+            QTest::addRow("type %d", front * 10 + back) << front * 10 + back;
+}
+
+void TestCli::utf8RoundTrip()
+{
+    QFETCH(int, type);
+    // Characters of each encoding: one byte, two bytes, and for Unicode
+    // beyond Latin-1; empty cells and the dagger an empty Unicode cell
+    // becomes once saved.
+    const QList<QList<std::uint16_t>> samples = {
+        {},
+        {0xB0A1, 0xD6D0, 0x2041, 0xA1EA, 0x2020},         // 啊 中 A ￡ (empty)
+        {0xA4A4, 0xA440, 0x2042, 0xA1B0, 0x2020},         // 中 一 B ︵
+        {0xB0A1, 0xC7D1, 0x2043, 0xA1A4, 0x2020},         // 가 한 C ·
+        {0x82A0, 0x889F, 0x2044, 0x8140, 0x20B1},         // あ 亜 D (ideographic space) ｱ
+        {0x4E2D, 0x0041, 0x00E9, 0x20AC, 0x2020, 0xD55C}, // 中 A é € † 한
+    };
+    const auto& front = samples[type / 10];
+    const auto& back = samples[type % 10];
+    Rows rows;
+    for (qsizetype k = 0; k < 12; ++k)
+        rows << TCodePair{front[k % front.size()], back[(k + 1) % back.size()]};
+    // The scheme as the editor saves it is what a round trip must give back.
+    const QString crafted = writeScheme(u"crafted.dtt"_qs, type, int(rows.size()), rows);
+    const QString saved = path("saved.dtt"), text = path("utf8.txt"), back2 = path("again.dtt");
+    QCOMPARE(runCli({u"sort"_qs, crafted, saved}).status, 0);
+    const Result e = runCli({u"export"_qs, saved, text, u"--encoding"_qs, u"utf-8"_qs});
+    QCOMPARE(e.status, 0);
+    QVERIFY(FileBytes(text).startsWith("\xEF\xBB\xBF"));
+    QVERIFY(QByteArrayView(FileBytes(text)).isValidUtf8());
+    const Result i = runCli({u"import"_qs, text, back2, u"-t"_qs, QString::number(type),
+                             u"--encoding=UTF-8"_qs});
+    QVERIFY2(i.status == 0, i.err.constData());
+    QCOMPARE(FileBytes(back2).toHex(' '), FileBytes(saved).toHex(' '));
+}
+
+void TestCli::utf8Export()
+{
+    // GBK front, Unicode back: 啊 (B0 A1) -> 中 (U+4E2D), A -> empty.
+    const QString scheme =
+        writeScheme(u"u8.dtt"_qs, 15, 3, {{0xB0A1, 0x4E2D}, {0x2041, 0x2020}, {0xD6D0, 0x0020}});
+    const Result r = runCli({u"export"_qs, scheme, u"-"_qs, u"-e"_qs, u"utf8"_qs});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, B("\xEF\xBB\xBF" "啊,中\r\nA,†\r\n中, \r\n"));
+    // A code that is no character of its column cannot be written as text.
+    const QString lone = writeScheme(u"lone.dtt"_qs, 12, 2, {{0x2041, 0x2042}, {0x20B0, 0xA4A4}});
+    const Result bad = runCli({u"export"_qs, lone, path("lone.txt"), u"--encoding"_qs, u"utf-8"_qs});
+    QCOMPARE(bad.status, 1);
+    QCOMPARE(QString::fromUtf8(bad.err),
+             u"telvora-cli: " + lone + u"：第 2 行：前列代码 20 B0 不是 GBK 中的一个字符，不能写成 UTF-8\n");
+    QVERIFY(!QFile::exists(path("lone.txt")));
+    const Result wrong = runCli({u"export"_qs, lone, u"-"_qs, u"--encoding"_qs, u"latin1"_qs});
+    QCOMPARE(wrong.status, 2);
+    QVERIFY(wrong.err.contains("“latin1”无效"));
+}
+
+void TestCli::utf8ImportRefusesWhatItCannotHold_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<B>("text");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("invalid UTF-8 on line 2")
+        << 11 << B("A,B\r\n\xE4\xB8,C\r\n") << u"第 2 行：不是有效的 UTF-8"_qs;
+    QTest::newRow("a Korean letter for a GBK column")
+        << 15 << B("A,B\r\n한,中\r\n") << u"第 2 行：“한”（U+D55C）不是 GBK 中的字符"_qs;
+    QTest::newRow("beyond the BMP for Big5")
+        << 52 << B("A,\xF0\x9F\x98\x80\r\n") << u"第 1 行：“😀”（U+1F600）不是 Big5 中的字符"_qs;
+}
+
+void TestCli::utf8ImportRefusesWhatItCannotHold()
+{
+    QFETCH(int, type);
+    QFETCH(B, text);
+    QFETCH(QString, reason);
+    const QString in = path("bad-u8.txt"), out = path("bad-u8.dtt");
+    QFile::remove(out);
+    // Asked for, or said by the mark.
+    for (const QStringList& how : {QStringList{u"--encoding=utf-8"_qs}, QStringList{}}) {
+        WriteFile(in, how.isEmpty() ? B("\xEF\xBB\xBF") + text : text);
+        const Result r =
+            runCli(QStringList{u"import"_qs, in, out, u"--type"_qs, QString::number(type)} + how);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: " + in + u"：" + reason + u'\n');
+        QVERIFY(!QFile::exists(out));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

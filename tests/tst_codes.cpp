@@ -11,6 +11,7 @@
 #include <QTest>
 
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +44,8 @@ private slots:
     void sortOrder();
     void sortMatchesExchangeSortOnRandomData();
     void sortLeavesEntriesBeyondCount();
+    void sortRefusesCountBeyondRecord_data();
+    void sortRefusesCountBeyondRecord();
     void savedBytes();
     void roundTrip();
     void loadLengths_data();
@@ -51,6 +54,7 @@ private slots:
     void loadReadOnlyFile_data();
     void loadReadOnlyFile();
     void failedLoadKeepsRecord();
+    void unreadableFileSaysWhyInChinese();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void saveOnFullDisk();
@@ -140,6 +144,31 @@ void TestCodes::sortLeavesEntriesBeyondCount()
     QCOMPARE(c->Entries[0], (TCodePair{2, 0}));
     QCOMPARE(c->Entries[1], (TCodePair{3, 0}));
     QCOMPARE(c->Entries[2], (TCodePair{1, 0}));
+}
+
+void TestCodes::sortRefusesCountBeyondRecord_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one past the record") << TCodes::Capacity + 1;
+    QTest::newRow("the largest") << std::numeric_limits<std::int32_t>::max();
+}
+
+void TestCodes::sortRefusesCountBeyondRecord()
+{
+    // A file's Count is loaded as it stands; the sort must not walk past
+    // the record's 22001 entries for it (a read beyond the array otherwise).
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"count.dtt"_qs);
+    QByteArray bytes = makeCodes(11, {{3, 1}, {2, 2}, {1, 3}})->ToBytes();
+    for (int k = 0; k < 4; ++k)
+        bytes[4 + k] = char(std::uint32_t(count) >> (8 * k));
+    WriteFile(path, bytes);
+    auto c = std::make_unique<TCodes>();
+    c->LoadFromFile(path);
+    QCOMPARE(c->Count, count);
+    QVERIFY_THROWS_EXCEPTION(RangeError, c->SortByFront());
+    QCOMPARE(c->ToBytes(), bytes);
 }
 
 void TestCodes::savedBytes()
@@ -263,6 +292,26 @@ void TestCodes::loadReadOnlyFile()
     c->LoadFromFile(path);
     QCOMPARE(c->SchemeType, 44);
     QCOMPARE(c->Entries[0], (TCodePair{0x82A0, 0x82A2}));
+}
+
+void TestCodes::unreadableFileSaysWhyInChinese()
+{
+    // Read errors name the reason as the write errors do, with its symbolic
+    // name, not in the C library's English. Root reads anything: the load
+    // runs as an unprivileged user then.
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    const QString path = m_dir.filePath(u"secret.dtt"_qs);
+    makeCodes(11, {{0x2041, 0x2042}})->SaveToFile(path);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    auto c = makeCodes(15, {{0xB0A1, 0x0041}});
+    QString message;
+    {
+        testkit::TUnprivileged nobody;
+        message = InOutMessageOf([&] { c->LoadFromFile(path); });
+    }
+    QCOMPARE(message, QString(path + u": 没有权限（EACCES）"));
+    QCOMPARE(c->SchemeType, 15);
 }
 
 void TestCodes::failedLoadKeepsRecord()

@@ -17,6 +17,7 @@
 using B = QByteArray;
 using Rows = QList<TCodePair>;
 Q_DECLARE_METATYPE(TUnicodeForm)
+Q_DECLARE_METATYPE(QList<QByteArray>)
 
 namespace {
 
@@ -31,9 +32,9 @@ std::unique_ptr<TCodes> scheme(int type, const Rows& rows)
 
 // The whole text fed in pieces of Piece bytes (0: in one piece).
 B convert(const TConversionTable& table, const B& text, qsizetype piece, const TConvertOptions& o,
-          qint64* replaced = nullptr)
+          TConvertCounts* counts = nullptr)
 {
-    TTextConverter c(table, o, QStringLiteral("t.txt"));
+    TTextConverter c(table, o);
     B out;
     std::vector<char> buf(size_t(TTextConverter::MaxOutput(text.size() + 8)));
     const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(text.size(), 1);
@@ -42,9 +43,26 @@ B convert(const TConversionTable& table, const B& text, qsizetype piece, const T
         out.append(buf.data(), c.Feed(text.constData() + at, n, buf.data()));
     }
     out.append(buf.data(), c.Finish(buf.data()));
-    if (replaced)
-        *replaced = c.Replaced();
+    if (counts)
+        *counts = c.Counts();
     return out;
+}
+
+// The counts as the table of cases writes them: "replaced 2 (1: 41),
+// undecodable 1 (3: E4 B8)", kinds that did not come up left out.
+QString describe(const TConvertCounts& c)
+{
+    QStringList parts;
+    const auto one = [&](const char* kind, const TCharCount& n) {
+        if (n.Count > 0)
+            parts << QStringLiteral("%1 %2 (%3: %4)")
+                         .arg(QLatin1StringView(kind), QString::number(n.Count),
+                              QString::number(n.FirstLine), n.FirstCode.Text());
+    };
+    one("replaced", c.Replaced);
+    one("unmapped", c.Unmapped);
+    one("undecodable", c.Undecodable);
+    return parts.join(u", ");
 }
 
 B utf16le(const QString& s)
@@ -68,11 +86,12 @@ class TestConvert : public QObject
 private slots:
     void text_data();
     void text();
-    void badText_data();
-    void badText();
     void refusedSchemes_data();
     void refusedSchemes();
     void roundTripThroughSwappedScheme();
+    void threadsGiveTheSameText_data();
+    void threadsGiveTheSameText();
+    void streamProgressAndCancel_data();
     void streamProgressAndCancel();
     void fileWrittenWholeOrNotAtAll();
 };
@@ -86,99 +105,152 @@ void TestConvert::text_data()
     QTest::addColumn<TUnicodeForm>("output");
     QTest::addColumn<B>("text");
     QTest::addColumn<B>("expected");
-    QTest::addColumn<int>("replaced");
+    QTest::addColumn<QString>("counts");
     const auto A = TUnicodeForm::Auto;
+    const auto LE = TUnicodeForm::Utf16LE;
+    const B fffd("\xEF\xBF\xBD");
     const Rows gbkBig5 = {{0xB0A1, 0xA4A4}, {0x2041, 0x2042}, {0x2043, 0xB0A1}};
+    const Rows aToB = {{0x2041, 0x2042}};
+    const Rows uAToB = {{0x0041, 0x0042}};
 
     // Both columns double-byte: unmatched characters as they were read.
-    QTest::newRow("one-byte and two-byte characters") << 12 << gbkBig5 << false << A << A
-                                                      << B("A\xB0\xA1z\xB0\xA1"
-                                                           "C\r\n")
-                                                      << B("B\xA4\xA4z\xA4\xA4\xB0\xA1\r\n") << 4;
+    QTest::newRow("one-byte and two-byte characters")
+        << 12 << gbkBig5 << false << A << A << B("A\xB0\xA1z\xB0\xA1" "C\r\n")
+        << B("B\xA4\xA4z\xA4\xA4\xB0\xA1\r\n") << u"replaced 4 (1: 41)"_qs;
     QTest::newRow("unmatched kept byte for byte")
-        << 12 << gbkBig5 << false << A << A << B("\xD6\xD0\x80\xFF") << B("\xD6\xD0\x80\xFF") << 0;
+        << 12 << gbkBig5 << false << A << A << B("\xD6\xD0\x80\xFF") << B("\xD6\xD0\x80\xFF")
+        << QString();
+    QTest::newRow("a byte that Japanese lacks, kept and counted")
+        << 44 << aToB << false << A << A << B("a\n\xFD") << B("a\n\xFD") << u"undecodable 1 (2: FD)"_qs;
     QTest::newRow("lead byte at the end is a one-byte character")
         << 12 << Rows{{0x20B0, 0x2058}} << false << A << A << B("\xB0\xA1\xB0") << B("\xB0\xA1X")
-        << 1;
-    QTest::newRow("lead byte takes the next byte, whatever it is")
-        << 11 << Rows{{0x2041, 0x2042}} << false << A << A
-        << B("\x81"
-             "A"
-             "A")
-        << B("\x81"
-             "AB")
-        << 1;
+        << u"replaced 1 (1: B0)"_qs;
+    QTest::newRow("lead byte at the end counts as nothing")
+        << 12 << aToB << false << A << A << B("\xB0\xA1\xB0") << B("\xB0\xA1\xB0") << QString();
+    QTest::newRow("lead byte takes a trail byte") << 11 << aToB << false << A << A
+                                                  << B("\x81" "A" "A") << B("\x81" "AB")
+                                                  << u"replaced 1 (1: 41)"_qs;
+    // 0x00 to 0x3F are no trail bytes: the lead byte before one is no
+    // character, and the byte after it is read on its own (so a line feed
+    // always ends a line).
+    QTest::newRow("GBK lead byte before a line feed") << 11 << aToB << false << A << A
+                                                      << B("x\n\x81\nA") << B("x\n\x81\nB")
+                                                      << u"replaced 1 (3: 41), undecodable 1 (2: 81)"_qs;
+    QTest::newRow("GBK lead byte alone, matched as a one-byte row")
+        << 11 << Rows{{0x2081, 0x2058}} << false << A << A << B("\x81 ") << B("X ")
+        << u"replaced 1 (1: 81)"_qs;
+    QTest::newRow("GBK to UTF-8: lead byte alone becomes U+FFFD")
+        << 15 << Rows{{0x2041, 0x0042}} << false << A << A << B("\xB0\x30" "A")
+        << fffd + B("0B") << u"replaced 1 (1: 41), undecodable 1 (1: B0)"_qs;
+    QTest::newRow("Big5 to UTF-8: unassigned pair") << 25 << Rows{{0x2041, 0x0042}} << false << A << A
+                                                    << B("a\n\xA1\x80") << B("a\n") + fffd
+                                                    << u"undecodable 1 (2: A1 80)"_qs;
+    QTest::newRow("Korean to UTF-8: unassigned pair and lead byte alone")
+        << 35 << Rows{{0x2041, 0x0042}} << false << A << A << B("\xB0\x40\xB0\x21")
+        << fffd + fffd + B("!") << u"undecodable 2 (1: B0 40)"_qs;
+    QTest::newRow("Japanese kept as read: lead byte alone")
+        << 44 << Rows{{0x2041, 0x2042}} << false << A << A << B("\x82\x0D\n") << B("\x82\r\n")
+        << u"undecodable 1 (1: 82)"_qs;
     QTest::newRow("empty fronts never match")
         << 11 << Rows{{0x2020, 0x2041}, {0x2009, 0x2041}, {0x0000, 0x2041}} << false << A << A
-        << B(" \t\0x", 4) << B(" \t\0x", 4) << 0;
+        << B(" \t\0x", 4) << B(" \t\0x", 4) << QString();
     QTest::newRow("empty back deletes") << 11 << Rows{{0xB0A1, 0x2020}, {0x2041, 0x0000}} << false
-                                        << A << A << B("x\xB0\xA1yA") << B("xy") << 2;
-    QTest::newRow("first of equal fronts wins") << 11 << Rows{{0x2041, 0x2042}, {0x2041, 0x2043}}
-                                                << false << A << A << B("AA") << B("BB") << 2;
+                                        << A << A << B("x\xB0\xA1yA") << B("xy")
+                                        << u"replaced 2 (1: B0 A1)"_qs;
+    QTest::newRow("first of equal fronts wins")
+        << 11 << Rows{{0x2041, 0x2042}, {0x2041, 0x2043}} << false << A << A << B("AA") << B("BB")
+        << u"replaced 2 (1: 41)"_qs;
     QTest::newRow("back of two single bytes")
-        << 11 << Rows{{0x2041, 0x4243}} << false << A << A << B("A") << B("BC") << 1;
-    QTest::newRow("transcode unmatched to the back's code page") << 12 << gbkBig5 << true << A << A
-                                                                 << B("\xD6\xD0"
-                                                                      "A\xB0\xA1")
-                                                                 << B("\xA4\xA4"
-                                                                      "B\xA4\xA4")
-                                                                 << 2;
-    QTest::newRow("transcode: what Big5 lacks becomes ?")
-        << 12 << Rows{{0x2041, 0x2042}} << true << A << A << B("\xA1\xEB") << B("?") << 0;
+        << 11 << Rows{{0x2041, 0x4243}} << false << A << A << B("A") << B("BC")
+        << u"replaced 1 (1: 41)"_qs;
+    QTest::newRow("transcode unmatched to the back's code page")
+        << 12 << gbkBig5 << true << A << A << B("\xD6\xD0" "A\xB0\xA1") << B("\xA4\xA4" "B\xA4\xA4")
+        << u"replaced 2 (1: 41)"_qs;
+    QTest::newRow("transcode: what Big5 lacks becomes ?, counted")
+        << 12 << aToB << true << A << A << B("A\n\xA1\xEB\xA1\xEB") << B("B\n??")
+        << u"replaced 1 (1: 41), unmapped 2 (2: A1 EB)"_qs;
+    QTest::newRow("transcode: undecodable becomes ?")
+        << 12 << aToB << true << A << A << B("\x81\n") << B("?\n") << u"undecodable 1 (1: 81)"_qs;
 
-    // Double-byte front, Unicode back: unmatched characters through ICU.
+    // Double-byte front, Unicode back: unmatched characters decoded.
     QTest::newRow("GBK to UTF-8") << 15 << Rows{{0xB0A1, 0x4E2D}} << false << A << A
-                                  << B("\xB0\xA1\xB0\xA1"
-                                       "a\xD6\xD0")
-                                  << QString::fromUtf8("中中a中").toUtf8() << 2;
+                                  << B("\xB0\xA1\xB0\xA1" "a\xD6\xD0")
+                                  << QString::fromUtf8("中中a中").toUtf8() << u"replaced 2 (1: B0 A1)"_qs;
     QTest::newRow("GBK to UTF-16LE with its mark")
-        << 15 << Rows{{0x2041, 0x0042}} << false << A << TUnicodeForm::Utf16LE << B("A\xD6\xD0")
-        << B("\xFF\xFE") + utf16le(QStringLiteral("B中")) << 1;
+        << 15 << Rows{{0x2041, 0x0042}} << false << A << LE << B("A\xD6\xD0")
+        << B("\xFF\xFE") + utf16le(QStringLiteral("B中")) << u"replaced 1 (1: 41)"_qs;
     QTest::newRow("GBK to Unicode, empty back deletes")
         << 15 << Rows{{0x2041, 0x2020}, {0x2042, 0x0020}} << false << A << A << B("ABC") << B("C")
-        << 2;
+        << u"replaced 2 (1: 41)"_qs;
 
     // Unicode front.
     QTest::newRow("UTF-8 to GBK") << 51 << Rows{{0x4E2D, 0xB0A1}} << false << A << A
-                                  << QString::fromUtf8("中啊A").toUtf8()
-                                  << B("\xB0\xA1\xB0\xA1"
-                                       "A")
-                                  << 1;
-    QTest::newRow("UTF-8 to GBK, what GBK lacks becomes ?")
-        << 51 << Rows{} << false << A << A << QString::fromUtf8("\u0E01😀").toUtf8() << B("??") << 0;
+                                  << QString::fromUtf8("中啊A").toUtf8() << B("\xB0\xA1\xB0\xA1" "A")
+                                  << u"replaced 1 (1: U+4E2D)"_qs;
+    QTest::newRow("UTF-8 to GBK, what GBK lacks becomes ?, counted")
+        << 51 << Rows{} << false << A << A << QString::fromUtf8("a\n\u0E01😀").toUtf8() << B("a\n??")
+        << u"unmapped 2 (2: U+0E01)"_qs;
+    QTest::newRow("UTF-8 to GBK, invalid byte becomes ?")
+        << 51 << Rows{} << false << A << A << B("\xE4\xB8" "a") << B("?a")
+        << u"undecodable 1 (1: E4 B8)"_qs;
     QTest::newRow("UTF-8 in and out, mark kept")
         << 55 << Rows{{0x4E2D, 0x570B}, {0x0041, 0x00E9}} << false << A << A
         << B("\xEF\xBB\xBF") + QString::fromUtf8("中A😀ß").toUtf8()
-        << B("\xEF\xBB\xBF") + QString::fromUtf8("國é😀ß").toUtf8() << 2;
+        << B("\xEF\xBB\xBF") + QString::fromUtf8("國é😀ß").toUtf8() << u"replaced 2 (1: U+4E2D)"_qs;
     QTest::newRow("UTF-8 without mark")
-        << 55 << Rows{{0x0041, 0x0042}} << false << A << A << B("AxA") << B("BxB") << 2;
+        << 55 << uAToB << false << A << A << B("AxA") << B("BxB") << u"replaced 2 (1: U+0041)"_qs;
+    // Invalid UTF-8 into UTF-8 stays as it was; each maximal part of a
+    // sequence that breaks off counts once.
+    QTest::newRow("UTF-8 kept: stray continuation byte")
+        << 55 << uAToB << false << A << A << B("ab\ncd\n\x80" "A") << B("ab\ncd\n\x80" "B")
+        << u"replaced 1 (3: U+0041), undecodable 1 (3: 80)"_qs;
+    QTest::newRow("UTF-8 kept: sequence broken off, and cut at the end")
+        << 55 << uAToB << false << A << A << B("\xE4\xB8" "A\n\xF0\x9F\x98") << B("\xE4\xB8" "B\n\xF0\x9F\x98")
+        << u"replaced 1 (1: U+0041), undecodable 2 (1: E4 B8)"_qs;
+    QTest::newRow("UTF-8 to UTF-16: overlong form, two U+FFFD")
+        << 55 << uAToB << false << A << LE << B("\xC0\x80") << utf16le(QStringLiteral("\uFFFD\uFFFD"))
+        << u"undecodable 2 (1: C0)"_qs;
+    QTest::newRow("UTF-8 to UTF-16: encoded surrogate, three U+FFFD")
+        << 55 << uAToB << false << A << LE << B("\xED\xA0\x80")
+        << utf16le(QStringLiteral("\uFFFD\uFFFD\uFFFD")) << u"undecodable 3 (1: ED)"_qs;
+    QTest::newRow("UTF-8 to UTF-16: beyond U+10FFFF")
+        << 55 << uAToB << false << A << LE << B("\xF4\x90\x80\x80")
+        << utf16le(QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD")) << u"undecodable 4 (1: F4)"_qs;
     QTest::newRow("UTF-16LE with mark in and out")
         << 55 << Rows{{0x4E2D, 0x570B}} << false << A << A
         << B("\xFF\xFE") + utf16le(QStringLiteral("中😀a"))
-        << B("\xFF\xFE") + utf16le(QStringLiteral("國😀a")) << 1;
+        << B("\xFF\xFE") + utf16le(QStringLiteral("國😀a")) << u"replaced 1 (1: U+4E2D)"_qs;
     QTest::newRow("UTF-16BE with mark in and out")
         << 55 << Rows{{0x4E2D, 0x570B}} << false << A << A
         << B("\xFE\xFF") + utf16be(QStringLiteral("中b"))
-        << B("\xFE\xFF") + utf16be(QStringLiteral("國b")) << 1;
+        << B("\xFE\xFF") + utf16be(QStringLiteral("國b")) << u"replaced 1 (1: U+4E2D)"_qs;
     QTest::newRow("UTF-16LE forced, no mark")
-        << 55 << Rows{{0x4E2D, 0x570B}} << false << TUnicodeForm::Utf16LE << A
-        << utf16le(QStringLiteral("中")) << utf16le(QStringLiteral("國")) << 1;
+        << 55 << Rows{{0x4E2D, 0x570B}} << false << LE << A << utf16le(QStringLiteral("中"))
+        << utf16le(QStringLiteral("國")) << u"replaced 1 (1: U+4E2D)"_qs;
     QTest::newRow("UTF-8 in, UTF-16BE out")
         << 55 << Rows{{0x4E2D, 0x570B}} << false << A << TUnicodeForm::Utf16BE
-        << QString::fromUtf8("中x").toUtf8() << utf16be(QStringLiteral("國x")) << 1;
+        << QString::fromUtf8("中x").toUtf8() << utf16be(QStringLiteral("國x")) << u"replaced 1 (1: U+4E2D)"_qs;
+    QTest::newRow("UTF-16 kept: odd byte at the end")
+        << 55 << uAToB << false << A << A << B("\xFF\xFE" "A\0\n\0b", 7) << B("\xFF\xFE" "B\0\n\0b", 7)
+        << u"replaced 1 (1: U+0041), undecodable 1 (2: 62)"_qs;
+    QTest::newRow("UTF-16 kept: lone low surrogate")
+        << 55 << uAToB << false << A << A << B("\xFF\xFE\x00\xDC" "A\0", 6) << B("\xFF\xFE\x00\xDC" "B\0", 6)
+        << u"replaced 1 (1: U+0041), undecodable 1 (1: U+DC00)"_qs;
+    QTest::newRow("UTF-16 to UTF-8: high surrogate then a letter")
+        << 55 << uAToB << false << LE << TUnicodeForm::Utf8 << B("\x00\xD8\x41\x00", 4) << fffd + B("B")
+        << u"replaced 1 (1: U+0041), undecodable 1 (1: U+D800)"_qs;
+    QTest::newRow("UTF-16BE to GBK: high surrogate at the end")
+        << 51 << Rows{} << false << A << A << B("\xFE\xFF\x00\x0A\xD8\x00", 6) << B("\n?")
+        << u"undecodable 1 (2: U+D800)"_qs;
     QTest::newRow("Unicode empty fronts and backs")
         << 55 << Rows{{0x0020, 0x0041}, {0x2020, 0x0041}, {0x0042, 0x2020}, {0x0043, 0x000A}}
-        << false << A << A
-        << B(" \xE2\x80\xA0"
-             "BCD")
-        << B(" \xE2\x80\xA0"
-             "D")
-        << 2;
+        << false << A << A << B(" \xE2\x80\xA0" "BCD") << B(" \xE2\x80\xA0" "D")
+        << u"replaced 2 (1: U+0042)"_qs;
     QTest::newRow("surrogate rows never match, lone back becomes U+FFFD")
         << 55 << Rows{{0xD83D, 0x0041}, {0x0042, 0xD800}} << false << A << A
-        << QString::fromUtf8("😀B").toUtf8() << QString::fromUtf8("😀\uFFFD").toUtf8() << 1;
-    QTest::newRow("empty text") << 55 << Rows{{0x0041, 0x0042}} << false << A << A << B() << B()
-                                << 0;
+        << QString::fromUtf8("😀B").toUtf8() << QString::fromUtf8("😀\uFFFD").toUtf8()
+        << u"replaced 1 (1: U+0042)"_qs;
+    QTest::newRow("empty text") << 55 << uAToB << false << A << A << B() << B() << QString();
 }
 
 void TestConvert::text()
@@ -190,7 +262,7 @@ void TestConvert::text()
     QFETCH(TUnicodeForm, output);
     QFETCH(B, text);
     QFETCH(B, expected);
-    QFETCH(int, replaced);
+    QFETCH(QString, counts);
     const auto s = scheme(type, rows.isEmpty() ? Rows{{0x2020, 0x2020}} : rows);
     const TConversionTable table(*s, QStringLiteral("s.dtt"), transcode);
     TConvertOptions o;
@@ -198,60 +270,10 @@ void TestConvert::text()
     o.Output = output;
     // Every piece size from one byte up cuts each character somewhere.
     for (qsizetype piece : {0, 1, 2, 3, 5}) {
-        qint64 count = -1;
-        QCOMPARE(convert(table, text, piece, o, &count).toHex(' '), expected.toHex(' '));
-        QCOMPARE(count, replaced);
-    }
-}
-
-void TestConvert::badText_data()
-{
-    QTest::addColumn<B>("text");
-    QTest::addColumn<TUnicodeForm>("input");
-    QTest::addColumn<QString>("message");
-    const auto A = TUnicodeForm::Auto;
-    QTest::newRow("stray continuation byte")
-        << B("ab\ncd\n\x80") << A << u"t.txt:3: 无效的 UTF-8 字节序列"_qs;
-    QTest::newRow("overlong form") << B("\xC0\x80") << A << u"t.txt:1: 无效的 UTF-8 字节序列"_qs;
-    QTest::newRow("encoded surrogate")
-        << B("x\n\xED\xA0\x80") << A << u"t.txt:2: 无效的 UTF-8 字节序列"_qs;
-    QTest::newRow("beyond U+10FFFF")
-        << B("\xF4\x90\x80\x80") << A << u"t.txt:1: 无效的 UTF-8 字节序列"_qs;
-    QTest::newRow("missing continuation") << B("\xE4\xB8"
-                                               "a")
-                                          << A << u"t.txt:1: 无效的 UTF-8 字节序列"_qs;
-    QTest::newRow("cut at the end")
-        << B("a\n\xE4\xB8") << A << u"t.txt:2: 文本在不完整的 UTF-8 字符中结束"_qs;
-    QTest::newRow("odd UTF-16") << B("\xFF\xFE"
-                                     "a\0\n\0b",
-                                     7)
-                                << A << u"t.txt:2: UTF-16 文本的字节数为奇数"_qs;
-    QTest::newRow("lone low surrogate")
-        << B("\xFF\xFE\x00\xDC", 4) << A << u"t.txt:1: 单独的 UTF-16 低位代理项"_qs;
-    QTest::newRow("high surrogate then a letter")
-        << B("\x00\xD8\x41\x00", 4) << TUnicodeForm::Utf16LE
-        << u"t.txt:1: 单独的 UTF-16 高位代理项"_qs;
-    QTest::newRow("high surrogate at the end")
-        << B("\xFE\xFF\x00\x0A\xD8\x00", 6) << A
-        << u"t.txt:2: 文本在单独的 UTF-16 高位代理项处结束"_qs;
-}
-
-void TestConvert::badText()
-{
-    QFETCH(B, text);
-    QFETCH(TUnicodeForm, input);
-    QFETCH(QString, message);
-    const auto s = scheme(55, {{0x0041, 0x0042}});
-    const TConversionTable table(*s, QStringLiteral("s.dtt"), false);
-    TConvertOptions o;
-    o.Input = input;
-    for (qsizetype piece : {0, 1, 2, 3}) {
-        try {
-            convert(table, text, piece, o);
-            QFAIL("accepted");
-        } catch (const TextFormatError& e) {
-            QCOMPARE(e.message(), message);
-        }
+        TConvertCounts c;
+        QCOMPARE(convert(table, text, piece, o, &c).toHex(' '), expected.toHex(' '));
+        QCOMPARE(describe(c), counts);
+        QCOMPARE(c.Lines, text.count('\n'));
     }
 }
 
@@ -313,22 +335,127 @@ void TestConvert::roundTripThroughSwappedScheme()
     QCOMPARE(convert(t2, there1, 777, {}), text);
 }
 
+void TestConvert::threadsGiveTheSameText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("transcode");
+    QTest::addColumn<TUnicodeForm>("output");
+    QTest::addColumn<QList<B>>("fragments");
+    const auto A = TUnicodeForm::Auto;
+    // Texts made of these at random: characters of every length, the bytes
+    // a piece may be cut after or before, and what counts as lost.
+    const QList<B> gbk = {B("A"), B("a"), B("\n"), B("\r\n"), B(" "), B("\xB0\xA1"), B("\xD6\xD0"),
+                          B("\x81\x40"), B("\x81"), B("\xA1\xEB"), B("\x80"), B("\xFF")};
+    const QList<B> big5 = {B("A"), B("\n"), B("\xA4\xA4"), B("\xA1\x80"), B("\xA4"), B("\xF9\xFE")};
+    const QList<B> utf8 = {B("A"), B("\n"), B("\xE4\xB8\xAD"), B("\xC3\xA9"), B("\xF0\x9F\x98\x80"),
+                           B("\xE4\xB8"), B("\x80"), B("\xED\xA0\x80"), B("\xF4\x90"), B("\xEF\xBB\xBF")};
+    const QList<B> utf16 = {B("A\0", 2), B("\n\0", 2), B("\x2D\x4E", 2), B("\x3D\xD8\x00\xDE", 4),
+                            B("\x00\xD8", 2), B("\x00\xDC", 2), B("\x0A\x4E", 2)};
+    QTest::newRow("GBK to Big5") << 12 << false << A << gbk;
+    QTest::newRow("GBK to Big5, transcoded") << 12 << true << A << gbk;
+    QTest::newRow("GBK to UTF-16LE") << 15 << false << TUnicodeForm::Utf16LE << gbk;
+    QTest::newRow("Big5 to GBK") << 21 << true << A << big5;
+    QTest::newRow("UTF-8 to UTF-8") << 55 << false << A << utf8;
+    QTest::newRow("UTF-8 to GBK") << 51 << false << A << utf8;
+    QTest::newRow("UTF-16LE to UTF-8") << 55 << false << TUnicodeForm::Utf8 << utf16;
+}
+
+void TestConvert::threadsGiveTheSameText()
+{
+    QFETCH(int, type);
+    QFETCH(bool, transcode);
+    QFETCH(TUnicodeForm, output);
+    QFETCH(QList<B>, fragments);
+    const Rows rows = type / 10 == 5 ? Rows{{0x0041, 0x0042}, {0x4E2D, 0x570B}, {0x00E9, 0x2020}}
+                                     : Rows{{0x2041, 0x2042}, {0xB0A1, 0xA4A4}, {0xA4A4, 0xB0A1}};
+    const auto s = scheme(type, rows);
+    const TConversionTable table(*s, QStringLiteral("s.dtt"), transcode);
+    QRandomGenerator rng(5);
+    B text = type / 10 == 5 && fragments[0].size() == 2 ? B("\xFF\xFE") : B();
+    while (text.size() < 8000)
+        text += fragments[rng.bounded(quint32(fragments.size()))];
+
+    // Through a buffer the pieces are read one after another; through a file
+    // each thread reads its own.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const auto run = [&](int threads, qsizetype chunk, TConvertCounts& counts, bool viaFile = false) {
+        B source = text;
+        QBuffer buffer(&source);
+        QFile file(path);
+        QIODevice& in = viaFile ? static_cast<QIODevice&>(file) : buffer;
+        in.open(QIODevice::ReadOnly);
+        TConvertOptions o;
+        o.Output = output;
+        o.Threads = threads;
+        o.ChunkSize = chunk;
+        B out;
+        const TConvertResult r = ConvertStream(
+            table, in, QStringLiteral("t.txt"), [&](const char* d, qsizetype n) { out.append(d, n); }, o);
+        counts = r.Counts;
+        return out;
+    };
+    TConvertCounts whole;
+    const B expected = run(1, 1 << 20, whole);
+    QVERIFY(whole.Replaced.Count > 0 && whole.Undecodable.Count > 0);
+    qint64 lines = 0; // line feeds: bytes 0x0A, in UTF-16 the units 0x000A
+    if (text.startsWith("\xFF\xFE")) {
+        for (qsizetype i = 0; i + 1 < text.size(); i += 2)
+            lines += text[i] == '\n' && text[i + 1] == 0;
+    } else {
+        lines = text.count('\n');
+    }
+    QCOMPARE(whole.Lines, lines);
+    TConvertOptions direct;
+    direct.Output = output;
+    TConvertCounts once;
+    QCOMPARE(convert(table, text, 0, direct, &once), expected);
+    QVERIFY(once == whole);
+    for (bool viaFile : {false, true})
+        for (int threads : {2, 3, 8})
+            for (qsizetype chunk : {1, 7, 4096}) {
+                TConvertCounts counts;
+                const B out = run(threads, chunk, counts, viaFile);
+                QVERIFY2(out == expected, qPrintable(QStringLiteral("%1 threads, pieces of %2%3")
+                                                         .arg(threads)
+                                                         .arg(chunk)
+                                                         .arg(viaFile ? u", from a file" : u"")));
+                QCOMPARE(describe(counts), describe(whole));
+                QVERIFY(counts == whole);
+            }
+}
+
+void TestConvert::streamProgressAndCancel_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("four threads") << 4;
+}
+
 void TestConvert::streamProgressAndCancel()
 {
+    QFETCH(int, threads);
     const auto s = scheme(11, {{0x2041, 0x2042}});
     const TConversionTable table(*s, QStringLiteral("s.dtt"), false);
-    B text(10000, 'A');
+    // Lines of ten bytes: the pieces of 1000 bytes end at a line feed.
+    B text = B("AAAAAAAAA\n").repeated(1000);
     QBuffer in(&text);
     in.open(QIODevice::ReadOnly);
     TConvertOptions o;
     o.ChunkSize = 1000;
+    o.Threads = threads;
     B out;
     QList<qint64> seen;
     TConvertResult r = ConvertStream(
         table, in, QStringLiteral("t.txt"), [&](const char* d, qsizetype n) { out.append(d, n); },
         o, [&](qint64 done) { seen << done; });
-    QCOMPARE(out, B(10000, 'B'));
-    QCOMPARE(r.Replaced, 10000);
+    QCOMPARE(out, B("BBBBBBBBB\n").repeated(1000));
+    QCOMPARE(r.Counts.Replaced.Count, 9000);
+    QCOMPARE(r.Counts.Lines, 1000);
     QCOMPARE(r.BytesRead, 10000);
     QCOMPARE(r.BytesWritten, 10000);
     QVERIFY(!r.Cancelled);
@@ -368,7 +495,7 @@ void TestConvert::fileWrittenWholeOrNotAtAll()
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : B("<none>");
     };
-    write(in, B(5000, 'A'));
+    write(in, B("AAAAAAAAA\n").repeated(500));
     write(out, B("old"));
     TConvertOptions o;
     o.ChunkSize = 1000;
@@ -385,20 +512,38 @@ void TestConvert::fileWrittenWholeOrNotAtAll()
 
     r = ConvertFile(table, in, out, o);
     QVERIFY(!r.Cancelled);
-    QCOMPARE(r.Replaced, 5000);
-    QCOMPARE(read(out), B(5000, 'B'));
+    QCOMPARE(r.Counts.Replaced.Count, 4500);
+    QCOMPARE(read(out), B("BBBBBBBBB\n").repeated(500));
 
-    // Never over its own input, also through another name: a hard link, and
-    // on POSIX systems a symbolic one (QFile::link makes a shortcut on Windows).
-    QStringList names{dir.filePath(QStringLiteral("hard.txt"))};
-    QVERIFY(testkit::HardLink(in, names[0]));
-#ifndef Q_OS_WIN
-    names << dir.filePath(QStringLiteral("link.txt"));
-    QVERIFY(QFile::link(in, names[1]));
+    // A loss is refused under Strict once the text is read: the old output stays.
+    write(in, B(3000, 'A') + B("\n\x81\n") + B(3000, 'A'));
+    o.Strict = true;
+    try {
+        ConvertFile(table, in, out, o);
+        QFAIL("accepted");
+    } catch (const TextLossError& e) {
+        QCOMPARE(e.counts().Undecodable.Count, 1);
+        QCOMPARE(e.counts().Undecodable.FirstLine, 2);
+        QCOMPARE(e.message(), dir.filePath(QStringLiteral("in.txt")) +
+                                  u"：1 处字节不是输入编码中的字符（第一处在第 2 行：81）"_qs);
+    }
+    QCOMPARE(read(out), B("BBBBBBBBB\n").repeated(500));
+    QCOMPARE(leftovers(), (QStringList{QStringLiteral("in.txt"), QStringLiteral("out.txt")}));
+    o.Strict = false;
+    r = ConvertFile(table, in, out, o);
+    QCOMPARE(r.Counts.Undecodable.Count, 1);
+    QCOMPARE(read(out).size(), 6003);
+
+    // Never over its own input, also through another name.
+    // (A hard link on Windows: QFile::link makes a shortcut there.)
+#ifdef Q_OS_WIN
+    QVERIFY(testkit::HardLink(in, dir.filePath(QStringLiteral("link.txt"))));
+#else
+    QVERIFY(QFile::link(in, dir.filePath(QStringLiteral("link.txt"))));
 #endif
-    for (const QString& name : names)
-        QVERIFY_THROWS_EXCEPTION(InOutError, ConvertFile(table, in, name, o));
-    QCOMPARE(read(in), B(5000, 'A'));
+    QVERIFY_THROWS_EXCEPTION(InOutError,
+                             ConvertFile(table, in, dir.filePath(QStringLiteral("link.txt")), o));
+    QCOMPARE(read(in).size(), 6003);
 }
 
 QTEST_GUILESS_MAIN(TestConvert)

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +106,7 @@ private slots:
     void helpOpensCompiledHelpOrPages_data();
     void helpOpensCompiledHelpOrPages();
     void helpPagesAreBuilt();
+    void helpLinksLeadToPagesOfTheHelp();
     void aboutWithoutLibrarySaysWhy();
 
 private:
@@ -361,6 +363,41 @@ void TestConverter::helpPagesAreBuilt()
     const QString page = QString::fromUtf8(index.readAll());
     for (const QString& topic : {u"88012"_s, u"GBK"_s, u"Big5"_s, u"Ostrel"_s, u"tmp_"_s})
         QVERIFY2(page.contains(topic), qPrintable(topic));
+}
+
+void TestConverter::helpLinksLeadToPagesOfTheHelp()
+{
+    // Every page beside index.html is reached from it by links, every link
+    // within the help leads to a page (and a mark) that is there, and the
+    // compiled help holds every page.
+    const QDir help(AppDir() + u"help"_s);
+    const QStringList pages = help.entryList({u"*.html"_s}, QDir::Files, QDir::Name);
+    QVERIFY(pages.contains(u"index.html"_s));
+    const auto read = [&](const QString& page) {
+        QFile file(help.filePath(page));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QRegularExpression link(u"href=\"([^\"#:]+)(?:#([^\"]+))?\""_s);
+    QStringList reached{u"index.html"_s};
+    for (qsizetype i = 0; i < reached.size(); ++i) {
+        const QString text = read(reached[i]);
+        for (const QRegularExpressionMatch& m : link.globalMatch(text)) {
+            const QString target = m.captured(1);
+            QVERIFY2(help.exists(target), qPrintable(reached[i] + u" → "_s + target));
+            if (!m.captured(2).isEmpty())
+                QVERIFY2(read(target).contains(u"id=\""_s + m.captured(2) + u'"'),
+                         qPrintable(reached[i] + u" → "_s + target + u'#' + m.captured(2)));
+            if (target.endsWith(u".html"_s) && !reached.contains(target))
+                reached << target;
+        }
+    }
+    reached.sort();
+    QCOMPARE(reached, pages);
+    QFile chm(help.filePath(u"telvora.chm"_s));
+    QVERIFY(chm.open(QIODevice::ReadOnly));
+    const QByteArray compiled = chm.readAll();
+    for (const QString& page : pages)
+        QVERIFY2(compiled.contains(QByteArray('/' + page.toLatin1())), qPrintable(page));
 }
 
 void TestConverter::aboutWithoutLibrarySaysWhy()

@@ -1,5 +1,6 @@
-// Where user/, custom/ and temp/ live: beside a program whose folder it may
-// write, in the user's data folder when the program is installed read-only.
+// Where user/, custom/ and temp/ live: in the user's data folder for an
+// installed copy (its marker beside the program), whoever may write the
+// program folder; beside any other copy that may write its folder.
 #include "Global.h"
 
 #include <QDir>
@@ -38,17 +39,25 @@ private slots:
 
 void TestDataFolders::placement_data()
 {
+    QTest::addColumn<bool>("installed"); // the marker beside the program
     QTest::addColumn<bool>("programFolderWritable");
     QTest::addColumn<bool>("xdgDataHomeSet");
-    QTest::newRow("build or unpacked archive") << true << true;
-    QTest::newRow("installed, XDG_DATA_HOME set") << false << true;
-    QTest::newRow("installed, default data folder") << false << false;
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("build or unpacked archive") << false << true << true << true;
+    QTest::newRow("installed, XDG_DATA_HOME set") << true << false << true << false;
+    QTest::newRow("installed, default data folder") << true << false << false << false;
+    // Root may write the program folder of an installed copy; its folders
+    // must not land there, where a removal of the package leaves them.
+    QTest::newRow("installed, writable program folder") << true << true << false << false;
+    QTest::newRow("archive unpacked by another user") << false << false << true << false;
 }
 
 void TestDataFolders::placement()
 {
+    QFETCH(bool, installed);
     QFETCH(bool, programFolderWritable);
     QFETCH(bool, xdgDataHomeSet);
+    QFETCH(bool, beside);
 
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
@@ -59,6 +68,10 @@ void TestDataFolders::placement()
     QVERIFY(QDir().mkpath(program) && QDir().mkpath(home) && QDir().mkpath(xdg));
     const QString probe = program + u"/probe"_s;
     QVERIFY(QFile::copy(QStringLiteral(TELVORA_DATAFOLDERS_PROBE), probe));
+    if (installed) {
+        QFile marker(program + u'/' + InstallMarker);
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
     QVERIFY(QFile::setPermissions(tmp.filePath(u"lib"_s), ReadExec));
     QVERIFY(QFile::setPermissions(program, programFolderWritable ? All : ReadExec));
     QVERIFY(QFile::setPermissions(home, All));
@@ -87,15 +100,15 @@ void TestDataFolders::placement()
 
     const QString appDir = program + u'/';
     QCOMPARE(lines[0], appDir);
-    const QString root = programFolderWritable ? appDir
-                         : xdgDataHomeSet      ? xdg + u"/telvora/"_s
-                                               : home + u"/.local/share/telvora/"_s;
+    const QString root = beside           ? appDir
+                         : xdgDataHomeSet ? xdg + u"/telvora/"_s
+                                          : home + u"/.local/share/telvora/"_s;
     QCOMPARE(lines.mid(1), (QStringList{root + u"user/", root + u"custom/", root + u"temp/"}));
 
     // Beside the program nothing is created, as before; the user's own folders
     // exist after the first start, ready for the first save.
     for (const QString& dir : lines.mid(1))
-        QCOMPARE(QDir(dir).exists(), !programFolderWritable);
+        QCOMPARE(QDir(dir).exists(), !beside);
     QVERIFY(QDir(home).isEmpty() || !xdgDataHomeSet);
     QVERIFY(QDir(xdg).isEmpty() || xdgDataHomeSet);
 }

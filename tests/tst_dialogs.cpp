@@ -61,6 +61,7 @@ private slots:
     void qtQuestion_data();
     void qtQuestion();
     void qtBoxesShowTextAsPlainText();
+    void qtBoxesShowTheWholeCaption();
     void qtSaveDialogSettings();
     void qtOpenDialogSettings_data();
     void qtOpenDialogSettings();
@@ -266,6 +267,28 @@ void TestDialogs::qtBoxesShowTextAsPlainText()
         QCOMPARE(s.format, Qt::PlainText);
         QCOMPARE(s.text, text);
     }
+}
+
+void TestDialogs::qtBoxesShowTheWholeCaption()
+{
+    // The shortest messages the program shows, and a question: each box is
+    // wide enough for its caption with a title bar's icon and three buttons
+    // of 32 pixels beside it.
+    QList<int> widths;
+    auto look = [&](QMessageBox* box) {
+        widths << box->width();
+        box->close();
+    };
+    whenModal<QMessageBox>(look);
+    TQtDialogs().Message(u"删除3行."_s, u"Telvora"_s);
+    whenModal<QMessageBox>(look);
+    TQtDialogs().Error(u"x"_s, u"Telvora"_s);
+    whenModal<QMessageBox>(look);
+    TQtDialogs().Question(u"继续?"_s, u"Telvora"_s);
+    QCOMPARE(widths.size(), 3);
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    for (int width : widths)
+        QVERIFY2(width >= title.horizontalAdvance(u"Telvora"_s) + 4 * 32, qPrintable(QString::number(width)));
 }
 
 void TestDialogs::qtSaveDialogSettings()

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
@@ -537,6 +538,14 @@ void TestFormShell::aboutBoxKnowsProgramFromStartup()
     QVERIFY(seen.Shown);
     QCOMPARE(seen.Name, ProgramName);
     QVERIFY2(seen.Link.contains(MakerWebPage().toHtmlEscaped()), qPrintable(seen.Link));
+    // The version --version prints, and what the program was built with.
+    const QStringList details = seen.Details.split(u'\n');
+    QCOMPARE(details.size(), 2);
+    QCOMPARE(details[0], u"版本 " TELVORA_VERSION ""_s);
+    QVERIFY2(QRegularExpression(u"^构建于 Qt " QT_VERSION_STR "(（运行于 Qt [0-9.]+）)?、ICU [0-9]+\\.[0-9.]+$"_s)
+                 .match(details[1])
+                 .hasMatch(),
+             qPrintable(details[1]));
     QCOMPARE(seen.Parent, &w.form);
 }
 

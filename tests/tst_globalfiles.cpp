@@ -1,5 +1,6 @@
 // The file helpers of Global: listing a folder by mask, the numbered unique
-// names and their exclusive creation, and the shell hand-over.
+// names and their exclusive creation, the check before a file is read, and
+// the shell hand-over.
 
 #include "Errors.h"
 #include "Global.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(TFileCheck)
 
 namespace {
 
@@ -30,6 +33,8 @@ private slots:
     void uniqueNameFillsGaps();
     void createUniqueFileNeverTruncates();
     void createUniqueFileInMissingFolder();
+    void requireFile_data();
+    void requireFile();
     void openDocumentGoesToTheShell();
 };
 
@@ -114,6 +119,46 @@ void TestGlobalFiles::createUniqueFileInMissingFolder()
     } catch (const InOutError& e) {
         QCOMPARE(e.path(), base + u"_1.csv");
     }
+}
+
+void TestGlobalFiles::requireFile_data()
+{
+    // What the name is (file, link, folder, missing, or a device that never
+    // ends), how the reader words it, and the message of the error ("" for
+    // none).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<TFileCheck>("check");
+    QTest::addColumn<QString>("reason");
+    const TFileCheck plain, scheme{.FolderIsMissing = true, .Special = QStringLiteral("不能打开")},
+        named{.Folder = QStringLiteral("是文件夹，不是方案文件")};
+    QTest::newRow("file") << u"file"_qs << scheme << QString();
+    QTest::newRow("link to a file") << u"link"_qs << scheme << QString();
+    QTest::newRow("missing") << u"missing"_qs << plain << u"不存在"_qs;
+    QTest::newRow("folder") << u"folder"_qs << plain << u": 是文件夹，不是文件"_qs;
+    QTest::newRow("folder, named") << u"folder"_qs << named << u": 是文件夹，不是方案文件"_qs;
+    QTest::newRow("folder, as missing") << u"folder"_qs << scheme << u"不存在"_qs;
+    QTest::newRow("device, read as a stream") << u"/dev/zero"_qs << plain << QString();
+    QTest::newRow("device, refused") << u"/dev/zero"_qs << scheme << u": 不能打开"_qs;
+}
+
+void TestGlobalFiles::requireFile()
+{
+    QFETCH(QString, name);
+    QFETCH(TFileCheck, check);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    touch(dir.filePath(u"file"_qs));
+    QVERIFY(QFile::link(dir.filePath(u"file"_qs), dir.filePath(u"link"_qs)));
+    QVERIFY(QDir(dir.path()).mkdir(u"folder"_qs));
+    const QString path = name.startsWith(u'/') ? name : dir.filePath(name);
+    QString message;
+    try {
+        RequireFile(path, check); // would never end on the device if it read it
+    } catch (const InOutError& e) {
+        QCOMPARE(e.path(), path);
+        message = e.message();
+    }
+    QCOMPARE(message, reason.isEmpty() ? QString() : path + reason);
 }
 
 void TestGlobalFiles::openDocumentGoesToTheShell()

@@ -27,6 +27,8 @@ private slots:
     void importedCell_data();
     void importedCell();
     void exportThenImportGivesSpaces();
+    void utf8ExportField_data();
+    void utf8ExportField();
     void decodingMatchesTheConverter_data();
     void decodingMatchesTheConverter();
 };
@@ -149,6 +151,42 @@ void TestLineFormat::importedCell()
         QCOMPARE(ImportedCode(field, encoding, acp), field);
     QCOMPARE(ImportedCode(field, 5, acp), unicodeCode);
     QVERIFY_THROWS_EXCEPTION(RangeError, ImportedCode(field, 6, acp));
+}
+
+void TestLineFormat::utf8ExportField_data()
+{
+    // Codes as GetCellCode gives them; an empty field: no UTF-8 text reads
+    // back as that code.
+    QTest::addColumn<B>("code");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<B>("field");
+    QTest::newRow("GBK pair") << B("\xB0\xA1") << 1 << B("啊");
+    QTest::newRow("one byte, spaces cut") << B(" A ") << 2 << B("A");
+    QTest::newRow("empty cell") << B() << 3 << B(" ");
+    QTest::newRow("Korean pair") << B("\xC7\xD1") << 3 << B("한");
+    QTest::newRow("lone GBK lead byte") << B("\xB0") << 1 << B();
+    QTest::newRow("Big5 pair read as the same character as another") << B("\xA2\xA4") << 2 << B();
+    QTest::newRow("Japanese NEC duplicate") << B("\x87\x90") << 4 << B();
+    QTest::newRow("Unicode character") << WideCharToCode(u"中") << 5 << B("中");
+    QTest::newRow("Unicode U+4E00 keeps its zero byte") << WideCharToCode(u"一") << 5 << B("一");
+    QTest::newRow("Unicode tab is blank") << B("\x00\x09", 2) << 5 << B(" ");
+    QTest::newRow("Unicode dagger") << B("\x20\x20") << 5 << B("†");
+    QTest::newRow("Unicode lone surrogate") << B("\xDC\x00", 2) << 5 << B();
+}
+
+void TestLineFormat::utf8ExportField()
+{
+    QFETCH(B, code);
+    QFETCH(int, encoding);
+    QFETCH(B, field);
+    QCOMPARE(Utf8FieldForExport(code, encoding), field);
+    if (field.isEmpty() || encoding == 5 || field == " ")
+        return;
+    // And back: the field in the column's code page is the export field.
+    const int page = encoding == 1 ? 936 : encoding == 2 ? 950 : encoding == 3 ? 949 : 932;
+    const TImportedCell cell = ImportUtf8Field(field, page);
+    QCOMPARE(cell.Bytes, CellForExport(code).toByteArray());
+    QVERIFY(cell.Lacking.isEmpty());
 }
 
 void TestLineFormat::exportThenImportGivesSpaces()

@@ -180,8 +180,13 @@ void TestShell::registeredPrograms()
     }
     // The file types themselves stay the system's: its mime/ folder, alone,
     // in a data folder of its own.
-    const QString types = QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"mime"_s,
-                                                 QStandardPaths::LocateDirectory);
+    // (The first mime/ folder that holds a database: a user's own may hold
+    // only the packages a program added.)
+    QString types;
+    for (const QString& folder : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, u"mime"_s, QStandardPaths::LocateDirectory))
+        if (types.isEmpty() && QFile::exists(folder + u"/globs2"))
+            types = folder;
     QVERIFY(!types.isEmpty());
     QVERIFY(QDir().mkpath(dir.filePath(u"types"_s)));
     QVERIFY(QFile::link(types, dir.filePath(u"types/mime"_s)));

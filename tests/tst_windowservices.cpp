@@ -3,10 +3,12 @@
 // send returns, atoms, restore, stale and hung windows, garbage on the wire,
 // and the refusal of runtime folders that others could reach.
 
+#include "MsgGo.h"
 #include "PeerKit.h"
 #include "PortableWire.h"
 #include "WindowServices.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -80,9 +82,12 @@ private slots:
     void findsOnlyExactClassAndCaption();
     void messageIsHandledOnceBeforeSendReturns();
     void atomTextIsReadBackByReceiver();
+    void sendAtomMessagePassesTheTextAsAnAtom_data();
+    void sendAtomMessagePassesTheTextAsAnAtom();
     void atomsRefuseBadTexts_data();
     void atomsRefuseBadTexts();
     void restoreReachesTheWindow();
+    void dataArrivesWholeBeforeSendReturns();
     void staleEndpointIsNoWindow();
     void hungWindowReleasesSendAfterBound();
     void garbageIsDroppedAndServiceGoesOn_data();
@@ -122,7 +127,14 @@ void TestWindowServices::decodeRequest_data()
     QTest::newRow("restore") << QByteArray("\x01\x02", 2) << true << true;
     QTest::newRow("other version") << QByteArray("\x02\x01", 2) << true << false;
     QTest::newRow("other version, first byte") << QByteArray("\x00", 1) << true << false;
-    QTest::newRow("unknown kind") << QByteArray("\x01\x03", 2) << true << false;
+    QTest::newRow("unknown kind") << QByteArray("\x01\x04", 2) << true << false;
+    const QByteArray data = QByteArray("\x01\x03", 2) + le(7, 4) + le(3, 4) + QByteArray("a\0b", 3);
+    QTest::newRow("half a data header") << data.left(7) << false << false;
+    QTest::newRow("data without its bytes") << data.left(10) << false << false;
+    QTest::newRow("data") << data << true << true;
+    QTest::newRow("data too long") << data + 'x' << true << false;
+    QTest::newRow("data over the limit")
+        << QByteArray("\x01\x03", 2) + le(7, 4) + le(MaxWindowData + 1, 4) << true << false;
     QTest::newRow("message too long") << Message1045 + 'x' << true << false;
     QTest::newRow("restore too long") << QByteArray("\x01\x02\x00", 3) << true << false;
 }
@@ -135,11 +147,21 @@ void TestWindowServices::decodeRequest()
     const Wire::TDecoded decoded = Wire::DecodeRequest(bytes);
     QCOMPARE(decoded.Complete, complete);
     QCOMPARE(decoded.Request.has_value(), valid);
+    if (valid) // what a reader takes is exactly the request
+        QCOMPARE(Wire::RequestSize(bytes), bytes.size());
+    if (valid && decoded.Request->Kind == Wire::KindData) {
+        QCOMPARE(decoded.Request->DataKind, 7u);
+        QCOMPARE(decoded.Request->Data, QByteArray("a\0b", 3));
+        QCOMPARE(Wire::EncodeRequest(*decoded.Request), bytes);
+    }
     if (valid && decoded.Request->Kind == Wire::KindMessage) {
         QCOMPARE(decoded.Request->Message, (TMessage{1045, 0, 0}));
         // Round trip, with every byte of the wide fields in use.
         const TMessage wide{0xFFFFFFFFu, std::uintptr_t(0x8877665544332211ull), -2};
-        const auto again = Wire::DecodeRequest(Wire::EncodeRequest({Wire::KindMessage, wide}));
+        Wire::TRequest request;
+        request.Kind = Wire::KindMessage;
+        request.Message = wide;
+        const auto again = Wire::DecodeRequest(Wire::EncodeRequest(request));
         QVERIFY(again.Request);
         QCOMPARE(again.Request->Message, wide);
     }
@@ -203,6 +225,31 @@ void TestWindowServices::atomTextIsReadBackByReceiver()
                                              " atom " + QByteArray::fromStdString(text)});
 }
 
+void TestWindowServices::sendAtomMessagePassesTheTextAsAnAtom_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("a path") << QByteArray("D:\\方案 1\\a b.dtt");
+    QTest::newRow("254 bytes, the most an atom holds here") << QByteArray(254, 'p');
+    QTest::newRow("no text") << QByteArray();
+}
+
+void TestWindowServices::sendAtomMessagePassesTheTextAsAnAtom()
+{
+    QFETCH(QByteArray, text);
+    const QString caption = u"AtomMessage "_s + QString::fromUtf8(QTest::currentDataTag());
+    Peer peer(m_logs.path(), caption);
+    QVERIFY(peer.start({u"--caption"_s, caption}));
+    const auto answer = SendAtomMessage(FindTopLevelWindow(u"TForm1"_s, caption), 1046, 3, text);
+    QVERIFY(answer.has_value());
+    // The receiver gets the atom of the text as lParam and reads the text
+    // back from it; no text is lParam 0.
+    const QByteArray expected =
+        text.isEmpty() ? QByteArray("message 1046 3 0")
+                       : "message 1046 3 " + QByteArray::number(AddGlobalAtom(text.toStdString())) +
+                             " atom " + text;
+    QCOMPARE(peer.messages(), QByteArrayList{expected});
+}
+
 void TestWindowServices::atomsRefuseBadTexts_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -218,6 +265,40 @@ void TestWindowServices::atomsRefuseBadTexts()
     QVERIFY(!LastError().empty());
     QCOMPARE(AddGlobalAtom(std::string(255, 'a')) != 0, true);
     QVERIFY(!GlobalAtomText(0x1234));
+}
+
+void TestWindowServices::dataArrivesWholeBeforeSendReturns()
+{
+    Peer peer(m_logs.path(), u"data"_s);
+    QVERIFY(peer.start({u"--caption"_s, u"Data"_s, u"--answer"_s, u"5"_s}));
+    const THandle window = FindTopWindow("TForm1", "Data");
+    QVERIFY(window != 0);
+    // The most one send may carry, every byte value in it.
+    std::string data(MaxWindowData, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 % 256);
+    QCOMPARE(SendWindowData(window, 9, data), std::optional<std::intptr_t>(5));
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArray(data.data(), qsizetype(data.size())),
+                                 QCryptographicHash::Sha256)
+            .toHex();
+    QCOMPARE(peer.lines().mid(1),
+             QByteArrayList{"data 9 " + QByteArray::number(qsizetype(data.size())) + ' ' + hash});
+    QCOMPARE(SendWindowData(window, 9, {}), std::optional<std::intptr_t>(5));
+    QVERIFY(!SendWindowData(window, 9, std::string(MaxWindowData + 1, 'x')));
+    QCOMPARE(peer.lines().size(), 3);
+
+    // A window of this process gets it directly.
+    TWindow own("TForm1", "Own data");
+    QVERIFY(own.Open());
+    std::string got;
+    own.OnData = [&](std::uint32_t kind, const std::string& bytes) -> std::intptr_t {
+        got = bytes;
+        return kind + 1;
+    };
+    QCOMPARE(SendWindowData(FindTopWindow("TForm1", "Own data"), 41, "abc"),
+             std::optional<std::intptr_t>(42));
+    QCOMPARE(got, std::string("abc"));
 }
 
 void TestWindowServices::restoreReachesTheWindow()

@@ -139,22 +139,19 @@ bool RestoreTopWindow(THandle window)
     return true;
 }
 
-std::optional<std::intptr_t> SendWindowMessage(THandle window, const TMessage& message,
-                                               TBound bound)
+namespace {
+
+// Sends and returns the receiver's answer once its window procedure has
+// returned; with a bound, gives up after it (and also when the window goes).
+std::optional<std::intptr_t> send(THandle window, UINT msg, WPARAM wParam, LPARAM lParam,
+                                  TBound bound)
 {
-    if (window == 0 || !::IsWindow(toWindow(window))) {
-        lastError = "no such window";
-        return std::nullopt;
-    }
-    // Both return once the receiving window procedure has returned; the
-    // bounded one gives up after Bound, and also when the window goes.
     if (bound < TBound::zero())
-        return std::intptr_t(::SendMessageW(toWindow(window), UINT(message.Msg),
-                                            WPARAM(message.WParam), LPARAM(message.LParam)));
+        return std::intptr_t(::SendMessageW(toWindow(window), msg, wParam, lParam));
     DWORD_PTR answer = 0;
     const auto milliseconds = UINT(std::min<TBound::rep>(bound.count(), 0x7FFFFFFF));
-    if (!::SendMessageTimeoutW(toWindow(window), UINT(message.Msg), WPARAM(message.WParam),
-                               LPARAM(message.LParam), SMTO_NORMAL, milliseconds, &answer)) {
+    if (!::SendMessageTimeoutW(toWindow(window), msg, wParam, lParam, SMTO_NORMAL, milliseconds,
+                               &answer)) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_TIMEOUT || code == 0)
             lastError = "no answer within " + std::to_string(bound.count()) + " ms";
@@ -163,6 +160,38 @@ std::optional<std::intptr_t> SendWindowMessage(THandle window, const TMessage& m
         return std::nullopt;
     }
     return std::intptr_t(answer);
+}
+
+} // namespace
+
+std::optional<std::intptr_t> SendWindowMessage(THandle window, const TMessage& message,
+                                               TBound bound)
+{
+    if (window == 0 || !::IsWindow(toWindow(window))) {
+        lastError = "no such window";
+        return std::nullopt;
+    }
+    return send(window, UINT(message.Msg), WPARAM(message.WParam), LPARAM(message.LParam), bound);
+}
+
+std::optional<std::intptr_t> SendWindowData(THandle window, std::uint32_t kind,
+                                            const std::string& data, TBound bound)
+{
+    if (data.size() > MaxWindowData) {
+        lastError = "too much data for one window";
+        return std::nullopt;
+    }
+    if (window == 0 || !::IsWindow(toWindow(window))) {
+        lastError = "no such window";
+        return std::nullopt;
+    }
+    // The system copies the bytes into the receiver for the time it
+    // handles the message.
+    COPYDATASTRUCT copy{};
+    copy.dwData = ULONG_PTR(kind);
+    copy.cbData = DWORD(data.size());
+    copy.lpData = const_cast<char*>(data.data());
+    return send(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), bound);
 }
 
 TAtom AddGlobalAtom(const std::string& text)
@@ -276,6 +305,14 @@ struct TWindow::TImpl
             if (impl->Owner->OnRestore)
                 impl->Owner->OnRestore();
             return 0;
+        }
+        if (impl && msg == WM_COPYDATA && impl->Owner->OnData) {
+            const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            if (!copy || copy->cbData > MaxWindowData || (copy->cbData > 0 && !copy->lpData))
+                return 0;
+            return LRESULT(impl->Owner->OnData(
+                std::uint32_t(copy->dwData),
+                std::string(static_cast<const char*>(copy->lpData), copy->cbData)));
         }
         // The program's own messages; the system's go their usual way.
         if (impl && msg >= WM_USER && msg < 0xC000 && impl->Owner->OnMessage)

@@ -14,6 +14,7 @@ struct TAboutBoxSeen
 {
     bool Shown = false;
     QString Name;  // the program's name
+    QString Details; // the lines under it; empty when they are not shown
     QString Link;  // the maker's page, as the label's rich text
     QString Title;
     QWidget* Parent = nullptr;
@@ -29,6 +30,9 @@ inline TAboutBoxSeen ReadAboutBox(const std::function<void()>& show)
         seen.Shown = true;
         seen.Name = box->findChild<QLabel*>(QStringLiteral("ProgramName"))->text();
         seen.Link = box->findChild<QLabel*>(QStringLiteral("WebPage"))->text();
+        const auto* details = box->findChild<QLabel*>(QStringLiteral("Details"));
+        if (details && details->isVisibleTo(box))
+            seen.Details = details->text();
         seen.Title = box->windowTitle();
         seen.Parent = box->parentWidget();
         box->accept();

@@ -60,3 +60,41 @@ std::optional<QString> TScriptedDialogs::Path(TKind kind, const TFileDialogSetti
     FQueue.pop_front();
     return path;
 }
+
+std::optional<QStringList> TScriptedDialogs::OpenFiles(const TFileDialogSettings& settings)
+{
+    Shown << TShown{TKind::OpenFiles, {}, {}, settings};
+    if (!FQueue.empty()) {
+        if (const auto* queued = std::get_if<std::optional<QStringList>>(&FQueue.front())) {
+            const bool chosen = queued->has_value();
+            const QStringList paths = chosen ? **queued : QStringList();
+            FQueue.pop_front();
+            if (chosen)
+                return paths;
+            return std::nullopt;
+        }
+    }
+    // A cancel queued as for any file dialog.
+    if (!FQueue.empty() && std::holds_alternative<std::optional<QString>>(FQueue.front()) &&
+        !std::get<std::optional<QString>>(FQueue.front())) {
+        FQueue.pop_front();
+        return std::nullopt;
+    }
+    throw std::logic_error(
+        "no files or cancel queued for the dialog that opens several files (filter \"" +
+        settings.Filter.toStdString() + "\")");
+}
+
+std::optional<QString> TScriptedDialogs::ChooseFolder(const QString& caption,
+                                                      const QString& initialDir)
+{
+    TFileDialogSettings settings;
+    settings.InitialDir = initialDir;
+    Shown << TShown{TKind::Folder, {}, caption, settings};
+    if (FQueue.empty() || !std::holds_alternative<std::optional<QString>>(FQueue.front()))
+        throw std::logic_error("no folder or cancel queued for the folder dialog \"" +
+                               caption.toStdString() + '"');
+    std::optional<QString> path = std::get<std::optional<QString>>(FQueue.front());
+    FQueue.pop_front();
+    return path;
+}

@@ -17,13 +17,13 @@
 class TScriptedDialogs : public TDialogs
 {
 public:
-    enum class TKind { Message, Question, Error, Open, Save };
+    enum class TKind { Message, Question, Error, Open, Save, OpenFiles, Folder };
 
     struct TShown
     {
         TKind Kind;
         QString Text;    // message text; empty for file dialogs
-        QString Caption; // caption; empty for file dialogs
+        QString Caption; // caption; empty for file dialogs but the folder one
         TFileDialogSettings Settings;
     };
 
@@ -34,6 +34,12 @@ public:
 
     void Answer(TAnswer answer) { FQueue.emplace_back(answer); }
     void ChoosePath(const QString& path) { FQueue.emplace_back(std::optional<QString>(path)); }
+    // Also answers a folder dialog; several files answer OpenFiles.
+    void ChooseFiles(const QStringList& paths)
+    {
+        FQueue.emplace_back(std::optional<QStringList>(paths));
+    }
+    // Cancels any file or folder dialog.
     void Cancel() { FQueue.emplace_back(std::optional<QString>()); }
     int Pending() const { return int(FQueue.size()); }
 
@@ -46,10 +52,12 @@ public:
     void Error(const QString& text, const QString& caption) override;
     std::optional<QString> Open(const TFileDialogSettings& settings) override;
     std::optional<QString> Save(const TFileDialogSettings& settings) override;
+    std::optional<QStringList> OpenFiles(const TFileDialogSettings& settings) override;
+    std::optional<QString> ChooseFolder(const QString& caption, const QString& initialDir) override;
 
 private:
     std::optional<QString> Path(TKind kind, const TFileDialogSettings& settings);
 
-    std::deque<std::variant<TAnswer, std::optional<QString>>> FQueue;
+    std::deque<std::variant<TAnswer, std::optional<QString>, std::optional<QStringList>>> FQueue;
     TDialogs* FPrevious = nullptr;
 };

@@ -21,6 +21,16 @@ TWindow::TWindow()
     dialogs.Shown.clear();
 }
 
+TWindow::TWindow(KeepStartMessages)
+{
+    using TKind = TScriptedDialogs::TKind;
+    StartMessages = dialogs.ShownOf(TKind::Message);
+    if (dialogs.Pending() != 0 || dialogs.ShownOf(TKind::Question).size() != 1 ||
+        dialogs.Shown.size() != 1 + StartMessages.size())
+        throw std::runtime_error("start-up did not ask about the converter, or asked more");
+    dialogs.Shown.clear();
+}
+
 void TWindow::showAndWait()
 {
     form.show();

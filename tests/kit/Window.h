@@ -42,6 +42,11 @@ struct TWindow
     TGridPanel& table = *form.GridPanel;
 
     TWindow();
+    // The same start, which may also have shown messages (what it found
+    // left by an interrupted save): they are kept in StartMessages.
+    struct KeepStartMessages {};
+    explicit TWindow(KeepStartMessages);
+    QList<TScriptedDialogs::TShown> StartMessages;
 
     // Shows the window, activates it and waits until it is exposed.
     void showAndWait();

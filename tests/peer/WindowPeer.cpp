@@ -4,6 +4,7 @@
 //   open <pid> <its own executable path>
 //   message <number> <wParam> <lParam>[ atom <text>]
 //   restore
+//   data <kind> <size> <SHA-256 of the bytes, hex>
 //   failed <reason>            (the window could not be opened; exit 2)
 //
 // Options (each also taken from the environment variable in brackets, so a
@@ -21,6 +22,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QThread>
 
@@ -100,6 +102,12 @@ int main(int argc, char* argv[])
         return answer;
     };
     window.OnRestore = [] { writeLine("restore"); };
+    window.OnData = [&](std::uint32_t kind, const std::string& data) -> std::intptr_t {
+        const QByteArray bytes(data.data(), qsizetype(data.size()));
+        writeLine("data " + QByteArray::number(kind) + ' ' + QByteArray::number(bytes.size()) +
+                  ' ' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        return answer;
+    };
 
     std::string error;
     if (!window.Open(&error)) {

@@ -44,6 +44,18 @@ int main(int argc, char* argv[])
         std::fputs("restore\n", log);
         std::fflush(log);
     };
+    // Data handed over: "data <kind> <size> <bytes, a zero byte as |>".
+    window.OnData = [&](std::uint32_t kind, const std::string& data) -> std::intptr_t {
+        std::string shown = data;
+        for (char& c : shown)
+            if (c == '\0')
+                c = '|';
+        const std::string line =
+            "data " + std::to_string(kind) + ' ' + std::to_string(data.size()) + ' ' + shown + '\n';
+        std::fputs(line.c_str(), log);
+        std::fflush(log);
+        return 9;
+    };
     std::string error;
     if (!window.Open(&error)) {
         std::fprintf(stderr, "receiver: %s\n", error.c_str());

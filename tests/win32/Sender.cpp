@@ -2,7 +2,8 @@
 // (captions "Ostrel" and "Ostrel - x.txt") through the window services, then
 // checks finding by exact class and caption, that message 1045 with wParam 0
 // and lParam 0 arrives once and is handled before the send returns, that an
-// atom's text is read back by the receiver, and restoring.
+// atom's text is read back by the receiver, that data handed over arrives
+// whole, and restoring.
 //   sender.exe RECEIVER.EXE FOLDER
 // Prints one line per check and "N passed, M failed"; exit code 0 when all
 // passed.
@@ -99,10 +100,17 @@ int main(int argc, char* argv[])
               afterAtom[1] == "message 1046 0 " + std::to_string(atom) + " atom " + text,
           "the receiver read the atom's text back");
 
+    const auto handed = SendWindowData(window, 5, std::string("a\0b", 3));
+    const std::vector<std::string> afterData = linesOf(log);
+    check(handed && *handed == 9 && afterData.size() == 3 && afterData[2] == "data 5 3 a|b",
+          "data handed over arrives whole, zero bytes included, before the send returns");
+    check(!SendWindowData(window, 5, std::string(MaxWindowData + 1, 'x')),
+          "data over the limit is not sent");
+
     check(RestoreTopWindow(window), "restore reaches the window");
     bool restored = false;
     for (int i = 0; i < 100 && !restored; ++i, ::Sleep(50))
-        restored = linesOf(log).size() == 3 && linesOf(log)[2] == "restore";
+        restored = linesOf(log).size() == 4 && linesOf(log)[3] == "restore";
     check(restored, "the restore is passed on to the program, once");
     check(!::IsWindowVisible(reinterpret_cast<HWND>(window)),
           "the stand-in window itself is never shown");

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The code of one character of a text, as a message shows it: the bytes as
+// the text holds them ("B0 A1", "E4 B8") or a Unicode character ("U+4E2D").
+struct TCharCode
+{
+    enum class TForm : std::uint8_t { None, Bytes, Unicode };
+    TForm Form = TForm::None;
+    std::uint8_t Size = 0;   // Bytes: how many (1 to 4)
+    std::uint32_t Value = 0; // Bytes: the first in the highest used byte; Unicode: the code point
+
+    static TCharCode Bytes(const std::uint8_t* p, int n);
+    static TCharCode Unicode(char32_t codePoint) { return {TForm::Unicode, 0, codePoint}; }
+    QString Text() const;
+    bool operator==(const TCharCode&) const = default;
+};
+
+// How often one kind of character came up in a text, and where first.
+struct TCharCount
+{
+    qint64 Count = 0;
+    qint64 FirstLine = 0; // from 1; 0 while Count is 0
+    TCharCode FirstCode;
+    bool operator==(const TCharCount&) const = default;
+};
+
+// What a conversion did to a text's characters:
+// - Replaced: matched a row (deleted ones included);
+// - Unmapped: read well, but the output's encoding lacks them, so they
+//   were written as its substitute (or as nothing);
+// - Undecodable: bytes that are no character of the text's encoding.
+// Lines counts the line feeds read. A text converted in pieces gives each
+// piece's counts in order to Append, which adds up to the counts of the
+// whole text.
+struct TConvertCounts
+{
+    TCharCount Replaced, Unmapped, Undecodable;
+    qint64 Lines = 0;
+
+    bool Lossless() const { return Unmapped.Count == 0 && Undecodable.Count == 0; }
+    void Append(const TConvertCounts& next);
+    bool operator==(const TConvertCounts&) const = default;
+};
+
+// The losses in one line of Chinese, for a warning or an error: how many
+// of each kind, where the first is and its code. Empty when Lossless.
+QString LossText(const TConvertCounts& counts);
