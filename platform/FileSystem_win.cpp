@@ -6,6 +6,7 @@
 #include "FileSystem.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #ifndef NOMINMAX
@@ -26,9 +27,11 @@ namespace FileSystem {
 
 namespace {
 
+// Absolute, so that every call (ReplaceFileW among them) sees the same file
+// whatever it makes of a relative name.
 std::wstring native(const QString& path)
 {
-    return QDir::toNativeSeparators(path).toStdWString();
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
 }
 
 HANDLE handleOf(const THandle& handle)
@@ -55,6 +58,10 @@ qsizetype lastSeparator(const QString& path)
 }
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// How old (in 100 ns ticks) a leftover must be before the clean-up takes it:
+// a minute.
+constexpr std::uint64_t UnheldMinimumAge = 60ull * 10000000ull;
 
 // The names of our temporaries that are to go should the console end the
 // process (Ctrl-C, Ctrl-Break, the window closed, logoff, shutdown): the
@@ -536,6 +543,12 @@ int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name))
     const HANDLE find = ::FindFirstFileW(native(InFolder(at, u"*")).c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return 0;
+    FILETIME nowTime{};
+    ::GetSystemTimeAsFileTime(&nowTime);
+    const auto ticks = [](const FILETIME& t) {
+        return (std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    const std::uint64_t now = ticks(nowTime);
     int removed = 0;
     do {
         const QString name = QString::fromWCharArray(entry.cFileName);
@@ -543,6 +556,12 @@ int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name))
             continue;
         // Only plain files, never through a link.
         if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        // A save closes its temporary just before ReplaceFileW gives it its
+        // name (ReplaceFileW takes no file that is open): one written in the
+        // last minute may be in that moment, and stays.
+        const std::uint64_t written = ticks(entry.ftLastWriteTime);
+        if (now < written || now - written < UnheldMinimumAge)
             continue;
         // Opened for ourselves alone, or not at all: a save that still
         // writes it holds it open, and it stays. Closing the handle deletes it.

@@ -639,6 +639,9 @@ void TestCli::missingOutputFolderIsNamed()
 
 void TestCli::binarySchemeNotToATerminalUnasked()
 {
+#ifdef Q_OS_WIN
+    QSKIP("script(1) gives a POSIX terminal; a Windows console is not made by a test");
+#endif
     // script(1) gives the command a terminal for its standard streams.
     const QString text = path("term.txt");
     WriteFile(text, B("A,B\r\n"));
@@ -753,6 +756,9 @@ void TestCli::forcedMadeUpNameIsNeverFollowed()
 {
     // --force lets a made-up name replace a file, never follow a link that
     // someone put under it (to a file of ours elsewhere).
+#ifdef Q_OS_WIN
+    QSKIP("symbolic links need rights that Windows gives only to administrators");
+#endif
     QTemporaryDir dir;
     const QString scheme = testkit::WriteScheme(dir.filePath(u"keep.dtt"_qs), 11, {{0x2041, 0x2042}});
     const QString elsewhere = dir.filePath(u"elsewhere.txt"_qs);

@@ -299,6 +299,9 @@ void TestCodes::unreadableFileSaysWhyInChinese()
     // Read errors name the reason as the write errors do, with its symbolic
     // name, not in the C library's English. Root reads anything: the load
     // runs as an unprivileged user then.
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no POSIX mode bits to take the right to read away");
+#endif
     QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ExeOwner | QFileDevice::ExeOther));
     const QString path = m_dir.filePath(u"secret.dtt"_qs);

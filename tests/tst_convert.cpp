@@ -272,6 +272,8 @@ void TestConvert::text()
     for (qsizetype piece : {0, 1, 2, 3, 5}) {
         TConvertCounts c;
         QCOMPARE(convert(table, text, piece, o, &c).toHex(' '), expected.toHex(' '));
+        if (testkit::UnderWine() && text.contains('\xFF') && type / 10 == 1)
+            QEXPECT_FAIL("", "wine's table of code page 936 lacks Windows' 0xFF -> U+F8F5", Abort);
         QCOMPARE(describe(c), counts);
         QCOMPARE(c.Lines, text.count('\n'));
     }

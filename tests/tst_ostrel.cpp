@@ -247,7 +247,11 @@ private:
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_user;
-    QString path(const QString& name) const { return m_dir->filePath(name); }
+    // In the system's own separators, as the program names files to the user.
+    QString path(const QString& name) const
+    {
+        return QDir::toNativeSeparators(m_dir->filePath(name));
+    }
 };
 
 void TestOstrel::initTestCase()
@@ -861,6 +865,9 @@ void TestOstrel::previewShowsTheChosenTextBeforeAndAfter()
     auto* before = part<QPlainTextEdit>(w, u"Memo_PreviewBefore"_s);
     auto* after = part<QPlainTextEdit>(w, u"Memo_PreviewAfter"_s);
     auto* label = part<QLabel>(w, u"Label_Preview"_s);
+    // (The list's order is the system's collation: pinyin puts 二 before 一
+    // on Windows.)
+    chooseScheme(w, u"变化一.dtt"_s);
     dropFiles(w, {path(u"a.txt"_s), path(u"b.txt"_s)});
     // The first text added is shown at once, with the chosen scheme.
     QCOMPARE(before->toPlainText(), u"我是男生\n你好\n"_s);
@@ -994,7 +1001,7 @@ void TestOstrel::helpAndAboutAnswer()
     TScriptedDialogs dialogs;
     TRecordingShell shell;
     const TShellOverride useShell(shell);
-    const QString page = AppDir() + u"help/converter.html"_s;
+    const QString page = QDir::toNativeSeparators(AppDir() + u"help/converter.html"_s);
     QVERIFY(QDir().mkpath(AppDir() + u"help"_s));
     writeFile(page, "<html></html>");
     TOstrelWindow w(userOnly(m_user));
