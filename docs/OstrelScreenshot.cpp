@@ -45,14 +45,15 @@ void writeGbk(const QString& path, const QString& text)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(CodePage::fromUnicode(CodePage::GBK, QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
+    f.write(CodePage::fromUnicode(
+        CodePage::GBK, QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
 }
 
 // The screen where Widget and whatever pops up over it are.
 bool grab(const QRect& area, const QString& path)
 {
-    const QPixmap pixels =
-        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap pixels = QGuiApplication::primaryScreen()->grabWindow(
+        0, area.x(), area.y(), area.width(), area.height());
     if (pixels.save(path))
         return true;
     std::fprintf(stderr, "ostrel-screenshot: cannot write %s\n", qPrintable(path));

@@ -78,8 +78,8 @@ std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& sche
         for (qsizetype k = 0; k < i; ++k) {
             if (IsSameFile(input, inputs[k])) {
                 file.Plan = TBatchFile::TPlan::Duplicate;
-                file.Reason = QStringLiteral("与 %1 是同一个文件（另一个名字），跳过")
-                                  .arg(native(inputs[k]));
+                file.Reason =
+                    QStringLiteral("与 %1 是同一个文件（另一个名字），跳过").arg(native(inputs[k]));
                 break;
             }
         }
@@ -87,8 +87,8 @@ std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& sche
             for (const QString& other : inputs) {
                 if (IsSamePath(file.Output, other)) {
                     file.Plan = TBatchFile::TPlan::Refused;
-                    file.Reason = QStringLiteral("输出文件 %1 就是输入文件，不能覆盖输入")
-                                      .arg(native(other));
+                    file.Reason =
+                        QStringLiteral("输出文件 %1 就是输入文件，不能覆盖输入").arg(native(other));
                     break;
                 }
             }
@@ -160,7 +160,7 @@ TBatchSummary Summarise(const std::vector<TFileOutcome>& outcomes, bool cancelle
 QString SummaryText(const std::vector<TFileOutcome>& outcomes, bool cancelled)
 {
     const TBatchSummary s = Summarise(outcomes, cancelled);
-    QString text = !s.Cancelled      ? QStringLiteral("转换完成。\n")
+    QString text = !s.Cancelled ? QStringLiteral("转换完成。\n")
                    : s.NotDone == 0 ? QStringLiteral("转换完成：按下取消时，文件都已转换完毕。\n")
                                     : QStringLiteral("转换已取消。\n");
     text += QStringLiteral("已转换 %1 个文件，共替换 %2 个字符。\n")
@@ -183,14 +183,14 @@ QString SummaryText(const std::vector<TFileOutcome>& outcomes, bool cancelled)
             [](const TFileOutcome& o) {
                 return o.State == TState::Converted ? LossText(o.Counts) : QString();
             });
-    section(s.Failed, QStringLiteral("失败 %1 个文件：\n"), [](const TFileOutcome& o) {
-        return o.State == TState::Failed ? o.Reason : QString();
-    });
+    section(s.Failed, QStringLiteral("失败 %1 个文件：\n"),
+            [](const TFileOutcome& o) { return o.State == TState::Failed ? o.Reason : QString(); });
     section(s.Skipped, QStringLiteral("跳过 %1 个文件：\n"), [](const TFileOutcome& o) {
         return o.State == TState::Skipped ? o.Reason : QString();
     });
     if (s.NotDone > 0)
-        text += QStringLiteral("未转换 %1 个文件（已取消，没有留下不完整的输出）。\n").arg(s.NotDone);
+        text +=
+            QStringLiteral("未转换 %1 个文件（已取消，没有留下不完整的输出）。\n").arg(s.NotDone);
     return text;
 }
 
@@ -248,7 +248,8 @@ void TBatchRun::Run()
         // The table refuses a Count outside what a scheme holds.
         table = std::make_unique<TConversionTable>(*codes, m_schemePath, m_transcode);
     } catch (const std::exception& e) {
-        schemeError = QStringLiteral("方案 %1 读不出：%2").arg(native(m_schemePath), errorMessage(e));
+        schemeError =
+            QStringLiteral("方案 %1 读不出：%2").arg(native(m_schemePath), errorMessage(e));
     }
 
     // Each thread takes the next file of the list until none is left; the
@@ -273,7 +274,8 @@ void TBatchRun::Run()
             m_finished.fetch_add(1);
         }
     };
-    const unsigned threads = unsigned(std::min<size_t>(m_workers, std::max<size_t>(todo.size(), 1)));
+    const unsigned threads =
+        unsigned(std::min<size_t>(m_workers, std::max<size_t>(todo.size(), 1)));
     // The core splits a large text across threads of its own: the cores
     // left over by the files converted at once go to each of them.
     if (m_options.Threads == 0)
@@ -301,8 +303,9 @@ void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file
         RefuseOverScheme(m_schemePath, file.Output);
         // "<name>.<scheme>.<ext>" is our making: a link planted under it is
         // never followed, and a free name stays ours until the file is whole.
-        const TConvertResult result = ConvertFile(table, file.Input, file.Output, m_options,
-                                                  progress, &m_cancel, TAtomicFile::TNaming::MadeUp);
+        const TConvertResult result =
+            ConvertFile(table, file.Input, file.Output, m_options, progress, &m_cancel,
+                        TAtomicFile::TNaming::MadeUp);
         if (result.Cancelled) {
             outcome.State = TFileOutcome::TState::Cancelled;
         } else {

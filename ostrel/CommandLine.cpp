@@ -87,16 +87,15 @@ int AnswerOstrelCommandLine(const TOstrelCommandLine& commandLine)
     case TOstrelCommandLine::TAction::Run:
         return ExitOk;
     case TOstrelCommandLine::TAction::Help:
-        print(stdout,
-              u"用法：Ostrel [选项] [文件…]\n"
-              u"启动 Ostrel 字码转换程序，把给出的文本文件列入要转换的文件；\n"
-              u"以 .dtt 结尾的文件作为方案添加（只在本次运行中列出）。\n"
-              u"Ostrel 已在这个图形会话中运行时，把文件交给它，然后退出。\n"
-              u"\n"
-              u"选项：\n"_s +
-                  OptionsHelp(options()) +
-                  u"  --                 其后的参数都是文件名\n"
-                  u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
+        print(stdout, u"用法：Ostrel [选项] [文件…]\n"
+                      u"启动 Ostrel 字码转换程序，把给出的文本文件列入要转换的文件；\n"
+                      u"以 .dtt 结尾的文件作为方案添加（只在本次运行中列出）。\n"
+                      u"Ostrel 已在这个图形会话中运行时，把文件交给它，然后退出。\n"
+                      u"\n"
+                      u"选项：\n"_s +
+                          OptionsHelp(options()) +
+                          u"  --                 其后的参数都是文件名\n"
+                          u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
         return ExitOk;
     case TOstrelCommandLine::TAction::Version:
         print(stdout, u"Ostrel "_s + ProgramVersion + u'\n');

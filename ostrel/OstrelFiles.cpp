@@ -46,7 +46,8 @@ int TOstrelWindow::AddFiles(const QStringList& paths)
     qCInfo(lcOstrelWindow, "files %d", int(FFiles.size()));
     QStringList notes;
     if (!folders.isEmpty())
-        notes << QStringLiteral("文件夹要用“添加文件夹…”添加，跳过了 %1 个文件夹").arg(folders.size());
+        notes << QStringLiteral("文件夹要用“添加文件夹…”添加，跳过了 %1 个文件夹")
+                     .arg(folders.size());
     if (!missing.isEmpty())
         notes << QStringLiteral("%1 个文件不存在，没有添加：%2")
                      .arg(QString::number(missing.size()), missing.join(QStringLiteral("、")));
@@ -99,7 +100,8 @@ void TOstrelWindow::Button_AddFilesClick()
 
 void TOstrelWindow::Button_AddFolderClick()
 {
-    if (const auto chosen = Dialogs().ChooseFolder(QStringLiteral("添加文件夹中的文件"), FLastFolder)) {
+    if (const auto chosen =
+            Dialogs().ChooseFolder(QStringLiteral("添加文件夹中的文件"), FLastFolder)) {
         FLastFolder = *chosen;
         AddFolder(*chosen);
     }
@@ -142,9 +144,10 @@ void TOstrelWindow::updatePreview()
     const TSchemeEntry* scheme = ChosenScheme();
     const QList<QListWidgetItem*> chosen = List_Files->selectedItems();
     if (chosen.size() != 1) {
-        PreviewPanel->ShowNotice(FFiles.isEmpty() || chosen.isEmpty()
-                                     ? QStringLiteral("在文件列表中选中一个文件，这里显示它转换前后的开头部分。")
-                                     : QStringLiteral("选中了几个文件：预览只显示一个文件。"));
+        PreviewPanel->ShowNotice(
+            FFiles.isEmpty() || chosen.isEmpty()
+                ? QStringLiteral("在文件列表中选中一个文件，这里显示它转换前后的开头部分。")
+                : QStringLiteral("选中了几个文件：预览只显示一个文件。"));
         return;
     }
     if (!scheme) {
@@ -156,14 +159,15 @@ void TOstrelWindow::updatePreview()
         // The table is built again only when the scheme file or the choice
         // of transcoding changed (the editor may have saved it meanwhile).
         const QFileInfo info(scheme->Path);
-        const QString key = scheme->Path + u'|' +
-                            QString::number(info.lastModified().toMSecsSinceEpoch()) + u'|' +
-                            QString::number(info.size()) + u'|' + QString::number(chosenTranscode());
+        const QString key =
+            scheme->Path + u'|' + QString::number(info.lastModified().toMSecsSinceEpoch()) + u'|' +
+            QString::number(info.size()) + u'|' + QString::number(chosenTranscode());
         if (!FPreviewTable || key != FPreviewTableKey) {
             FPreviewTable.reset();
             auto codes = std::make_unique<TCodes>();
             codes->LoadFromFile(scheme->Path);
-            FPreviewTable = std::make_unique<TConversionTable>(*codes, scheme->Path, chosenTranscode());
+            FPreviewTable =
+                std::make_unique<TConversionTable>(*codes, scheme->Path, chosenTranscode());
             FPreviewTableKey = key;
         }
         PreviewPanel->ShowPreview(QFileInfo(path).fileName(), scheme->Name,

@@ -46,14 +46,15 @@ void TOstrelWindow::updateCommands()
     else if (FFiles.isEmpty())
         hint = QStringLiteral("请添加要转换的文本文件");
     else
-        hint = QStringLiteral("用“%1”转换 %2 个文件").arg(scheme->Name, QString::number(FFiles.size()));
+        hint = QStringLiteral("用“%1”转换 %2 个文件")
+                   .arg(scheme->Name, QString::number(FFiles.size()));
     Label_ConvertHint->setText(hint);
     Button_Convert->setEnabled(idle && scheme && !FFiles.isEmpty());
     Button_Convert->setToolTip(Button_Convert->isEnabled() ? QString() : hint);
     Button_Cancel->setEnabled(!idle);
-    for (QWidget* w : std::initializer_list<QWidget*>{Button_AddFiles, Button_AddFolder,
-                                                      Button_AddScheme, Button_Rescan, List_Schemes,
-                                                      Radio_Beside, Radio_Folder})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Button_AddFiles, Button_AddFolder, Button_AddScheme,
+                                         Button_Rescan, List_Schemes, Radio_Beside, Radio_Folder})
         w->setEnabled(idle);
     for (QAction* a : {mn_AddFiles, mn_AddFolder, mn_AddScheme})
         a->setEnabled(idle);
@@ -62,8 +63,8 @@ void TOstrelWindow::updateCommands()
     Button_ClearFiles->setEnabled(idle && !FFiles.isEmpty());
     Edit_OutputDir->setEnabled(idle && Radio_Folder->isChecked());
     Button_ChooseDir->setEnabled(idle && Radio_Folder->isChecked());
-    for (QWidget* w : std::initializer_list<QWidget*>{Check_Transcode, Combo_InputForm,
-                                                      Combo_OutputForm})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Check_Transcode, Combo_InputForm, Combo_OutputForm})
         w->setEnabled(idle && w->property("meaningful").toBool());
 }
 
@@ -95,10 +96,10 @@ bool TOstrelWindow::StartConversion()
             names += u"  " + existing[i] + u'\n';
         if (existing.size() > NamesInQuestion)
             names += QStringLiteral("  ……还有 %1 个\n").arg(existing.size() - NamesInQuestion);
-        const TAnswer answer = AskYesNo(
-            QStringLiteral("有 %1 个输出文件已经存在：\n%2要替换它们吗？\n"
-                           "选“否”保留这些文件，只转换其余的文件。")
-                .arg(QString::number(existing.size()), names));
+        const TAnswer answer =
+            AskYesNo(QStringLiteral("有 %1 个输出文件已经存在：\n%2要替换它们吗？\n"
+                                    "选“否”保留这些文件，只转换其余的文件。")
+                         .arg(QString::number(existing.size()), names));
         if (answer == TAnswer::Closed)
             return false;
         if (answer == TAnswer::No)
@@ -136,11 +137,10 @@ void TOstrelWindow::updateProgress()
     if (value != ProgressBar_Convert->value())
         ProgressBar_Convert->setValue(value);
     if (!FRun->WasCancelled())
-        Label_Status->setText(QStringLiteral("正在转换：已完成 %1/%2 个文件，%3 个正在转换（同时最多 %4 个）")
-                                  .arg(QString::number(FRun->FinishedFiles()),
-                                       QString::number(FRun->Files().size()),
-                                       QString::number(FRun->RunningFiles()),
-                                       QString::number(FRun->Workers())));
+        Label_Status->setText(
+            QStringLiteral("正在转换：已完成 %1/%2 个文件，%3 个正在转换（同时最多 %4 个）")
+                .arg(QString::number(FRun->FinishedFiles()), QString::number(FRun->Files().size()),
+                     QString::number(FRun->RunningFiles()), QString::number(FRun->Workers())));
 }
 
 void TOstrelWindow::finishConversion()

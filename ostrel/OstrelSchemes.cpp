@@ -88,7 +88,8 @@ void TOstrelWindow::fillConvertMenu()
         mn_Convert->addAction(item);
     }
     if (FSchemes.empty()) {
-        QAction* none = mn_Convert->addAction(QStringLiteral("（没有方案：用“文件 → 添加方案…”添加）"));
+        QAction* none =
+            mn_Convert->addAction(QStringLiteral("（没有方案：用“文件 → 添加方案…”添加）"));
         none->setEnabled(false);
     }
 }
@@ -130,14 +131,17 @@ void TOstrelWindow::schemeChosen()
 {
     const QList<QTreeWidgetItem*> chosen = List_Schemes->selectedItems();
     const QString before = FChosenPath;
-    FChosenPath = chosen.isEmpty() ? QString() : chosen.first()->data(ColFile, Qt::UserRole).toString();
+    FChosenPath =
+        chosen.isEmpty() ? QString() : chosen.first()->data(ColFile, Qt::UserRole).toString();
     const TSchemeEntry* scheme = ChosenScheme();
+    if (FChosenPath != before)
+        qCInfo(lcOstrelWindow, "chosen %s", qUtf8Printable(scheme ? scheme->FileName : QString()));
     for (QAction* item : FConvertItems->actions())
         item->setChecked(scheme && item->data().toString() == scheme->Path);
 
     // What the choices mean depends on the scheme's columns.
-    const bool doubleByte = scheme && IsDoubleByteEncoding(scheme->FrontId) &&
-                            IsDoubleByteEncoding(scheme->BackId);
+    const bool doubleByte =
+        scheme && IsDoubleByteEncoding(scheme->FrontId) && IsDoubleByteEncoding(scheme->BackId);
     const bool twoCodePages = doubleByte && scheme->FrontId != scheme->BackId;
     if (FChosenPath != before) {
         // Two code pages: a text is in one encoding only when what no row
@@ -146,8 +150,8 @@ void TOstrelWindow::schemeChosen()
         Check_Transcode->setChecked(twoCodePages);
     }
     Check_Transcode->setProperty("meaningful", twoCodePages);
-    Check_Transcode->setToolTip(twoCodePages ? QString()
-                                             : QStringLiteral("只用于前后列是两种不同双字节编码的方案"));
+    Check_Transcode->setToolTip(
+        twoCodePages ? QString() : QStringLiteral("只用于前后列是两种不同双字节编码的方案"));
     Combo_InputForm->setProperty("meaningful", scheme && scheme->FrontId == EncodingUnicode);
     Combo_InputForm->setToolTip(QStringLiteral("只用于前列是 Unicode 的方案：文本按这种形式读入；"
                                                "“自动”按字节顺序标记，没有标记时按 UTF-8"));

@@ -196,8 +196,7 @@ void TOstrelWindow::buildComponents()
     schemeLayout->addLayout(schemeRow);
     leftLayout->addWidget(schemeBox, 4);
 
-    auto* filesBox =
-        new QGroupBox(QStringLiteral("要转换的文本文件（也可以拖放到窗口中）"), left);
+    auto* filesBox = new QGroupBox(QStringLiteral("要转换的文本文件（也可以拖放到窗口中）"), left);
     filesBox->setObjectName(QStringLiteral("GroupBox_Files"));
     auto* filesLayout = new QHBoxLayout(filesBox);
     List_Files = new QListWidget(filesBox);
@@ -205,12 +204,16 @@ void TOstrelWindow::buildComponents()
     List_Files->setSelectionMode(QAbstractItemView::ExtendedSelection);
     filesLayout->addWidget(List_Files, 1);
     auto* filesButtons = new QVBoxLayout;
-    Button_AddFiles = button(QStringLiteral("Button_AddFiles"), QStringLiteral("添加文件…"), filesBox);
+    Button_AddFiles =
+        button(QStringLiteral("Button_AddFiles"), QStringLiteral("添加文件…"), filesBox);
     Button_AddFolder =
         button(QStringLiteral("Button_AddFolder"), QStringLiteral("添加文件夹…"), filesBox);
-    Button_RemoveFiles = button(QStringLiteral("Button_RemoveFiles"), QStringLiteral("移除"), filesBox);
-    Button_ClearFiles = button(QStringLiteral("Button_ClearFiles"), QStringLiteral("清空"), filesBox);
-    for (QPushButton* b : {Button_AddFiles, Button_AddFolder, Button_RemoveFiles, Button_ClearFiles})
+    Button_RemoveFiles =
+        button(QStringLiteral("Button_RemoveFiles"), QStringLiteral("移除"), filesBox);
+    Button_ClearFiles =
+        button(QStringLiteral("Button_ClearFiles"), QStringLiteral("清空"), filesBox);
+    for (QPushButton* b :
+         {Button_AddFiles, Button_AddFolder, Button_RemoveFiles, Button_ClearFiles})
         filesButtons->addWidget(b);
     filesButtons->addStretch();
     filesLayout->addLayout(filesButtons);
@@ -230,7 +233,8 @@ void TOstrelWindow::buildComponents()
     Edit_OutputDir = new QLineEdit(outputBox);
     Edit_OutputDir->setObjectName(QStringLiteral("Edit_OutputDir"));
     folderRow->addWidget(Edit_OutputDir, 1);
-    Button_ChooseDir = button(QStringLiteral("Button_ChooseDir"), QStringLiteral("浏览…"), outputBox);
+    Button_ChooseDir =
+        button(QStringLiteral("Button_ChooseDir"), QStringLiteral("浏览…"), outputBox);
     folderRow->addWidget(Button_ChooseDir);
     outputLayout->addLayout(folderRow);
     auto* pattern = new QLabel(
@@ -243,7 +247,8 @@ void TOstrelWindow::buildComponents()
     Check_Transcode->setObjectName(QStringLiteral("Check_Transcode"));
     outputLayout->addWidget(Check_Transcode);
     auto* formRow = new QHBoxLayout;
-    Combo_InputForm = formChoice(QStringLiteral("Combo_InputForm"), QStringLiteral("自动"), outputBox);
+    Combo_InputForm =
+        formChoice(QStringLiteral("Combo_InputForm"), QStringLiteral("自动"), outputBox);
     Combo_OutputForm =
         formChoice(QStringLiteral("Combo_OutputForm"), QStringLiteral("自动（同输入）"), outputBox);
     formRow->addWidget(new QLabel(QStringLiteral("Unicode 输入形式："), outputBox));
@@ -313,7 +318,8 @@ void TOstrelWindow::connectHandlers()
     connect(List_Schemes, &QTreeWidget::itemSelectionChanged, this, &TOstrelWindow::schemeChosen);
     connect(Button_AddFiles, &QPushButton::clicked, this, &TOstrelWindow::Button_AddFilesClick);
     connect(Button_AddFolder, &QPushButton::clicked, this, &TOstrelWindow::Button_AddFolderClick);
-    connect(Button_RemoveFiles, &QPushButton::clicked, this, &TOstrelWindow::Button_RemoveFilesClick);
+    connect(Button_RemoveFiles, &QPushButton::clicked, this,
+            &TOstrelWindow::Button_RemoveFilesClick);
     connect(Button_ClearFiles, &QPushButton::clicked, this, [this] {
         FFiles.clear();
         List_Files->clear();

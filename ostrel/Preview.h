@@ -28,8 +28,8 @@ struct TPreviewPiece
 struct TPreview
 {
     QList<TPreviewPiece> Pieces;
-    int Lines = 0;     // lines shown (the last may have no line end)
-    bool More = false; // the text goes on after what is shown
+    int Lines = 0;         // lines shown (the last may have no line end)
+    bool More = false;     // the text goes on after what is shown
     TConvertCounts Counts; // of what is shown
 };
 

@@ -23,8 +23,7 @@ QPlainTextEdit* pane(const QString& name, QWidget* parent)
 
 // Line ends as the panes show them: CR LF and a lone CR each one line end.
 // AfterCr carries a CR at the end of one piece over to the next.
-void appendText(QString& text, QList<bool>& marks, bool& afterCr, const QString& piece,
-                bool marked)
+void appendText(QString& text, QList<bool>& marks, bool& afterCr, const QString& piece, bool marked)
 {
     for (const QChar c : piece) {
         const bool lineFeedAfterCr = c == u'\n' && afterCr;
@@ -99,11 +98,11 @@ void TPreviewPanel::ShowPreview(const QString& fileName, const QString& schemeNa
     }
     fill(Memo_PreviewBefore, before, beforeMarks);
     fill(Memo_PreviewAfter, after, afterMarks);
-    QString text = QStringLiteral("%1 用“%2”转换：%3%4 行，替换了 %5 个字符（有底色的字符）。")
-                       .arg(fileName, schemeName,
-                            preview.More ? QStringLiteral("开头 ") : QStringLiteral("全文 "),
-                            QString::number(preview.Lines),
-                            QString::number(preview.Counts.Replaced.Count));
+    QString text =
+        QStringLiteral("%1 用“%2”转换：%3%4 行，替换了 %5 个字符（有底色的字符）。")
+            .arg(fileName, schemeName,
+                 preview.More ? QStringLiteral("开头 ") : QStringLiteral("全文 "),
+                 QString::number(preview.Lines), QString::number(preview.Counts.Replaced.Count));
     if (const QString losses = LossText(preview.Counts); !losses.isEmpty())
         text += u'\n' + losses + u'。';
     Label_Preview->setText(text);

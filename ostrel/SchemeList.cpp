@@ -148,7 +148,8 @@ std::vector<TSchemeEntry> ReadSchemes(const TSchemeSources& sources)
         for (TSchemeEntry& e : ReadSchemeFolder(sources.UserFolder, TSchemeOrigin::User))
             add(std::move(e));
     if (!sources.ProgramCustomFolder.isEmpty())
-        for (TSchemeEntry& e : ReadSchemeFolder(sources.ProgramCustomFolder, TSchemeOrigin::Custom)) {
+        for (TSchemeEntry& e :
+             ReadSchemeFolder(sources.ProgramCustomFolder, TSchemeOrigin::Custom)) {
             if (StarterSchemes::IsStarterFileName(e.FileName))
                 e.Origin = TSchemeOrigin::BuiltIn;
             add(std::move(e));

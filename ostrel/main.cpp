@@ -46,7 +46,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("ostrel"));
     InstallQtChineseTranslations();
     SetApplicationTitle(QStringLiteral("Ostrel"));
-    qCInfo(lcOstrelWindow, "start %lld", static_cast<long long>(QCoreApplication::applicationPid()));
+    qCInfo(lcOstrelWindow, "start %lld",
+           static_cast<long long>(QCoreApplication::applicationPid()));
 
     TOstrelWindow window(DefaultSchemeSources());
     std::string error;
@@ -65,7 +66,8 @@ int main(int argc, char* argv[])
             if (answer == OpenRequestTaken)
                 return 0;
             // The files are not lost: this start takes them itself.
-            std::fprintf(stderr, "Ostrel: 正在运行的 Ostrel 没有接收这些文件（%s），在新窗口中打开\n",
+            std::fprintf(stderr,
+                         "Ostrel: 正在运行的 Ostrel 没有接收这些文件（%s），在新窗口中打开\n",
                          answer ? "被拒绝" : WindowServices::LastError().c_str());
         } else {
             // Converting works all the same; only the editor cannot reach us.

@@ -513,8 +513,8 @@ void TestOstrel::outputFolderNamedOrRefused_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("nothing typed") << QString() << u"请先选择输出文件夹。"_s;
     QTest::newRow("spaces only") << u"   "_s << u"请先选择输出文件夹。"_s;
-    QTest::newRow("missing folder") << u"/nonexistent/out"_s
-                                    << u"输出文件夹不存在：/nonexistent/out"_s;
+    QTest::newRow("missing folder")
+        << u"/nonexistent/out"_s << u"输出文件夹不存在：/nonexistent/out"_s;
     QTest::newRow("a file") << u"/dev/null"_s << u"不是文件夹：/dev/null"_s;
 }
 
@@ -578,7 +578,8 @@ void TestOstrel::outputIsNeverWrittenOverAnInputAndSecondNamesAreSkipped()
     QTest::mouseClick(part<QRadioButton>(w, u"Radio_Folder"_s), Qt::LeftButton);
     QTest::keyClicks(part<QLineEdit>(w, u"Edit_OutputDir"_s), path(u"out"_s));
     const QString second = convertAndWait(w);
-    QVERIFY2(second.contains(u"已转换 1 个文件"_s) && second.contains(u"同名"_s), qPrintable(second));
+    QVERIFY2(second.contains(u"已转换 1 个文件"_s) && second.contains(u"同名"_s),
+             qPrintable(second));
     QCOMPARE(readFile(path(u"out/a.s.txt"_s)), QByteArray("BBB"));
     QCOMPARE(namesIn(path(u"out"_s)), QStringList{u"a.s.txt"_s});
 }
@@ -666,7 +667,8 @@ void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()
 
     TOstrelWindow w(userOnly(m_user));
     chooseScheme(w, u"ab.dtt"_s);
-    dropFiles(w, {path(u"one.txt"_s), path(u"gone.txt"_s), path(u"pipe.txt"_s), path(u"two.txt"_s)});
+    dropFiles(w,
+              {path(u"one.txt"_s), path(u"gone.txt"_s), path(u"pipe.txt"_s), path(u"two.txt"_s)});
     QVERIFY(QFile::remove(path(u"gone.txt"_s)));
     const QString summary = convertAndWait(w);
     QVERIFY2(summary.contains(u"已转换 2 个文件，共替换 1002 个字符"_s), qPrintable(summary));
@@ -940,16 +942,20 @@ void TestOstrel::editorClosingNoticeIsAnsweredAndRereadsTheFolder()
     QVERIFY2(w.OpenWindowLink(&error), error.c_str());
     const auto window = WindowServices::FindTopWindow("TForm1", "Ostrel");
     QVERIFY(window != 0);
-    QCOMPARE(WindowServices::FindTopWindow("TForm1", "Ostrel - one.txt"), WindowServices::THandle(0));
+    QCOMPARE(WindowServices::FindTopWindow("TForm1", "Ostrel - one.txt"),
+             WindowServices::THandle(0));
 
     writeScheme(m_user + u"/two.dtt"_s, 11, 1);
     // Another message, or 1045 with other parameters, is answered and ignored.
-    QCOMPARE(WindowServices::SendWindowMessage(window, {1045, 1, 0}), std::optional<std::intptr_t>(0));
-    QCOMPARE(WindowServices::SendWindowMessage(window, {1046, 0, 0}), std::optional<std::intptr_t>(0));
+    QCOMPARE(WindowServices::SendWindowMessage(window, {1045, 1, 0}),
+             std::optional<std::intptr_t>(0));
+    QCOMPARE(WindowServices::SendWindowMessage(window, {1046, 0, 0}),
+             std::optional<std::intptr_t>(0));
     QCoreApplication::processEvents();
     QCOMPARE(w.Schemes().size(), size_t(1));
     // Answered at once, and the folder is read once the sender has its answer.
-    QCOMPARE(WindowServices::SendWindowMessage(window, {1045, 0, 0}), std::optional<std::intptr_t>(0));
+    QCOMPARE(WindowServices::SendWindowMessage(window, {1045, 0, 0}),
+             std::optional<std::intptr_t>(0));
     QTRY_COMPARE(w.Schemes().size(), size_t(2));
 
     // Restoring shows the window normally.

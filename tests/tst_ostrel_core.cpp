@@ -224,10 +224,11 @@ void TestOstrelCore::summaryLinesNameTheFileThenTheReason()
         all.startsWith(
             u"转换完成：按下取消时，文件都已转换完毕。\n已转换 3 个文件，共替换 12 个字符。\n"_s),
         qPrintable(all));
-    for (const QString& line : QStringList{u"  /t/late.txt：取消时已经转换完毕，输出已保留\n"_s,
-          u"  /t/lossy.txt："_s + LossText(lossy) + u"\n"_s,
-          u"失败 1 个文件：\n  /t/gone.txt：不存在\n"_s,
-          u"跳过 1 个文件：\n  /t/h2.txt：与 /t/h.txt 是同一个文件（另一个名字），跳过\n"_s})
+    for (const QString& line : QStringList{
+             u"  /t/late.txt：取消时已经转换完毕，输出已保留\n"_s,
+             u"  /t/lossy.txt："_s + LossText(lossy) + u"\n"_s,
+             u"失败 1 个文件：\n  /t/gone.txt：不存在\n"_s,
+             u"跳过 1 个文件：\n  /t/h2.txt：与 /t/h.txt 是同一个文件（另一个名字），跳过\n"_s})
         QVERIFY2(all.contains(line), qPrintable(all + u"\nlacks: "_s + line));
     QVERIFY(!all.contains(u"未转换"_s));
 

@@ -332,8 +332,14 @@ void TestOstrelEditor::twoDisplaysHaveAConverterEach()
     OstrelOn onA(a.name(), logs.filePath(u"a.log"_s)), onB(b.name(), logs.filePath(u"b.log"_s));
 
     // The second is no second start: each display has its own converter.
-    onA.start();
+    // This one starts as `Ostrel --scheme s.dtt a.txt`: listed and chosen.
+    writeScheme(logs.filePath(u"s.dtt"_s));
+    writeFile(logs.filePath(u"a.txt"_s), "A");
+    onA.process().setWorkingDirectory(logs.path());
+    onA.start({u"--scheme"_s, u"s.dtt"_s, u"a.txt"_s});
     QVERIFY(onA.waitFor("open "));
+    QVERIFY(onA.waitFor("chosen s.dtt"));
+    QVERIFY(onA.waitFor("files 1"));
     QVERIFY(converterOn(b.name()) == 0);
     onB.start();
     QVERIFY(onB.waitFor("open "));
