@@ -118,6 +118,12 @@ grep -q '^Exec=telvora %f$' "$usr/share/applications/telvora.desktop" ||
   fail "telvora.desktop does not hand the file to telvora"
 grep -q '^MimeType=application/x-telvora-scheme;$' "$usr/share/applications/telvora.desktop" ||
   fail "telvora.desktop does not claim the scheme type"
+if [ -x "$build/bin/Ostrel" ]; then
+  grep -q '^Exec=ostrel %F$' "$usr/share/applications/ostrel.desktop" ||
+    fail "ostrel.desktop does not hand the files to ostrel"
+  grep -q '^MimeType=text/plain;$' "$usr/share/applications/ostrel.desktop" ||
+    fail "ostrel.desktop does not offer to open texts"
+fi
 
 mime=$tmp/mime
 mkdir -p "$mime/packages"
