@@ -354,13 +354,8 @@ std::intptr_t TOstrelWindow::takeOpenRequest(std::uint32_t kind, const std::stri
     qCInfo(lcOstrelWindow, "handed %d %d", int(request->Schemes.size()),
            int(request->Files.size()));
     // Answered at once; the files are taken once the sender has its answer.
-    QMetaObject::invokeMethod(
-        this,
-        [this, r = *request] {
-            Open(r);
-            restoreFromOtherProgram();
-        },
-        Qt::QueuedConnection);
+    // The sender brings the window up as any second start does.
+    QMetaObject::invokeMethod(this, [this, r = *request] { Open(r); }, Qt::QueuedConnection);
     return OpenRequestTaken;
 }
 
