@@ -18,9 +18,7 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitUsage = 2;
 
-// The editor's options, then Qt's own, which QApplication takes out of the
-// arguments itself (those that take a value, as the next argument or after
-// '=', then flags): known, so that they pass, and left out of --help.
+// The editor's options, then Qt's own, known so that they pass.
 QList<QCommandLineOption> options()
 {
     QList<QCommandLineOption> list = {
@@ -28,16 +26,8 @@ QList<QCommandLineOption> options()
         {{u"V"_s, u"version"_s}, u"显示版本后退出"_s},
         {u"v"_s, u"显示版本后退出（与 -V 相同）"_s},
     };
-    for (const QString& name :
-         {u"platform"_s, u"platformpluginpath"_s, u"platformtheme"_s, u"plugin"_s,
-          u"qwindowgeometry"_s, u"geometry"_s, u"qwindowtitle"_s, u"title"_s, u"qwindowicon"_s,
-          u"icon"_s, u"style"_s, u"stylesheet"_s, u"session"_s, u"display"_s, u"name"_s})
-        list.append({name, QString(), u"VALUE"_s});
-    for (const QString& name : {u"reverse"_s, u"widgetcount"_s, u"nograb"_s, u"dograb"_s, u"sync"_s})
-        list.append({name, QString()});
-    for (qsizetype k = 2; k < list.size(); ++k)
-        list[k].setFlags(QCommandLineOption::HiddenFromHelp);
-    return list;
+    list[2].setFlags(QCommandLineOption::HiddenFromHelp);
+    return list + QtApplicationOptions();
 }
 
 void print(FILE* stream, const QString& text)

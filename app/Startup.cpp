@@ -2,13 +2,10 @@
 #include "ui_Form1.h"
 
 #include "AtomicFile.h"
-#include "CodePage.h"
 #include "Dialogs.h"
 #include "Errors.h"
 #include "GridPanel.h"
 #include "Global.h"
-
-using namespace Qt::StringLiterals;
 
 void TForm1::FormCreate()
 {
@@ -46,12 +43,7 @@ void TForm1::InitAboutBox()
     if (!AboutBox.Load(AppDir()))
         return;
     AboutBox.InitAboutForm(this, ProgramName, MakerWebPage());
-    // The Qt the program runs on may be newer than the one it was built with.
-    QString qt = QStringLiteral("Qt " QT_VERSION_STR);
-    if (qstrcmp(qVersion(), QT_VERSION_STR) != 0)
-        qt += u"（运行于 Qt "_s + QString::fromLatin1(qVersion()) + u'）';
-    AboutBox.SetAboutDetails(u"版本 "_s + ProgramVersion + u"\n构建于 "_s + qt + u"、"_s +
-                             CodePage::libraryVersion());
+    AboutBox.SetAboutDetails(VersionDetails());
 }
 
 void TForm1::FormClose()

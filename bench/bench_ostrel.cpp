@@ -1,15 +1,19 @@
 // Ostrel's window converting ten texts of 20 MB each (GBK to Big5, a full
 // scheme) beside `telvora-cli convert` of the same files into another
 // folder, measured side by side in this run; and how often the progress bar
-// moved.
+// moved. Then the batch itself with one worker against one per core, and
+// the preview of a text (its first 64 KiB a byte at a time through the core)
+// against converting the same bytes in one piece.
 //
 //   bench_ostrel [RUNS] [MB]      (default 3 runs, 20 MB a file)
 
 #include "BenchSupport.h"
 #include "Codes.h"
 #include "OstrelWindow.h"
+#include "Preview.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +29,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -95,7 +100,7 @@ int main(int argc, char** argv)
         writeText(inputs.last(), mb << 20, quint32(i + 1));
     }
 
-    TOstrelWindow window(user);
+    TOstrelWindow window(TSchemeSources{user, {}, {}, {}});
     window.show();
     window.AddFiles(inputs);
     auto* list = window.findChild<QTreeWidget*>(QStringLiteral("List_Schemes"));
@@ -152,5 +157,58 @@ int main(int argc, char** argv)
     // The timer's moves, the reset at the start and the full bar at the end.
     std::printf("  progress bar moves, last run  : %lld in %.0f ms (timer every %d ms: at most 30 in any second)\n",
                 static_cast<long long>(moves), lastGuiMs, TOstrelWindow::ProgressIntervalMs);
+
+    // The batch on its own: one worker, then one per core.
+    std::vector<double> oneMs, allMs;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (int run = 0; run < start.runs(); ++run) {
+        for (const unsigned workers : {1u, cores}) {
+            emptyFolder(guiOut);
+            TConvertOptions options;
+            options.Threads = 1; // the files at once, not the parts of one
+            TBatchRun batch(user + QStringLiteral("/gbk-big5.dtt"),
+                            PlanBatch(inputs, QStringLiteral("gbk-big5"), guiOut), true, options,
+                            workers);
+            QElapsedTimer t;
+            t.start();
+            batch.Run();
+            (workers == 1 ? oneMs : allMs).push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    const double one = bench::median(oneMs), all = bench::median(allMs);
+    std::printf("  batch, 1 worker               : %8.1f ms  (%6.0f MB/s)\n", one, total * 1000 / one);
+    std::printf("  batch, %2u workers (one a core): %8.1f ms  (%6.0f MB/s)  speed-up %.2f\n",
+                cores, all, total * 1000 / all, one / all);
+
+    // The preview: the first 64 KiB of a text, a byte at a time, against the
+    // same bytes converted in one piece; and building the scheme's table.
+    auto codes = std::make_unique<TCodes>();
+    codes->LoadFromFile(user + QStringLiteral("/gbk-big5.dtt"));
+    std::vector<double> tableMs, previewMs, pieceMs;
+    QFile first(inputs.first());
+    first.open(QIODevice::ReadOnly);
+    QByteArray head = first.read(PreviewBytes);
+    for (int run = 0; run < start.runs(); ++run) {
+        QElapsedTimer t;
+        t.start();
+        const TConversionTable table(*codes, QStringLiteral("gbk-big5"), true);
+        tableMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        const TPreview preview = MakePreview(table, {}, head, false, 1 << 30);
+        previewMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        QBuffer in(&head);
+        in.open(QIODevice::ReadOnly);
+        qint64 written = 0;
+        t.restart();
+        ConvertStream(table, in, QStringLiteral("head"),
+                      [&](const char*, qsizetype n) { written += n; });
+        pieceMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (preview.Pieces.isEmpty() || written == 0)
+            return 1;
+    }
+    const double p = bench::median(previewMs), q = bench::median(pieceMs);
+    std::printf("  scheme's table built          : %8.2f ms\n", bench::median(tableMs));
+    std::printf("  preview of 64 KiB, by byte    : %8.2f ms, in one piece %.2f ms  ratio %.1f\n", p,
+                q, p / q);
     return same ? 0 : 1;
 }

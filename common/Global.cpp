@@ -1,5 +1,6 @@
 #include "Global.h"
 
+#include "CodePage.h"
 #include "Errors.h"
 #include "FileSystem.h"
 
@@ -92,6 +93,15 @@ QString ExtractNamePart(const QString& path)
 QString ExtractDirPart(const QString& path)
 {
     return path.left(path.lastIndexOf(PathDelim) + 1);
+}
+
+QString VersionDetails()
+{
+    QString qt = QStringLiteral("Qt " QT_VERSION_STR);
+    if (qstrcmp(qVersion(), QT_VERSION_STR) != 0)
+        qt += QStringLiteral("（运行于 Qt ") + QString::fromLatin1(qVersion()) + u'）';
+    return QStringLiteral("版本 ") + ProgramVersion + QStringLiteral("\n构建于 ") + qt + u'、' +
+           CodePage::libraryVersion();
 }
 
 QString MakerWebPage()

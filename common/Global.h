@@ -30,6 +30,9 @@ inline constexpr QChar PathDelim = u'/';
 inline const QString ProgramName = QStringLiteral("Telvora");
 // The version this build carries: what --version prints and the about box shows.
 inline const QString ProgramVersion = QStringLiteral(TELVORA_VERSION);
+// What the about boxes show under the program's name: the version, and the
+// Qt and ICU the build used (the Qt it runs on too, when that differs).
+QString VersionDetails();
 
 // The folder of the running executable with a trailing PathDelim; every fixed
 // path of the program (user/, custom/, temp/, help/, dll/) starts with it.

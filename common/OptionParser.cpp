@@ -134,6 +134,21 @@ TParsedOptions ParseOptions(const QList<QCommandLineOption>& options, const QStr
     return parsed;
 }
 
+QList<QCommandLineOption> QtApplicationOptions()
+{
+    QList<QCommandLineOption> list;
+    for (const QString& name :
+         {u"platform"_s, u"platformpluginpath"_s, u"platformtheme"_s, u"plugin"_s,
+          u"qwindowgeometry"_s, u"geometry"_s, u"qwindowtitle"_s, u"title"_s, u"qwindowicon"_s,
+          u"icon"_s, u"style"_s, u"stylesheet"_s, u"session"_s, u"display"_s, u"name"_s})
+        list.append({name, QString(), u"VALUE"_s});
+    for (const QString& name : {u"reverse"_s, u"widgetcount"_s, u"nograb"_s, u"dograb"_s, u"sync"_s})
+        list.append({name, QString()});
+    for (QCommandLineOption& o : list)
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+    return list;
+}
+
 QString OptionsHelp(const QList<QCommandLineOption>& options)
 {
     QList<QPair<QString, QString>> lines;

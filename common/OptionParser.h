@@ -56,6 +56,12 @@ private:
 TParsedOptions ParseOptions(const QList<QCommandLineOption>& options, const QStringList& args,
                             TSingleDashWord singleDash = TSingleDashWord::ShortOptions);
 
+// Qt's own options of a GUI program, which QApplication takes out of the
+// arguments itself (those that take a value, as the next argument or after
+// '='; then flags): for a program's table, so that they pass, hidden from
+// --help. They are words after one dash: parse with TSingleDashWord::LongOption.
+QList<QCommandLineOption> QtApplicationOptions();
+
 // The options as a --help text lists them, one a line (a description of
 // several lines indented below), those hidden from help left out:
 // "  -o, --output FILE  description".

@@ -1,45 +1,63 @@
-// Takes the README's picture of Ostrel: four schemes in the list (one that
-// does not load, with its error), three texts converted beside themselves
-// with one that failed, and the summary. Needs a real X display, for instance:
-//   xvfb-run -a -s "-screen 0 1024x768x24" build/bin/ostrel-screenshot docs/ostrel.png
+// Takes the README's pictures of Ostrel in a folder: ostrel.png (the window
+// after converting three chapters with a built-in scheme, the preview of the
+// first), ostrel-menu.png (the 字码转换 menu open) and ostrel-question.png
+// (the question before replacing outputs). The built-in schemes are the
+// build's own (bin/custom/). Needs a real X display, for instance:
+//   xvfb-run -a -s "-screen 0 1024x768x24" build/bin/ostrel-screenshot docs
 
+#include "CodePage.h"
 #include "Codes.h"
 #include "Dialogs.h"
+#include "Global.h"
 #include "OstrelWindow.h"
 #include "QtTranslations.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-void writeScheme(const QString& path, int type, int count)
+void writeScheme(const QString& path, int type, const QList<TCodePair>& rows)
 {
-    // 啊→中, 中→國, A→B as the editor's own picture, repeated.
-    const TCodePair three[] = {{0xB0A1, 0xA4A4}, {0xD6D0, 0xB0EA}, {0x2041, 0x2042}};
     auto codes = std::make_unique<TCodes>();
     codes->SchemeType = type;
-    codes->Count = count;
-    for (int i = 0; i < count; ++i)
-        codes->Entries[size_t(i)] = three[i % 3];
+    codes->Count = int(rows.size());
+    std::copy(rows.begin(), rows.end(), codes->Entries.begin());
     codes->SaveToFile(path);
 }
 
-void writeText(const QString& path, const QByteArray& bytes)
+void writeGbk(const QString& path, const QString& text)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    f.write(CodePage::fromUnicode(
+        CodePage::GBK, QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
+}
+
+// The screen where Widget and whatever pops up over it are.
+bool grab(const QRect& area, const QString& path)
+{
+    const QPixmap pixels = QGuiApplication::primaryScreen()->grabWindow(
+        0, area.x(), area.y(), area.width(), area.height());
+    if (pixels.save(path))
+        return true;
+    std::fprintf(stderr, "ostrel-screenshot: cannot write %s\n", qPrintable(path));
+    return false;
 }
 
 } // namespace
@@ -48,49 +66,76 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: ostrel-screenshot OUT.png\n");
+        std::fprintf(stderr, "usage: ostrel-screenshot FOLDER\n");
         return 2;
     }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
     InstallQtChineseTranslations();
     SetApplicationTitle(QStringLiteral("Ostrel"));
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ostrel-XXXXXX"));
     const QString user = dir.filePath(QStringLiteral("user"));
-    const QString texts = dir.filePath(QStringLiteral("文本"));
+    const QString texts = dir.filePath(QStringLiteral("游记"));
     QDir().mkpath(user);
     QDir().mkpath(texts);
-    writeScheme(user + QStringLiteral("/繁简.dtt"), 12, 60);
-    writeScheme(user + QStringLiteral("/日韩.dtt"), 43, 1200);
-    writeScheme(user + QStringLiteral("/统一码.dtt"), 55, 3);
-    writeText(user + QStringLiteral("/旧方案.dtt"), QByteArray(512, '\0'));
-    // GBK: 啊中A, 中文, and a third file that is gone by the time it is converted.
-    writeText(texts + QStringLiteral("/第一章.txt"), QByteArray("\xB0\xA1\xD6\xD0" "A\r\n", 7).repeated(500));
-    writeText(texts + QStringLiteral("/第二章.txt"), QByteArray("\xD6\xD0\xCE\xC4\r\n", 6).repeated(800));
-    writeText(texts + QStringLiteral("/附录.txt"), "A");
+    // The editor's own example (我→他, 男→女) and one that does not load.
+    writeScheme(user + QStringLiteral("/变化一.dtt"), 11, {{0xCED2, 0xCBFB}, {0xC4D0, 0xC5AE}});
+    QFile old(user + QStringLiteral("/旧方案.dtt"));
+    old.open(QIODevice::WriteOnly);
+    old.write(QByteArray(512, '\0'));
+    old.close();
+    writeGbk(texts + QStringLiteral("/第一章.txt"),
+             QStringLiteral("第一章 出发\n"
+                            "这里的云很低，台风过后，后山的松树还在风里摇。\n"
+                            "我们准备了干粮，系好鞋带，从村口出发。\n"
+                            "为了赶在天黑前到达，大家尽量少说话，只顾着走路。\n"
+                            "途中经过一座旧庙，庙里的钟已经不响了。\n"
+                            "傍晚时分，远处的灯一盏一盏亮起来，像是在为我们指路。\n"));
+    writeGbk(texts + QStringLiteral("/第二章.txt"),
+             QStringLiteral("第二章 山里\n第二天，雾气很重，面前的路几乎看不见。\n"));
+    writeGbk(texts + QStringLiteral("/附录.txt"), QStringLiteral("附录 地名对照\n"));
 
-    TOstrelWindow window(user);
+    TSchemeSources sources;
+    sources.UserFolder = user;
+    sources.ProgramCustomFolder = AppDir() + QStringLiteral("custom");
+    TOstrelWindow window(sources);
     window.move(0, 0);
+    window.resize(1000, 700);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     window.AddFiles({texts + QStringLiteral("/第一章.txt"), texts + QStringLiteral("/第二章.txt"),
                      texts + QStringLiteral("/附录.txt")});
-    QFile::remove(texts + QStringLiteral("/附录.txt"));
-    auto* list = window.findChild<QTreeWidget*>(QStringLiteral("List_Schemes"));
-    const QList<QTreeWidgetItem*> scheme = list->findItems(QStringLiteral("繁简.dtt"), Qt::MatchExactly);
-    if (scheme.isEmpty())
-        return 1;
-    scheme.first()->setSelected(true);
+    window.AddScheme(AppDir() + QStringLiteral("custom/简转繁（GBK→Big5）.dtt"));
     QSignalSpy done(&window, &TOstrelWindow::conversionFinished);
     if (!window.StartConversion() || !done.wait(30000))
         return 1;
+    window.findChild<QListWidget*>(QStringLiteral("List_Files"))->item(0)->setSelected(true);
     QTest::qWait(300);
-
-    const QRect shot = window.frameGeometry();
-    const QPixmap pixels =
-        window.screen()->grabWindow(0, shot.x(), shot.y(), shot.width(), shot.height());
-    if (!pixels.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "ostrel-screenshot: cannot write %s\n", argv[1]);
+    if (!grab(window.geometry(), out.filePath(QStringLiteral("ostrel.png"))))
         return 1;
-    }
-    return 0;
+
+    // The menu as a user opens it.
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("mn_Convert"));
+    window.menuBar()->setActiveAction(menu->menuAction());
+    QTest::qWait(400);
+    if (!grab(window.geometry(), out.filePath(QStringLiteral("ostrel-menu.png"))))
+        return 1;
+    menu->close();
+    window.menuBar()->setActiveAction(nullptr);
+    QTest::qWait(200);
+
+    // Converting again: the outputs are there, and the question lists them.
+    bool grabbed = false;
+    QTimer::singleShot(600, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        grabbed = grab(window.geometry().united(box->frameGeometry()),
+                       out.filePath(QStringLiteral("ostrel-question.png")));
+        box->button(QMessageBox::No)->click();
+    });
+    window.StartConversion();
+    if (window.IsConverting())
+        done.wait(30000);
+    return grabbed ? 0 : 1;
 }

@@ -1,14 +1,23 @@
+// Ostrel's main window: its components, menus and their wiring, what other
+// programs send it, help and about. The scheme list is OstrelSchemes.cpp,
+// the text list and preview OstrelFiles.cpp, a run OstrelRun.cpp.
+
 #include "OstrelWindow.h"
 
+#include "AtomicFile.h"
+#include "ConversionTable.h"
 #include "Dialogs.h"
-#include "Encoding.h"
+#include "Global.h"
+#include "PreviewPanel.h"
 #include "UiFont.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,12 +26,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLoggingCategory>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
@@ -32,8 +42,6 @@ Q_LOGGING_CATEGORY(lcOstrelWindow, "telvora.ostrel.window", QtWarningMsg)
 
 namespace {
 
-enum SchemeColumn { ColFile, ColFront, ColBack, ColRows, ColNote, ColumnCount };
-
 QPushButton* button(const QString& name, const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -41,11 +49,28 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent)
     return b;
 }
 
+QAction* action(const QString& name, const QString& text, QObject* parent)
+{
+    auto* a = new QAction(text, parent);
+    a->setObjectName(name);
+    return a;
+}
+
+QComboBox* formChoice(const QString& name, const QString& automatic, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->addItem(automatic, int(TUnicodeForm::Auto));
+    combo->addItem(QStringLiteral("UTF-8"), int(TUnicodeForm::Utf8));
+    combo->addItem(QStringLiteral("UTF-16LE"), int(TUnicodeForm::Utf16LE));
+    combo->addItem(QStringLiteral("UTF-16BE"), int(TUnicodeForm::Utf16BE));
+    return combo;
+}
+
 } // namespace
 
-TOstrelWindow::TOstrelWindow(QString schemeFolder, QWidget* parent)
-    : QMainWindow(parent), FSchemeFolder(std::move(schemeFolder)),
-      FWindowLink(WindowClass, WindowCaption)
+TOstrelWindow::TOstrelWindow(TSchemeSources sources, QWidget* parent)
+    : QMainWindow(parent), FSources(std::move(sources)), FWindowLink(WindowClass, WindowCaption)
 {
     Q_INIT_RESOURCE(ostrelicon);
     setObjectName(QStringLiteral("TForm1"));
@@ -54,24 +79,37 @@ TOstrelWindow::TOstrelWindow(QString schemeFolder, QWidget* parent)
     setWindowTitle(QString::fromLatin1(WindowCaption));
     setFont(WindowFont());
     setAcceptDrops(true);
+    buildMenus();
     buildComponents();
     connectHandlers();
 
     FWindowLink.OnMessage = [this](const WindowServices::TMessage& m) -> std::intptr_t {
         qCInfo(lcOstrelWindow, "message %u %llu %lld", unsigned(m.Msg),
                static_cast<unsigned long long>(m.WParam), static_cast<long long>(m.LParam));
-        // Answered at once; the folder is read once the sender has its answer.
+        // Answered at once; the schemes are read once the sender has its answer.
         if (m.Msg == EditorClosed && m.WParam == 0 && m.LParam == 0)
             QMetaObject::invokeMethod(this, &TOstrelWindow::ReloadSchemes, Qt::QueuedConnection);
         return 0;
     };
     FWindowLink.OnRestore = [this] { restoreFromOtherProgram(); };
+    FWindowLink.OnData = [this](std::uint32_t kind, const std::string& data) {
+        return takeOpenRequest(kind, data);
+    };
+
+    // A missing about box costs the About command only; it says why then.
+    if (FAboutBox.Load(AppDir())) {
+        FAboutBox.InitAboutForm(this, QStringLiteral("Ostrel"), MakerWebPage());
+        FAboutBox.SetAboutDetails(VersionDetails());
+    }
 
     FProgressTimer.setInterval(ProgressIntervalMs);
     connect(&FProgressTimer, &QTimer::timeout, this, &TOstrelWindow::updateProgress);
 
     ReloadSchemes();
-    resize(720, 700);
+    // What an interrupted save left in the scheme folder: only the user
+    // may decide about it.
+    Memo_Summary->setPlainText(LeftBackupsNotice({FSources.UserFolder}));
+    resize(980, 720);
 }
 
 TOstrelWindow::~TOstrelWindow()
@@ -91,20 +129,55 @@ bool TOstrelWindow::OpenWindowLink(std::string* error)
     return true;
 }
 
+void TOstrelWindow::buildMenus()
+{
+    mn_File = menuBar()->addMenu(QStringLiteral("文件"));
+    mn_File->setObjectName(QStringLiteral("mn_File"));
+    mn_AddFiles = action(QStringLiteral("mn_AddFiles"), QStringLiteral("添加文件…"), this);
+    mn_AddFiles->setShortcut(QKeySequence::Open);
+    mn_AddFolder = action(QStringLiteral("mn_AddFolder"), QStringLiteral("添加文件夹…"), this);
+    mn_AddScheme = action(QStringLiteral("mn_AddScheme"), QStringLiteral("添加方案…"), this);
+    mn_Exit = action(QStringLiteral("mn_Exit"), QStringLiteral("退出"), this);
+    mn_Exit->setShortcut(QKeySequence::Quit);
+    mn_File->addActions({mn_AddFiles, mn_AddFolder, mn_AddScheme});
+    mn_File->addSeparator();
+    mn_File->addAction(mn_Exit);
+
+    mn_Convert = menuBar()->addMenu(QStringLiteral("字码转换"));
+    mn_Convert->setObjectName(QStringLiteral("mn_Convert"));
+    mn_Convert->setToolTipsVisible(true);
+    FConvertItems = new QActionGroup(this);
+    FConvertItems->setExclusive(true);
+
+    mn_HelpMenu = menuBar()->addMenu(QStringLiteral("帮助"));
+    mn_HelpMenu->setObjectName(QStringLiteral("mn_HelpMenu"));
+    mn_Help = action(QStringLiteral("mn_Help"), QStringLiteral("帮助"), this);
+    mn_Help->setShortcut(QKeySequence::HelpContents);
+    mn_About = action(QStringLiteral("mn_About"), QStringLiteral("关于"), this);
+    mn_HelpMenu->addActions({mn_Help, mn_About});
+}
+
 void TOstrelWindow::buildComponents()
 {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
+    auto* columns = new QSplitter(Qt::Horizontal, central);
+    columns->setObjectName(QStringLiteral("Splitter_Columns"));
+    columns->setChildrenCollapsible(false);
+    layout->addWidget(columns, 1);
 
-    auto* schemeBox = new QGroupBox(QStringLiteral("方案"), central);
+    auto* left = new QWidget(columns);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* schemeBox = new QGroupBox(QStringLiteral("方案"), left);
     schemeBox->setObjectName(QStringLiteral("GroupBox_Scheme"));
     auto* schemeLayout = new QVBoxLayout(schemeBox);
     List_Schemes = new QTreeWidget(schemeBox);
     List_Schemes->setObjectName(QStringLiteral("List_Schemes"));
-    List_Schemes->setColumnCount(ColumnCount);
     List_Schemes->setHeaderLabels({QStringLiteral("方案文件"), QStringLiteral("前列编码"),
                                    QStringLiteral("后列编码"), QStringLiteral("行数"),
-                                   QStringLiteral("说明")});
+                                   QStringLiteral("来源"), QStringLiteral("说明")});
     List_Schemes->setRootIsDecorated(false);
     List_Schemes->setUniformRowHeights(true);
     List_Schemes->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -115,17 +188,19 @@ void TOstrelWindow::buildComponents()
     auto* schemeRow = new QHBoxLayout;
     Label_SchemeFolder = new QLabel(schemeBox);
     Label_SchemeFolder->setObjectName(QStringLiteral("Label_SchemeFolder"));
-    Label_SchemeFolder->setText(QStringLiteral("方案文件夹：") +
-                                QDir::toNativeSeparators(FSchemeFolder));
+    Label_SchemeFolder->setText(QStringLiteral("用户方案文件夹：") +
+                                QDir::toNativeSeparators(FSources.UserFolder));
     Label_SchemeFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     schemeRow->addWidget(Label_SchemeFolder, 1);
+    Button_AddScheme =
+        button(QStringLiteral("Button_AddScheme"), QStringLiteral("添加方案…"), schemeBox);
     Button_Rescan = button(QStringLiteral("Button_Rescan"), QStringLiteral("重新读取"), schemeBox);
+    schemeRow->addWidget(Button_AddScheme);
     schemeRow->addWidget(Button_Rescan);
     schemeLayout->addLayout(schemeRow);
-    layout->addWidget(schemeBox, 4);
+    leftLayout->addWidget(schemeBox, 4);
 
-    auto* filesBox =
-        new QGroupBox(QStringLiteral("要转换的文本文件（也可以拖放到窗口中）"), central);
+    auto* filesBox = new QGroupBox(QStringLiteral("要转换的文本文件（也可以拖放到窗口中）"), left);
     filesBox->setObjectName(QStringLiteral("GroupBox_Files"));
     auto* filesLayout = new QHBoxLayout(filesBox);
     List_Files = new QListWidget(filesBox);
@@ -133,17 +208,22 @@ void TOstrelWindow::buildComponents()
     List_Files->setSelectionMode(QAbstractItemView::ExtendedSelection);
     filesLayout->addWidget(List_Files, 1);
     auto* filesButtons = new QVBoxLayout;
-    Button_AddFiles = button(QStringLiteral("Button_AddFiles"), QStringLiteral("添加文件…"), filesBox);
-    Button_RemoveFiles = button(QStringLiteral("Button_RemoveFiles"), QStringLiteral("移除"), filesBox);
-    Button_ClearFiles = button(QStringLiteral("Button_ClearFiles"), QStringLiteral("清空"), filesBox);
-    filesButtons->addWidget(Button_AddFiles);
-    filesButtons->addWidget(Button_RemoveFiles);
-    filesButtons->addWidget(Button_ClearFiles);
+    Button_AddFiles =
+        button(QStringLiteral("Button_AddFiles"), QStringLiteral("添加文件…"), filesBox);
+    Button_AddFolder =
+        button(QStringLiteral("Button_AddFolder"), QStringLiteral("添加文件夹…"), filesBox);
+    Button_RemoveFiles =
+        button(QStringLiteral("Button_RemoveFiles"), QStringLiteral("移除"), filesBox);
+    Button_ClearFiles =
+        button(QStringLiteral("Button_ClearFiles"), QStringLiteral("清空"), filesBox);
+    for (QPushButton* b :
+         {Button_AddFiles, Button_AddFolder, Button_RemoveFiles, Button_ClearFiles})
+        filesButtons->addWidget(b);
     filesButtons->addStretch();
     filesLayout->addLayout(filesButtons);
-    layout->addWidget(filesBox, 2);
+    leftLayout->addWidget(filesBox, 3);
 
-    auto* outputBox = new QGroupBox(QStringLiteral("输出"), central);
+    auto* outputBox = new QGroupBox(QStringLiteral("输出"), left);
     outputBox->setObjectName(QStringLiteral("GroupBox_Output"));
     auto* outputLayout = new QVBoxLayout(outputBox);
     Radio_Beside = new QRadioButton(QStringLiteral("放在每个输入文件旁边"), outputBox);
@@ -157,7 +237,8 @@ void TOstrelWindow::buildComponents()
     Edit_OutputDir = new QLineEdit(outputBox);
     Edit_OutputDir->setObjectName(QStringLiteral("Edit_OutputDir"));
     folderRow->addWidget(Edit_OutputDir, 1);
-    Button_ChooseDir = button(QStringLiteral("Button_ChooseDir"), QStringLiteral("浏览…"), outputBox);
+    Button_ChooseDir =
+        button(QStringLiteral("Button_ChooseDir"), QStringLiteral("浏览…"), outputBox);
     folderRow->addWidget(Button_ChooseDir);
     outputLayout->addLayout(folderRow);
     auto* pattern = new QLabel(
@@ -166,10 +247,39 @@ void TOstrelWindow::buildComponents()
     pattern->setTextFormat(Qt::PlainText);
     outputLayout->addWidget(pattern);
     Check_Transcode = new QCheckBox(
-        QStringLiteral("两列都是双字节编码时，没有替换的字符也从前列的编码转成后列的编码"), outputBox);
+        QStringLiteral("前后列是两种双字节编码时，没有替换的字符也转成后列的编码"), outputBox);
     Check_Transcode->setObjectName(QStringLiteral("Check_Transcode"));
     outputLayout->addWidget(Check_Transcode);
-    layout->addWidget(outputBox);
+    auto* formRow = new QHBoxLayout;
+    Combo_InputForm =
+        formChoice(QStringLiteral("Combo_InputForm"), QStringLiteral("自动"), outputBox);
+    Combo_OutputForm =
+        formChoice(QStringLiteral("Combo_OutputForm"), QStringLiteral("自动（同输入）"), outputBox);
+    formRow->addWidget(new QLabel(QStringLiteral("Unicode 输入形式："), outputBox));
+    formRow->addWidget(Combo_InputForm);
+    formRow->addSpacing(12);
+    formRow->addWidget(new QLabel(QStringLiteral("输出形式："), outputBox));
+    formRow->addWidget(Combo_OutputForm);
+    formRow->addStretch();
+    outputLayout->addLayout(formRow);
+    leftLayout->addWidget(outputBox);
+
+    auto* right = new QSplitter(Qt::Vertical, columns);
+    right->setObjectName(QStringLiteral("Splitter_Right"));
+    right->setChildrenCollapsible(false);
+    auto* previewBox = new QGroupBox(QStringLiteral("预览"), right);
+    previewBox->setObjectName(QStringLiteral("GroupBox_Preview"));
+    auto* previewLayout = new QVBoxLayout(previewBox);
+    PreviewPanel = new TPreviewPanel(previewBox);
+    previewLayout->addWidget(PreviewPanel);
+    Memo_Summary = new QPlainTextEdit(right);
+    Memo_Summary->setObjectName(QStringLiteral("Memo_Summary"));
+    Memo_Summary->setReadOnly(true);
+    Memo_Summary->setPlaceholderText(QStringLiteral("转换结束后，这里列出结果。"));
+    right->setStretchFactor(0, 3);
+    right->setStretchFactor(1, 2);
+    columns->setStretchFactor(0, 1);
+    columns->setStretchFactor(1, 1);
 
     auto* runRow = new QHBoxLayout;
     ProgressBar_Convert = new QProgressBar(central);
@@ -178,6 +288,10 @@ void TOstrelWindow::buildComponents()
     ProgressBar_Convert->setValue(0);
     ProgressBar_Convert->setFormat(QStringLiteral("%p%"));
     runRow->addWidget(ProgressBar_Convert, 1);
+    Label_ConvertHint = new QLabel(central);
+    Label_ConvertHint->setObjectName(QStringLiteral("Label_ConvertHint"));
+    Label_ConvertHint->setTextFormat(Qt::PlainText);
+    runRow->addWidget(Label_ConvertHint);
     Button_Convert = button(QStringLiteral("Button_Convert"), QStringLiteral("转换"), central);
     Button_Cancel = button(QStringLiteral("Button_Cancel"), QStringLiteral("取消"), central);
     runRow->addWidget(Button_Convert);
@@ -189,233 +303,68 @@ void TOstrelWindow::buildComponents()
     Label_Status->setTextFormat(Qt::PlainText);
     layout->addWidget(Label_Status);
 
-    Memo_Summary = new QPlainTextEdit(central);
-    Memo_Summary->setObjectName(QStringLiteral("Memo_Summary"));
-    Memo_Summary->setReadOnly(true);
-    Memo_Summary->setPlaceholderText(QStringLiteral("转换结束后，这里列出结果。"));
-    Memo_Summary->setMinimumHeight(Memo_Summary->fontMetrics().height() * 7);
-    layout->addWidget(Memo_Summary, 2);
-
     setCentralWidget(central);
 }
 
 void TOstrelWindow::connectHandlers()
 {
+    connect(mn_AddFiles, &QAction::triggered, this, &TOstrelWindow::Button_AddFilesClick);
+    connect(mn_AddFolder, &QAction::triggered, this, &TOstrelWindow::Button_AddFolderClick);
+    connect(mn_AddScheme, &QAction::triggered, this, &TOstrelWindow::Button_AddSchemeClick);
+    connect(mn_Exit, &QAction::triggered, this, &TOstrelWindow::close);
+    connect(FConvertItems, &QActionGroup::triggered, this,
+            [this](QAction* item) { convertWithScheme(item->data().toString()); });
+    connect(mn_Help, &QAction::triggered, this, &TOstrelWindow::mn_HelpClick);
+    connect(mn_About, &QAction::triggered, this, &TOstrelWindow::mn_AboutClick);
+
+    connect(Button_AddScheme, &QPushButton::clicked, this, &TOstrelWindow::Button_AddSchemeClick);
     connect(Button_Rescan, &QPushButton::clicked, this, &TOstrelWindow::ReloadSchemes);
-    connect(List_Schemes, &QTreeWidget::itemSelectionChanged, this, &TOstrelWindow::updateCommands);
+    connect(List_Schemes, &QTreeWidget::itemSelectionChanged, this, &TOstrelWindow::schemeChosen);
     connect(Button_AddFiles, &QPushButton::clicked, this, &TOstrelWindow::Button_AddFilesClick);
-    connect(Button_RemoveFiles, &QPushButton::clicked, this, &TOstrelWindow::Button_RemoveFilesClick);
+    connect(Button_AddFolder, &QPushButton::clicked, this, &TOstrelWindow::Button_AddFolderClick);
+    connect(Button_RemoveFiles, &QPushButton::clicked, this,
+            &TOstrelWindow::Button_RemoveFilesClick);
     connect(Button_ClearFiles, &QPushButton::clicked, this, [this] {
         FFiles.clear();
         List_Files->clear();
         updateCommands();
+        updatePreview();
     });
-    connect(List_Files, &QListWidget::itemSelectionChanged, this, &TOstrelWindow::updateCommands);
+    connect(List_Files, &QListWidget::itemSelectionChanged, this, [this] {
+        updateCommands();
+        updatePreview();
+    });
     connect(Radio_Folder, &QRadioButton::toggled, this, &TOstrelWindow::updateCommands);
     connect(Button_ChooseDir, &QPushButton::clicked, this, &TOstrelWindow::Button_ChooseDirClick);
+    for (QComboBox* combo : {Combo_InputForm, Combo_OutputForm})
+        connect(combo, &QComboBox::currentIndexChanged, this, &TOstrelWindow::updatePreview);
+    connect(Check_Transcode, &QCheckBox::toggled, this, &TOstrelWindow::updatePreview);
     connect(Button_Convert, &QPushButton::clicked, this, &TOstrelWindow::StartConversion);
     connect(Button_Cancel, &QPushButton::clicked, this, &TOstrelWindow::CancelConversion);
 }
 
-void TOstrelWindow::updateCommands()
+std::intptr_t TOstrelWindow::takeOpenRequest(std::uint32_t kind, const std::string& data)
 {
-    const bool idle = !IsConverting();
-    const TSchemeEntry* scheme = chosenScheme();
-    Button_Convert->setEnabled(idle && scheme && !FFiles.isEmpty());
-    Button_Cancel->setEnabled(!idle);
-    Button_AddFiles->setEnabled(idle);
-    Button_RemoveFiles->setEnabled(idle && !List_Files->selectedItems().isEmpty());
-    Button_ClearFiles->setEnabled(idle && !FFiles.isEmpty());
-    Radio_Beside->setEnabled(idle);
-    Radio_Folder->setEnabled(idle);
-    Edit_OutputDir->setEnabled(idle && Radio_Folder->isChecked());
-    Button_ChooseDir->setEnabled(idle && Radio_Folder->isChecked());
-    Check_Transcode->setEnabled(idle && scheme && scheme->FrontId != EncodingUnicode &&
-                                scheme->BackId != EncodingUnicode);
-}
-
-const TSchemeEntry* TOstrelWindow::chosenScheme() const
-{
-    const QList<QTreeWidgetItem*> chosen = List_Schemes->selectedItems();
-    if (chosen.isEmpty())
-        return nullptr;
-    const int index = chosen.first()->data(ColFile, Qt::UserRole).toInt();
-    if (index < 0 || index >= int(FSchemes.size()) || !FSchemes[size_t(index)].Ok)
-        return nullptr;
-    return &FSchemes[size_t(index)];
-}
-
-void TOstrelWindow::ReloadSchemes()
-{
-    const TSchemeEntry* before = chosenScheme();
-    const QString keep = before ? before->FileName : QString();
-    FSchemes = ReadSchemeFolder(FSchemeFolder);
-    qCInfo(lcOstrelWindow, "schemes %d", int(FSchemes.size()));
-
-    const QSignalBlocker quiet(List_Schemes);
-    List_Schemes->clear();
-    QTreeWidgetItem* reselect = nullptr;
-    for (size_t i = 0; i < FSchemes.size(); ++i) {
-        const TSchemeEntry& s = FSchemes[i];
-        auto* item = new QTreeWidgetItem(List_Schemes);
-        item->setText(ColFile, s.FileName);
-        item->setData(ColFile, Qt::UserRole, int(i));
-        if (s.Ok) {
-            item->setText(ColFront, s.FrontName());
-            item->setText(ColBack, s.BackName());
-            item->setText(ColRows, QString::number(s.Rows));
-            item->setTextAlignment(ColRows, Qt::AlignRight | Qt::AlignVCenter);
-            if (s.FileName == keep)
-                reselect = item;
-        } else {
-            // Listed so that the user sees why it cannot be chosen.
-            item->setText(ColNote, s.Error);
-            item->setToolTip(ColNote, s.Error);
-            item->setFlags(Qt::ItemIsEnabled);
-            item->setForeground(ColNote, palette().brush(QPalette::Disabled, QPalette::Text));
-        }
+    const std::optional<TOpenRequest> request =
+        kind == OpenRequestKind ? DecodeOpenRequest(data) : std::nullopt;
+    if (!request) {
+        qCInfo(lcOstrelWindow, "refused data %u of %zu bytes", unsigned(kind), data.size());
+        return 0;
     }
-    for (int c = 0; c < ColNote; ++c)
-        List_Schemes->resizeColumnToContents(c);
-    if (reselect)
-        reselect->setSelected(true);
-    updateCommands();
-    // The notice of an empty folder goes once schemes are there; any other
-    // status (the last conversion's) stays.
-    const QString none = QStringLiteral("方案文件夹里没有方案文件（*.dtt）。");
-    if (FSchemes.empty())
-        Label_Status->setText(none);
-    else if (Label_Status->text() == none)
-        Label_Status->clear();
+    qCInfo(lcOstrelWindow, "handed %d %d", int(request->Schemes.size()),
+           int(request->Files.size()));
+    // Answered at once; the files are taken once the sender has its answer.
+    // The sender brings the window up as any second start does.
+    QMetaObject::invokeMethod(this, [this, r = *request] { Open(r); }, Qt::QueuedConnection);
+    return OpenRequestTaken;
 }
 
-int TOstrelWindow::AddFiles(const QStringList& paths)
+void TOstrelWindow::Open(const TOpenRequest& request)
 {
-    int added = 0, folders = 0;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            ++folders;
-            continue;
-        }
-        const QString native = QDir::toNativeSeparators(info.absoluteFilePath());
-        const bool listed = std::any_of(FFiles.cbegin(), FFiles.cend(),
-                                        [&](const QString& f) { return IsSamePath(f, native); });
-        if (listed)
-            continue;
-        FFiles.append(native);
-        List_Files->addItem(native);
-        FLastFolder = info.absolutePath();
-        ++added;
-    }
-    if (folders > 0)
-        Label_Status->setText(QStringLiteral("文件夹不能转换，跳过了 %1 个文件夹。").arg(folders));
-    updateCommands();
-    return added;
-}
-
-void TOstrelWindow::Button_AddFilesClick()
-{
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("添加要转换的文本文件"), FLastFolder,
-        QStringLiteral("文本文件 (*.txt *.csv *.htm *.html *.xml *.ini);;所有文件 (*)"));
-    AddFiles(chosen);
-}
-
-void TOstrelWindow::Button_RemoveFilesClick()
-{
-    for (QListWidgetItem* item : List_Files->selectedItems()) {
-        FFiles.removeAll(item->text());
-        delete item;
-    }
-    updateCommands();
-}
-
-void TOstrelWindow::Button_ChooseDirClick()
-{
-    const QString start = Edit_OutputDir->text().isEmpty() ? FLastFolder : Edit_OutputDir->text();
-    const QString chosen =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("选择输出文件夹"), start);
-    if (!chosen.isEmpty())
-        Edit_OutputDir->setText(QDir::toNativeSeparators(chosen));
-}
-
-bool TOstrelWindow::StartConversion()
-{
-    const TSchemeEntry* scheme = chosenScheme();
-    if (IsConverting() || !scheme || FFiles.isEmpty())
-        return false;
-    QString folder;
-    if (Radio_Folder->isChecked()) {
-        folder = Edit_OutputDir->text().trimmed();
-        // Each refusal says what is wrong with the box's text.
-        const QFileInfo info(folder);
-        if (folder.isEmpty()) {
-            ShowMessage(QStringLiteral("请先选择输出文件夹。"));
-            return false;
-        }
-        if (!info.isDir()) {
-            ShowMessage((info.exists() ? QStringLiteral("不是文件夹：")
-                                       : QStringLiteral("输出文件夹不存在：")) +
-                        folder);
-            return false;
-        }
-    }
-    FRun = std::make_unique<TBatchRun>(scheme->Path, PlanBatch(FFiles, scheme->Name, folder),
-                                       Check_Transcode->isEnabled() && Check_Transcode->isChecked());
-    Memo_Summary->clear();
-    ProgressBar_Convert->setValue(0);
-    Label_Status->setText(QStringLiteral("正在转换……"));
-    TBatchRun* run = FRun.get();
-    FThread = QThread::create([run] { run->Run(); });
-    connect(FThread, &QThread::finished, this, &TOstrelWindow::finishConversion);
-    FThread->start();
-    FProgressTimer.start();
-    updateCommands();
-    return true;
-}
-
-void TOstrelWindow::CancelConversion()
-{
-    if (FRun && FThread) {
-        FRun->Cancel();
-        Label_Status->setText(QStringLiteral("正在取消……"));
-    }
-}
-
-void TOstrelWindow::updateProgress()
-{
-    if (!FRun)
-        return;
-    const qint64 total = FRun->TotalBytes();
-    const int value = total > 0 ? int(FRun->DoneBytes() * 1000 / total) : 0;
-    if (value != ProgressBar_Convert->value())
-        ProgressBar_Convert->setValue(value);
-    const int current = FRun->CurrentFile();
-    const int count = int(FRun->Files().size());
-    if (current >= 0 && current < count && !FRun->WasCancelled())
-        Label_Status->setText(QStringLiteral("正在转换第 %1/%2 个文件：%3")
-                                  .arg(QString::number(current + 1), QString::number(count),
-                                       QFileInfo(FRun->Files()[size_t(current)].Input).fileName()));
-}
-
-void TOstrelWindow::finishConversion()
-{
-    FProgressTimer.stop();
-    FThread->wait();
-    FThread->deleteLater();
-    FThread = nullptr;
-    const std::unique_ptr<TBatchRun> run = std::move(FRun);
-    const bool cancelled = run->WasCancelled();
-    if (!cancelled)
-        ProgressBar_Convert->setValue(ProgressBar_Convert->maximum());
-    const TBatchSummary s = Summarise(run->Outcomes(), cancelled);
-    Label_Status->setText(cancelled ? QStringLiteral("已取消：转换了 %1 个文件。").arg(s.Converted)
-                                    : QStringLiteral("完成：转换了 %1 个文件，失败 %2 个。")
-                                          .arg(QString::number(s.Converted), QString::number(s.Failed)));
-    Memo_Summary->setPlainText(SummaryText(run->Outcomes(), cancelled));
-    updateCommands();
-    emit conversionFinished();
+    for (const QString& scheme : request.Schemes)
+        AddScheme(scheme);
+    if (!request.Files.isEmpty())
+        AddFiles(request.Files);
 }
 
 void TOstrelWindow::restoreFromOtherProgram()
@@ -426,10 +375,29 @@ void TOstrelWindow::restoreFromOtherProgram()
     activateWindow();
 }
 
+void TOstrelWindow::mn_HelpClick()
+{
+    // The page of the help that is Ostrel's, as plain HTML on every system.
+    const QString page = AppDir() + u"help" + PathDelim + u"converter.html";
+    if (!QFileInfo(page).isFile()) {
+        ShowMessage(QStringLiteral("找不到帮助页面 %1。").arg(page));
+        return;
+    }
+    OpenDocument(page, [](const QString& shown) {
+        ShowMessage(QStringLiteral("没有程序能打开帮助页面 %1。").arg(shown));
+    });
+}
+
+void TOstrelWindow::mn_AboutClick()
+{
+    if (!FAboutBox.ShowAboutForm())
+        ShowMessage(FAboutBox.Status());
+}
+
 void TOstrelWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* data = event->mimeData();
-    if (data->hasUrls()) {
+    if (!IsConverting() && data->hasUrls()) {
         for (const QUrl& url : data->urls()) {
             if (url.isLocalFile()) {
                 event->acceptProposedAction();
@@ -441,23 +409,43 @@ void TOstrelWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void TOstrelWindow::dropEvent(QDropEvent* event)
 {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    if (paths.isEmpty())
+    QStringList schemes, files;
+    QStringList folders;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isDir())
+            folders << path;
+        else if (path.endsWith(u".dtt", Qt::CaseInsensitive))
+            schemes << path;
+        else
+            files << path;
+    }
+    if (IsConverting() || (schemes.isEmpty() && files.isEmpty() && folders.isEmpty()))
         return;
-    AddFiles(paths);
+    for (const QString& scheme : schemes)
+        AddScheme(scheme);
+    if (!files.isEmpty())
+        AddFiles(files);
+    for (const QString& folder : folders)
+        AddFolder(folder);
     event->acceptProposedAction();
 }
 
 void TOstrelWindow::closeEvent(QCloseEvent* event)
 {
-    // A conversion in progress stops at its next piece; what it was writing
-    // is dropped, so nothing half-written stays behind.
-    CancelConversion();
-    if (FThread)
+    if (IsConverting()) {
+        // What is finished stays; what is being written is dropped, so
+        // nothing half-written stays behind.
+        if (AskYesNo(QStringLiteral("正在转换。关闭窗口会取消转换：已经转换完的文件保留，"
+                                    "正在转换的文件不留下输出。\n要关闭吗？")) != TAnswer::Yes) {
+            event->ignore();
+            return;
+        }
+        CancelConversion();
         FThread->wait();
+    }
     FWindowLink.Close();
     event->accept();
 }

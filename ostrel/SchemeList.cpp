@@ -1,13 +1,16 @@
 #include "SchemeList.h"
 
+#include "Batch.h"
 #include "Codes.h"
 #include "Encoding.h"
 #include "Errors.h"
 #include "FileSystem.h"
 #include "Global.h"
 #include "SchemeType.h"
+#include "StarterSchemes.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -15,13 +18,30 @@
 
 namespace {
 
-// The error as the list shows it: the path is the row's own, so a message that
-// starts with it starts with the file name instead.
-QString withoutFolder(const QString& message, const QString& path, const QString& fileName)
+// Why a file does not load, as its row says it: the row names the file
+// already, so the reason stands alone.
+QString reasonOf(const std::exception& e, const QString& path)
 {
-    if (message.startsWith(path))
-        return fileName + message.mid(path.size());
+    if (const auto* io = dynamic_cast<const InOutError*>(&e); io && io->path() == path) {
+        // The record's own text for a short file is the editor's English one.
+        if (io->reason() == u"Read beyond end of file")
+            return QStringLiteral("文件只有 %1 字节，方案文件应为 %2 字节")
+                .arg(QString::number(QFileInfo(path).size()), QString::number(TCodes::FileSize));
+        return io->reason();
+    }
+    QString message = errorMessage(e);
+    if (message.startsWith(path)) {
+        message.remove(0, path.size());
+        while (message.startsWith(u':') || message.startsWith(u'：') || message.startsWith(u' '))
+            message.remove(0, 1);
+    }
     return message;
+}
+
+QString nameOf(const QString& fileName)
+{
+    // "a.dtt" -> "a"; the extension is matched without regard to case.
+    return fileName.endsWith(u".dtt", Qt::CaseInsensitive) ? fileName.chopped(4) : fileName;
 }
 
 } // namespace
@@ -36,16 +56,30 @@ QString TSchemeEntry::BackName() const
     return Ok ? Encoding(BackId).menuCaption : QString();
 }
 
-TSchemeEntry ReadSchemeEntry(const QString& path)
+QString TSchemeEntry::OriginName() const
+{
+    switch (Origin) {
+    case TSchemeOrigin::User:
+        return QStringLiteral("用户方案");
+    case TSchemeOrigin::BuiltIn:
+        return QStringLiteral("内置");
+    case TSchemeOrigin::Custom:
+        return QStringLiteral("自定义");
+    case TSchemeOrigin::Added:
+        break;
+    }
+    return QStringLiteral("添加");
+}
+
+TSchemeEntry ReadSchemeEntry(const QString& path, TSchemeOrigin origin)
 {
     TSchemeEntry entry;
-    entry.Path = path;
     const QFileInfo info(path);
+    entry.Path = QDir::toNativeSeparators(info.absoluteFilePath());
     entry.FileName = info.fileName();
-    // "a.dtt" -> "a"; the extension is matched without regard to case.
-    entry.Name = entry.FileName;
-    if (entry.Name.endsWith(u".dtt", Qt::CaseInsensitive))
-        entry.Name.chop(4);
+    entry.Name = nameOf(entry.FileName);
+    entry.Folder = QDir::toNativeSeparators(info.absolutePath());
+    entry.Origin = origin;
     try {
         auto codes = std::make_unique<TCodes>();
         codes->LoadFromFile(path);
@@ -57,16 +91,16 @@ TSchemeEntry ReadSchemeEntry(const QString& path)
         entry.Rows = codes->Count;
         entry.Ok = true;
     } catch (const std::exception& e) {
-        entry.Error = withoutFolder(errorMessage(e), path, entry.FileName);
+        entry.Error = reasonOf(e, path);
     }
     return entry;
 }
 
-std::vector<TSchemeEntry> ReadSchemeFolder(const QString& folder)
+std::vector<TSchemeEntry> ReadSchemeFolder(const QString& folder, TSchemeOrigin origin)
 {
     std::vector<TSchemeEntry> entries;
     for (const QString& path : ListFiles(folder, QStringLiteral("*.dtt")))
-        entries.push_back(ReadSchemeEntry(path));
+        entries.push_back(ReadSchemeEntry(path, origin));
     // A name that no path of ours can spell is listed all the same, so that
     // the scheme is not silently missing.
     for (const QString& name : FileSystem::UnspellableNames(folder)) {
@@ -75,7 +109,9 @@ std::vector<TSchemeEntry> ReadSchemeFolder(const QString& folder)
         TSchemeEntry entry;
         entry.FileName = name;
         entry.Name = name.chopped(4);
-        entry.Error = name + QStringLiteral(": 文件名不是有效的 UTF-8，无法打开；请给文件改名");
+        entry.Folder = QDir::toNativeSeparators(QDir(folder).absolutePath());
+        entry.Origin = origin;
+        entry.Error = QStringLiteral("文件名不是有效的 UTF-8，无法打开；请给文件改名");
         entries.push_back(entry);
     }
     QCollator collator;
@@ -85,4 +121,43 @@ std::vector<TSchemeEntry> ReadSchemeFolder(const QString& folder)
         return collator.compare(a.FileName, b.FileName) < 0;
     });
     return entries;
+}
+
+TSchemeSources DefaultSchemeSources()
+{
+    TSchemeSources sources;
+    sources.UserFolder = UserDir();
+    sources.ProgramCustomFolder = AppDir() + u"custom" + PathDelim;
+    if (!IsSamePath(CustomDir(), sources.ProgramCustomFolder))
+        sources.CustomFolder = CustomDir();
+    return sources;
+}
+
+std::vector<TSchemeEntry> ReadSchemes(const TSchemeSources& sources)
+{
+    std::vector<TSchemeEntry> all;
+    const auto add = [&all](TSchemeEntry entry) {
+        const bool listed = !entry.Path.isEmpty() &&
+                            std::any_of(all.cbegin(), all.cend(), [&](const TSchemeEntry& e) {
+                                return !e.Path.isEmpty() && IsSamePath(e.Path, entry.Path);
+                            });
+        if (!listed)
+            all.push_back(std::move(entry));
+    };
+    if (!sources.UserFolder.isEmpty())
+        for (TSchemeEntry& e : ReadSchemeFolder(sources.UserFolder, TSchemeOrigin::User))
+            add(std::move(e));
+    if (!sources.ProgramCustomFolder.isEmpty())
+        for (TSchemeEntry& e :
+             ReadSchemeFolder(sources.ProgramCustomFolder, TSchemeOrigin::Custom)) {
+            if (StarterSchemes::IsStarterFileName(e.FileName))
+                e.Origin = TSchemeOrigin::BuiltIn;
+            add(std::move(e));
+        }
+    if (!sources.CustomFolder.isEmpty())
+        for (TSchemeEntry& e : ReadSchemeFolder(sources.CustomFolder, TSchemeOrigin::Custom))
+            add(std::move(e));
+    for (const QString& path : sources.Added)
+        add(ReadSchemeEntry(path, TSchemeOrigin::Added));
+    return all;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the .deb and .tar.gz from a finished build, unpacks the .deb into a
 # temporary folder and checks what a user would get: the program folder and
-# its launchers, the desktop entries, icons and the scheme file type, the
-# declared dependencies, and that the unpacked programs run from there.
+# its launchers, the manual pages and the shell completion, the desktop
+# entries, icons and the scheme file type, the declared dependencies, and
+# that the unpacked programs run from there.
 # Usage: scripts/check-package.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -72,6 +73,31 @@ launch telvora telvora
 launch telvora-cli telvora-cli
 [ -x "$build/bin/Ostrel" ] && launch ostrel Ostrel
 
+# ---- Manual pages and completion -----------------------------------------------
+pages=(telvora telvora-cli)
+[ -x "$build/bin/Ostrel" ] && pages+=(Ostrel ostrel)
+for section in man/man1 man/zh_CN/man1; do
+  for p in "${pages[@]}"; do
+    page=$usr/share/$section/$p.1.gz
+    if [ ! -f "$page" ]; then fail "share/$section/$p.1.gz missing"; continue; fi
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
+      fail "man -l cannot show share/$section/$p.1.gz"
+    [ -z "$warnings" ] || fail "share/$section/$p.1.gz renders with warnings: $warnings"
+  done
+  LC_ALL=C.UTF-8 man -l "$usr/share/$section/telvora-cli.1.gz" 2>/dev/null | grep -q -- '--out-dir' ||
+    fail "share/$section/telvora-cli.1.gz does not show the options"
+done
+LC_ALL=C.UTF-8 man -l "$usr/share/man/zh_CN/man1/telvora-cli.1.gz" 2>/dev/null | grep -q '退出状态' ||
+  fail "the Chinese telvora-cli(1) is not in Chinese"
+completion=$usr/share/bash-completion/completions/telvora-cli
+if [ -f "$completion" ]; then
+  offered=$(bash -c 'source "$1"; COMP_WORDS=("$2" ""); COMP_CWORD=1; _telvora_cli; echo "${COMPREPLY[*]}"' \
+    _ "$completion" "$usr/bin/telvora-cli")
+  [[ $offered == *convert* ]] || fail "the bash completion does not complete telvora-cli's commands: $offered"
+else
+  fail "share/bash-completion/completions/telvora-cli missing"
+fi
+
 # ---- Desktop entries, icons, file type ----------------------------------------
 for app in "${apps[@]}"; do
   entry=$usr/share/applications/$app.desktop
@@ -92,6 +118,12 @@ grep -q '^Exec=telvora %f$' "$usr/share/applications/telvora.desktop" ||
   fail "telvora.desktop does not hand the file to telvora"
 grep -q '^MimeType=application/x-telvora-scheme;$' "$usr/share/applications/telvora.desktop" ||
   fail "telvora.desktop does not claim the scheme type"
+if [ -x "$build/bin/Ostrel" ]; then
+  grep -q '^Exec=ostrel %F$' "$usr/share/applications/ostrel.desktop" ||
+    fail "ostrel.desktop does not hand the files to ostrel"
+  grep -q '^MimeType=text/plain;$' "$usr/share/applications/ostrel.desktop" ||
+    fail "ostrel.desktop does not offer to open texts"
+fi
 
 mime=$tmp/mime
 mkdir -p "$mime/packages"

@@ -15,6 +15,7 @@ TELVORA_PACKAGES=(
   fonts-noto-cjk
   xvfb xauth
   dpkg-dev desktop-file-utils shared-mime-info
+  man-db groff-base
   strace e2fsprogs
   clang libclang-rt-14-dev
   fp-utils

@@ -30,6 +30,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(bytes);
+}
+
 void writeScheme(const QString& path)
 {
     testkit::WriteScheme(path, 12, {{0xB0A1, 0xA4A4}});
@@ -234,6 +241,8 @@ class TestOstrelEditor : public QObject
 private slots:
     void editorFindsRestoresAndTellsTheRealOstrel();
     void twoDisplaysHaveAConverterEach();
+    void commandLineAnswersOnTheConsole_data();
+    void commandLineAnswersOnTheConsole();
 };
 
 void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
@@ -293,6 +302,20 @@ void TestOstrelEditor::editorFindsRestoresAndTellsTheRealOstrel()
         QCOMPARE(converterWindow(), first);
         QCOMPARE(::kill(pid_t(pid), 0), 0);
 
+        // A second start with files hands them over, with its scheme, and ends.
+        writeFile(logs.filePath(u"a.txt"_s), "A");
+        writeFile(logs.filePath(u"b.txt"_s), "A");
+        QProcess third;
+        third.setWorkingDirectory(logs.path());
+        third.start(AppDir() + u"Ostrel"_s,
+                    {u"a.txt"_s, u"b.txt"_s, u"--scheme"_s, user + u"/二.dtt"_s});
+        QVERIFY(third.waitForFinished(10000));
+        QCOMPARE(third.exitCode(), 0);
+        QVERIFY(log.waitFor("handed 1 2"));
+        QVERIFY(log.waitFor("files 2"));
+        QVERIFY(log.waitFor("restore", 3));
+        QCOMPARE(log.linesStarting("open ").size(), 1);
+
         ::kill(pid_t(pid), SIGTERM);
         QTRY_COMPARE_WITH_TIMEOUT(converterWindow(), TWindowHandle(0), 10000);
     }
@@ -309,8 +332,14 @@ void TestOstrelEditor::twoDisplaysHaveAConverterEach()
     OstrelOn onA(a.name(), logs.filePath(u"a.log"_s)), onB(b.name(), logs.filePath(u"b.log"_s));
 
     // The second is no second start: each display has its own converter.
-    onA.start();
+    // This one starts as `Ostrel --scheme s.dtt a.txt`: listed and chosen.
+    writeScheme(logs.filePath(u"s.dtt"_s));
+    writeFile(logs.filePath(u"a.txt"_s), "A");
+    onA.process().setWorkingDirectory(logs.path());
+    onA.start({u"--scheme"_s, u"s.dtt"_s, u"a.txt"_s});
     QVERIFY(onA.waitFor("open "));
+    QVERIFY(onA.waitFor("chosen s.dtt"));
+    QVERIFY(onA.waitFor("files 1"));
     QVERIFY(converterOn(b.name()) == 0);
     onB.start();
     QVERIFY(onB.waitFor("open "));
@@ -330,6 +359,43 @@ void TestOstrelEditor::twoDisplaysHaveAConverterEach()
     QVERIFY(onA.waitFor("restore"));
     QCOMPARE(onB.count("restore"), 1);
     QCOMPARE(again.count("open "), 0);
+}
+
+void TestOstrelEditor::commandLineAnswersOnTheConsole_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"用法：Ostrel [选项] [文件…]"_s
+                          << QString();
+    QTest::newRow("version") << QStringList{u"-V"_s} << 0 << u"Ostrel "_s + ProgramVersion + u'\n'
+                             << QString();
+    QTest::newRow("usage") << QStringList{u"--bogus"_s} << 2 << QString() << u"Ostrel: "_s;
+}
+
+void TestOstrelEditor::commandLineAnswersOnTheConsole()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    // Answered before any window, so no display is needed.
+    QProcess ostrel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    ostrel.setProcessEnvironment(env);
+    ostrel.start(AppDir() + u"Ostrel"_s, args);
+    QVERIFY(ostrel.waitForFinished(10000));
+    QCOMPARE(ostrel.exitCode(), exitCode);
+    const QString stdOut = QString::fromUtf8(ostrel.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(ostrel.readAllStandardError());
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+    QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), qPrintable(stdErr));
+    if (args.first() == u"--help")
+        for (const QString& option : {u"--scheme FILE.dtt"_s, u"--version"_s})
+            QVERIFY2(stdOut.contains(option), qPrintable(stdOut));
 }
 
 QTEST_MAIN(TestOstrelEditor)

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <memory>
@@ -129,6 +130,10 @@ private slots:
     void initTestCase();
     void injectedErrors_data();
     void injectedErrors();
+    void metadataNotCarriedIsWrittenInPlace_data();
+    void metadataNotCarriedIsWrittenInPlace();
+    void inPlaceFaults_data();
+    void inPlaceFaults();
     void commandLineTargets_data();
     void commandLineTargets();
     void killedAtEachStep_data();
@@ -140,6 +145,7 @@ private slots:
 private:
     B m_old, m_new, m_unsorted;
     QTemporaryDir m_base;
+    int m_round = 0;
 };
 
 void TestSaveFaults::initTestCase()
@@ -203,6 +209,168 @@ void TestSaveFaults::injectedErrors()
     QVERIFY2(!r.err.contains(u"Unknown error"), qPrintable(r.err));
     QCOMPARE(FileBytes(out), m_old);
     QCOMPARE(FolderEntries(dir), (QStringList{u"in.dtt"_s, u"out.dtt"_s}));
+}
+
+void TestSaveFaults::metadataNotCarriedIsWrittenInPlace_data()
+{
+    // A replacement that cannot take the old file's owner or an attribute
+    // (a share that maps owners, a file system error) would change what the
+    // file is: the file is written in place behind its backup instead.
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QByteArray>("marker"); // what the call names: our temporary or the target
+    QTest::newRow("fchown EPERM") << u"fchown"_s << u"EPERM"_s << B("/.tvr");
+    QTest::newRow("fchown EINVAL (an owner the share cannot map)") << u"fchown"_s << u"EINVAL"_s << B("/.tvr");
+    QTest::newRow("fsetxattr EIO") << u"fsetxattr"_s << u"EIO"_s << B("/.tvr");
+    QTest::newRow("fsetxattr ENOSPC") << u"fsetxattr"_s << u"ENOSPC"_s << B("/.tvr");
+    QTest::newRow("getxattr EIO") << u"getxattr"_s << u"EIO"_s << B("out.dtt");
+    QTest::newRow("listxattr EIO") << u"listxattr"_s << u"EIO"_s << B("out.dtt");
+}
+
+void TestSaveFaults::metadataNotCarriedIsWrittenInPlace()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, error);
+    QFETCH(QByteArray, marker);
+    if (!haveStrace())
+        QSKIP("strace is not installed (scripts/deps.sh installs it)");
+    const bool root = ::geteuid() == 0;
+    if (call == u"fchown" && !root)
+        QSKIP("a file of another owner needs root to set up, which CI has");
+    const QString dir = m_base.filePath(u"metadata-"_s + QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(dir));
+    const QString in = dir + u"/in.dtt", out = dir + u"/out.dtt";
+    WriteFile(in, m_unsorted);
+    const QByteArray target = QFile::encodeName(out);
+    const auto setUp = [&] {
+        WriteFile(out, m_old);
+        if ((root && ::chown(target.constData(), 4321, 4321) != 0) ||
+            ::chmod(target.constData(), 0664) != 0)
+            throw std::runtime_error("cannot set up the target");
+        return ::setxattr(target.constData(), "user.telvora", "kept", 4, 0) == 0;
+    };
+    if (!setUp() && call != u"fchown")
+        QSKIP("this file system has no user.* attributes");
+    const QStringList cli = {u"sort"_s, in, out};
+    const int when = firstCallOn(call, marker, cli);
+    setUp();
+    struct stat before{};
+    QCOMPARE(::stat(target.constData(), &before), 0);
+    const Run r = runCli({u"-e"_s, u"trace="_s + call, u"-e"_s,
+                          u"inject="_s + call + u":error=" + error + u":when=" + QString::number(when)},
+                         cli);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    struct stat after{};
+    QCOMPARE(::stat(target.constData(), &after), 0);
+    QCOMPARE(FileBytes(out), m_new);
+    QCOMPARE(after.st_ino, before.st_ino); // written in place
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    char value[8] = {};
+    if (call != u"fchown")
+        QCOMPARE(::getxattr(target.constData(), "user.telvora", value, sizeof value), ssize_t(4));
+    QCOMPARE(FolderEntries(dir), (QStringList{u"in.dtt"_s, u"out.dtt"_s}));
+}
+
+void TestSaveFaults::inPlaceFaults_data()
+{
+    // A file of two links, written in place behind its backup, failing or
+    // killed at each step. "old": the target is as it was and nothing is
+    // left; "backup": the target is torn but its whole old content is in the
+    // backup, which the message (or, after a kill, the next save) names.
+    QTest::addColumn<QStringList>("strace");  // with TARGET for the target's path
+    QTest::addColumn<QByteArray>("marker");   // the call counted for "when": empty for none
+    QTest::addColumn<int>("status");          // -1 when killed
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("copying the backup fails")
+        << QStringList{u"-e"_s, u"trace=pwrite64"_s, u"-e"_s, u"inject=pwrite64:error=EIO:when=WHEN"_s}
+        << B("/.tvr") << 2 << u"old"_s << u"不能备份原文件：输入/输出错误（EIO）"_s;
+    QTest::newRow("killed while copying the backup")
+        << QStringList{u"-e"_s, u"trace=pwrite64"_s, u"-e"_s, u"inject=pwrite64:signal=SIGKILL:when=WHEN"_s}
+        << B("/.tvr") << -1 << u"old, a temporary left"_s << QString();
+    const auto onTarget = [](const QString& call, const QString& inject) {
+        return QStringList{u"-P"_s, u"TARGET"_s, u"-e"_s, u"trace="_s + call, u"-e"_s,
+                           u"inject="_s + call + u':' + inject};
+    };
+    QTest::newRow("writing fails, the old content put back")
+        << onTarget(u"write"_s, u"error=EIO"_s) << B() << 2 << u"old"_s
+        << u"写入失败：输入/输出错误（EIO）"_s;
+    // By then the new text is over the old one: neither is whole.
+    QTest::newRow("setting the length fails, the old content put back")
+        << onTarget(u"ftruncate"_s, u"error=EIO:when=1"_s) << B() << 2 << u"old"_s
+        << u"设置文件长度失败：输入/输出错误（EIO）"_s;
+    QTest::newRow("syncing fails, the old content put back")
+        << onTarget(u"fdatasync"_s, u"error=EIO:when=1"_s) << B() << 2 << u"old"_s
+        << u"同步到磁盘失败：输入/输出错误（EIO）"_s;
+    QTest::newRow("setting the length fails, and so does putting the old content back")
+        << (onTarget(u"ftruncate,pwrite64"_s, u"error=EIO"_s)) << B() << 2 << u"backup"_s
+        << u"设置文件长度失败：输入/输出错误（EIO）；原来的内容没能放回，完整的旧内容在备份 BACKUP 中"_s;
+    QTest::newRow("killed before setting the length")
+        << onTarget(u"ftruncate"_s, u"signal=SIGKILL"_s) << B() << -1 << u"backup"_s << QString();
+}
+
+void TestSaveFaults::inPlaceFaults()
+{
+    QFETCH(QStringList, strace);
+    QFETCH(QByteArray, marker);
+    QFETCH(int, status);
+    QFETCH(QString, outcome);
+    QFETCH(QString, reason);
+    if (!haveStrace())
+        QSKIP("strace is not installed (scripts/deps.sh installs it)");
+    const QString dir = m_base.filePath(u"inplace-"_s + QString::number(++m_round));
+    QVERIFY(QDir().mkpath(dir));
+    // A text written in many pieces over a longer one, so that a write
+    // stopped half-way leaves the file neither old nor new.
+    const QString scheme = dir + u"/ab.dtt", in = dir + u"/in.txt", out = dir + u"/out.txt";
+    auto ab = std::make_unique<TCodes>();
+    ab->SchemeType = 11;
+    ab->Count = 1;
+    ab->Entries[0] = {0x2041, 0x2042};
+    ab->SaveToFile(scheme);
+    const B old(6 << 20, 'o'), text(5 << 20, 'A');
+    WriteFile(in, text);
+    WriteFile(out, old);
+    QCOMPARE(::link(QFile::encodeName(out).constData(), QFile::encodeName(dir + u"/second.txt").constData()), 0);
+    const QString backup = TAtomicFile::BackupPathFor(out);
+    const QStringList cli = {u"convert"_s, scheme, in, u"-o"_s, out};
+    QStringList args;
+    const int when = marker.isEmpty() ? 0 : firstCallOn(u"pwrite64"_s, marker, cli);
+    WriteFile(out, old); // what the probe wrote
+    for (QString a : strace)
+        args << a.replace(u"TARGET"_s, out).replace(u"WHEN"_s, QString::number(when));
+    const QStringList before = FolderEntries(dir);
+
+    const Run r = runCli(args, cli);
+    QCOMPARE(r.status, status);
+    if (!reason.isEmpty())
+        QVERIFY2(r.err.contains(out + u"：" + QString(reason).replace(u"BACKUP"_s, backup)),
+                 qPrintable(r.err));
+    QCOMPARE(FileBytes(dir + u"/second.txt"), FileBytes(out)); // one file still
+    QStringList left = FolderEntries(dir);
+    if (outcome.startsWith(u"old")) {
+        QCOMPARE(FileBytes(out), old);
+        QVERIFY(!QFile::exists(backup)); // a backup that exists is always whole
+        if (outcome == u"old")
+            QCOMPARE(left, before);
+        else
+            QCOMPARE(ownTemporaries(dir).size(), 1); // the next save clears it
+        return;
+    }
+    const B torn = FileBytes(out);
+    QVERIFY(torn != old);
+    QVERIFY(torn != B(text.size(), 'B'));
+    QCOMPARE(FileBytes(backup), old);
+    QCOMPARE(ownTemporaries(dir), QStringList());
+    // The next save leaves the only whole copy alone and says where it is.
+    const Run next = runCli({}, cli);
+    QCOMPARE(next.status, 2);
+    QVERIFY2(next.err.contains(backup), qPrintable(next.err));
+    QCOMPARE(FileBytes(backup), old);
+    QCOMPARE(FileBytes(out), torn);
 }
 
 void TestSaveFaults::commandLineTargets_data()

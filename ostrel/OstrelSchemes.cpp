@@ -1,0 +1,214 @@
+// The scheme list, the 字码转换 menu made from it, and the choice of scheme.
+
+#include "OstrelWindow.h"
+
+#include "Dialogs.h"
+#include "Encoding.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace {
+
+enum SchemeColumn { ColFile, ColFront, ColBack, ColRows, ColOrigin, ColNote, ColumnCount };
+
+QString menuText(const QString& name)
+{
+    // An ampersand in a file name is a letter, not a shortcut mark.
+    return QString(name).replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
+void TOstrelWindow::ReloadSchemes()
+{
+    FSchemes = ReadSchemes(FSources);
+    qCInfo(lcOstrelWindow, "schemes %d", int(FSchemes.size()));
+    fillSchemeList();
+    fillConvertMenu();
+    if (!ChosenScheme())
+        chooseFirstLoadable();
+    else
+        schemeChosen();
+}
+
+void TOstrelWindow::fillSchemeList()
+{
+    const QSignalBlocker quiet(List_Schemes);
+    List_Schemes->clear();
+    for (size_t i = 0; i < FSchemes.size(); ++i) {
+        const TSchemeEntry& s = FSchemes[i];
+        auto* item = new QTreeWidgetItem(List_Schemes);
+        item->setText(ColFile, s.FileName);
+        item->setData(ColFile, Qt::UserRole, s.Path);
+        item->setText(ColOrigin, s.OriginName());
+        for (int c = 0; c < ColumnCount; ++c)
+            item->setToolTip(c, s.Folder);
+        if (s.Ok) {
+            item->setText(ColFront, s.FrontName());
+            item->setText(ColBack, s.BackName());
+            item->setText(ColRows, QString::number(s.Rows));
+            item->setTextAlignment(ColRows, Qt::AlignRight | Qt::AlignVCenter);
+            if (!FChosenPath.isEmpty() && s.Path == FChosenPath)
+                item->setSelected(true);
+        } else {
+            // Listed so that the user sees why it cannot be chosen.
+            item->setText(ColNote, s.Error);
+            item->setToolTip(ColNote, s.Folder + u'\n' + s.Error);
+            item->setFlags(Qt::ItemIsEnabled);
+            item->setForeground(ColNote, palette().brush(QPalette::Disabled, QPalette::Text));
+        }
+    }
+    for (int c = 0; c < ColNote; ++c)
+        List_Schemes->resizeColumnToContents(c);
+}
+
+void TOstrelWindow::fillConvertMenu()
+{
+    mn_Convert->clear();
+    for (QAction* item : FConvertItems->actions())
+        delete item;
+    // One group of items per origin, in the list's order.
+    for (size_t i = 0; i < FSchemes.size(); ++i) {
+        const TSchemeEntry& s = FSchemes[i];
+        if (i > 0 && FSchemes[i - 1].Origin != s.Origin)
+            mn_Convert->addSeparator();
+        QAction* item = FConvertItems->addAction(menuText(s.Name));
+        item->setData(s.Path);
+        item->setCheckable(true);
+        item->setEnabled(s.Ok);
+        item->setToolTip(s.Ok ? s.Path : s.Path + u'\n' + s.Error);
+        mn_Convert->addAction(item);
+    }
+    if (FSchemes.empty()) {
+        QAction* none =
+            mn_Convert->addAction(QStringLiteral("（没有方案：用“文件 → 添加方案…”添加）"));
+        none->setEnabled(false);
+    }
+}
+
+const TSchemeEntry* TOstrelWindow::ChosenScheme() const
+{
+    for (const TSchemeEntry& s : FSchemes)
+        if (s.Ok && !FChosenPath.isEmpty() && s.Path == FChosenPath)
+            return &s;
+    return nullptr;
+}
+
+void TOstrelWindow::chooseScheme(const QString& path)
+{
+    for (int i = 0; i < List_Schemes->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = List_Schemes->topLevelItem(i);
+        if (item->data(ColFile, Qt::UserRole).toString() == path &&
+            (item->flags() & Qt::ItemIsSelectable)) {
+            List_Schemes->setCurrentItem(item);
+            item->setSelected(true);
+            List_Schemes->scrollToItem(item);
+            return;
+        }
+    }
+}
+
+void TOstrelWindow::chooseFirstLoadable()
+{
+    FChosenPath.clear();
+    for (const TSchemeEntry& s : FSchemes)
+        if (s.Ok) {
+            chooseScheme(s.Path);
+            break;
+        }
+    schemeChosen();
+}
+
+void TOstrelWindow::schemeChosen()
+{
+    const QList<QTreeWidgetItem*> chosen = List_Schemes->selectedItems();
+    const QString before = FChosenPath;
+    FChosenPath =
+        chosen.isEmpty() ? QString() : chosen.first()->data(ColFile, Qt::UserRole).toString();
+    const TSchemeEntry* scheme = ChosenScheme();
+    if (FChosenPath != before)
+        qCInfo(lcOstrelWindow, "chosen %s", qUtf8Printable(scheme ? scheme->FileName : QString()));
+    for (QAction* item : FConvertItems->actions())
+        item->setChecked(scheme && item->data().toString() == scheme->Path);
+
+    // What the choices mean depends on the scheme's columns.
+    const bool doubleByte =
+        scheme && IsDoubleByteEncoding(scheme->FrontId) && IsDoubleByteEncoding(scheme->BackId);
+    const bool twoCodePages = doubleByte && scheme->FrontId != scheme->BackId;
+    if (FChosenPath != before) {
+        // Two code pages: a text is in one encoding only when what no row
+        // replaces is converted too, which is what the user most likely wants.
+        const QSignalBlocker quiet(Check_Transcode);
+        Check_Transcode->setChecked(twoCodePages);
+    }
+    Check_Transcode->setProperty("meaningful", twoCodePages);
+    Check_Transcode->setToolTip(
+        twoCodePages ? QString() : QStringLiteral("只用于前后列是两种不同双字节编码的方案"));
+    Combo_InputForm->setProperty("meaningful", scheme && scheme->FrontId == EncodingUnicode);
+    Combo_InputForm->setToolTip(QStringLiteral("只用于前列是 Unicode 的方案：文本按这种形式读入；"
+                                               "“自动”按字节顺序标记，没有标记时按 UTF-8"));
+    Combo_OutputForm->setProperty("meaningful", scheme && scheme->BackId == EncodingUnicode);
+    Combo_OutputForm->setToolTip(QStringLiteral("只用于后列是 Unicode 的方案：输出按这种形式写出；"
+                                                "“自动”与输入相同，输入是双字节编码时为 UTF-8"));
+    updateCommands();
+    updatePreview();
+}
+
+bool TOstrelWindow::AddScheme(const QString& path)
+{
+    const QString full = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (!QFileInfo::exists(full)) {
+        Label_Status->setText(QStringLiteral("方案文件不存在：") + full);
+        return false;
+    }
+    const bool listed = std::any_of(FSchemes.cbegin(), FSchemes.cend(), [&](const TSchemeEntry& s) {
+        return !s.Path.isEmpty() && IsSamePath(s.Path, full);
+    });
+    if (!listed)
+        FSources.Added << full;
+    ReloadSchemes();
+    // The entry of that file, wherever it is listed.
+    for (const TSchemeEntry& s : FSchemes) {
+        if (s.Path.isEmpty() || !IsSamePath(s.Path, full))
+            continue;
+        if (!s.Ok) {
+            Label_Status->setText(QStringLiteral("方案 %1 不能用：%2").arg(s.FileName, s.Error));
+            return false;
+        }
+        chooseScheme(s.Path);
+        Label_Status->setText(QStringLiteral("已选中方案：") + s.FileName);
+        return true;
+    }
+    return false;
+}
+
+void TOstrelWindow::Button_AddSchemeClick()
+{
+    TFileDialogSettings settings;
+    settings.Filter = QStringLiteral("方案文件 (*.dtt)|*.dtt|所有文件|*.*");
+    settings.InitialDir = FSources.UserFolder;
+    if (const auto chosen = Dialogs().Open(settings))
+        AddScheme(*chosen);
+}
+
+void TOstrelWindow::convertWithScheme(const QString& path)
+{
+    if (IsConverting())
+        return;
+    chooseScheme(path);
+    // Never another scheme than the item's.
+    if (!ChosenScheme() || ChosenScheme()->Path != path)
+        return;
+    if (FFiles.isEmpty())
+        Button_AddFilesClick();
+    if (!FFiles.isEmpty())
+        StartConversion();
+}
