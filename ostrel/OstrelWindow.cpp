@@ -4,6 +4,7 @@
 
 #include "OstrelWindow.h"
 
+#include "AtomicFile.h"
 #include "ConversionTable.h"
 #include "Dialogs.h"
 #include "Global.h"
@@ -105,6 +106,9 @@ TOstrelWindow::TOstrelWindow(TSchemeSources sources, QWidget* parent)
     connect(&FProgressTimer, &QTimer::timeout, this, &TOstrelWindow::updateProgress);
 
     ReloadSchemes();
+    // What an interrupted save left in the scheme folder: only the user
+    // may decide about it.
+    Memo_Summary->setPlainText(LeftBackupsNotice({FSources.UserFolder}));
     resize(980, 720);
 }
 
