@@ -654,11 +654,36 @@ TCarried CopyMetadata(const QString& from, const THandle& to)
     return {};
 }
 
-TError SetNewFileMode(const THandle& handle)
+namespace {
+
+// The process's umask, read without changing it: umask() can only be read by
+// setting it, which another thread creating a file at that moment would
+// feel (and two threads doing it at once could leave the wrong one behind).
+mode_t currentUmask()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
     const mode_t mask = ::umask(022);
     ::umask(mask);
-    return ::fchmod(fdOf(handle), 0666 & ~mask) == 0 ? Ok : errno;
+    return mask;
+}
+
+} // namespace
+
+TError SetNewFileMode(const THandle& handle)
+{
+    return ::fchmod(fdOf(handle), 0666 & ~currentUmask()) == 0 ? Ok : errno;
 }
 
 TError Replace(THandle&, const QString& temp, const QString& target)
