@@ -98,4 +98,39 @@ inline double medianMs(int runs, const std::function<void()>& f)
         runs, [] {}, f);
 }
 
+// A figure of several runs: the median, and the fastest and slowest run.
+struct Timing
+{
+    double Median = 0, Fastest = 0, Slowest = 0;
+};
+
+// One side of a comparison: Before runs untimed ahead of each timed Run.
+struct Side
+{
+    std::function<void()> Before;
+    std::function<void()> Run;
+};
+
+// The sides in turn, Runs times over, so that a change of the machine's load
+// falls on every side alike; the timing of each side, ms.
+inline std::vector<Timing> Alternate(int runs, const std::vector<Side>& sides)
+{
+    std::vector<std::vector<double>> times(sides.size());
+    for (int i = 0; i < runs; ++i)
+        for (size_t k = 0; k < sides.size(); ++k) {
+            if (sides[k].Before)
+                sides[k].Before();
+            QElapsedTimer t;
+            t.start();
+            sides[k].Run();
+            times[k].push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    std::vector<Timing> out;
+    for (auto& v : times) {
+        std::sort(v.begin(), v.end());
+        out.push_back({v[v.size() / 2], v.front(), v.back()});
+    }
+    return out;
+}
+
 } // namespace bench

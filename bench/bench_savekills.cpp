@@ -3,8 +3,10 @@
 // Afterwards the target must be the old scheme or the new one byte for byte
 // (a torn target counts as a fault), and the editor's next start must leave
 // none of our temporary files behind. The baseline is the plain save that
-// writes into the file itself (open, truncate, write, close), killed the
-// same way: it shows what the count of torn files measures.
+// writes into the file itself (open, truncate, write, sync, close), killed
+// the same way: it shows what the count of torn files measures. The time of
+// a save is the median of the two saves run in turn (each in a fresh child,
+// as in the loops), with the fastest and slowest run.
 //
 // Usage: bench_savekills [KILLS]   (default 1000)
 
@@ -73,6 +75,9 @@ void plainSave(const QString& path, const QByteArray& bytes)
             break;
         done += n;
     }
+    // On the disk, as the atomic save's data is: the same durability, but
+    // in place.
+    ::fsync(fd);
     ::close(fd);
 }
 
@@ -132,19 +137,18 @@ Outcome killLoop(int kills, double windowMs, const QString& target, const QByteA
     return o;
 }
 
-double saveMs(const std::function<void()>& save)
+// A save in a fresh child, waited for.
+std::function<void()> inChild(const std::function<void()>& save)
 {
-    return bench::medianMs(
-        15, [] {},
-        [&] {
-            const pid_t child = ::fork();
-            if (child == 0) {
-                save();
-                ::_exit(0);
-            }
-            int status = 0;
-            ::waitpid(child, &status, 0);
-        });
+    return [save] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            save();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    };
 }
 
 } // namespace
@@ -161,9 +165,11 @@ int main(int argc, char** argv)
     const auto first = scheme(0x1000), second = scheme(0x8000);
     const QByteArray a = bytesOf(*first, scratch), b = bytesOf(*second, scratch);
 
-    // How long a save takes, in a fresh child as in the loop.
-    const double atomicMs = saveMs([&] { second->SaveToFile(target); });
-    const double plainMs = saveMs([&] { plainSave(target, a); });
+    // How long a save takes, in a fresh child as in the loop; the two in turn.
+    const std::vector<bench::Timing> times =
+        bench::Alternate(15, {{{}, inChild([&] { second->SaveToFile(target); })},
+                              {{}, inChild([&] { plainSave(target, a); })}});
+    const double atomicMs = times[0].Median, plainMs = times[1].Median;
 
     first->SaveToFile(target);
     const Outcome atomic = killLoop(kills, atomicMs, target, a, b, [&](const QByteArray& next) {
@@ -194,11 +200,15 @@ int main(int argc, char** argv)
                 "finished", "TORN");
     std::printf("%-34s %10.2f %10d %10d %10d %10d\n", "atomic save (ours)", atomicMs,
                 atomic.oldKept, atomic.newInPlace, atomic.finished, atomic.torn);
-    std::printf("%-34s %10.2f %10d %10d %10d %10d\n", "baseline: plain write into the file",
+    std::printf("%-34s %10.2f %10d %10d %10d %10d\n", "baseline: plain, synced, in place",
                 plainMs, plain.oldKept, plain.newInPlace, plain.finished, plain.torn);
+    std::printf("(ms/save: median of 15 alternating runs; fastest-slowest %.2f-%.2f ms atomic, "
+                "%.2f-%.2f ms plain)\n",
+                times[0].Fastest, times[0].Slowest, times[1].Fastest, times[1].Slowest);
     std::printf("\nour temporary files left by the killed saves: %d; after the next start: %d\n",
                 leftBehind, leftAfterStart);
-    std::printf("time ratio atomic/plain: %.1f (the atomic save syncs the data and the folder)\n",
+    std::printf("time ratio atomic/plain: %.2f (both sync the data; the atomic save also writes a "
+                "temporary file, puts it in place and syncs the folder)\n",
                 atomicMs / plainMs);
     return atomic.torn == 0 && leftAfterStart == 0 ? 0 : 1;
 }

@@ -1,8 +1,11 @@
 // How long data import, data export and extraction take on a full table of
 // 22001 rows, run through the main window's own menu items and buttons, side
-// by side with the plain path on the same data in the same run: reading and
-// splitting the file into plain arrays, and writing it from them. Prints its
-// figures and the ratios; asserts nothing.
+// by side with the plain path that does the same work on the same data, the
+// two run in turn (alternating) in the same run: reading and splitting the
+// file into plain arrays, and writing it from them (synced and put in place,
+// as export writes; extraction files are not synced, nor is their plain
+// side). Prints medians with the fastest and slowest run, and the ratios;
+// asserts nothing.
 
 #include "BenchDialogs.h"
 #include "BenchSupport.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -91,7 +95,10 @@ PlainTable readPlain(const QString& path)
     return t;
 }
 
-void writePlain(const QString& path, const PlainTable& t, const std::vector<int>* rows = nullptr)
+// Synced: export writes atomically (synced, then put in place), and so does
+// this, with QSaveFile. Extraction files are written plainly, as here unsynced.
+void writePlain(const QString& path, const PlainTable& t, const std::vector<int>* rows = nullptr,
+                bool synced = false)
 {
     std::string out;
     out.reserve(t.front.size() * 8);
@@ -107,6 +114,13 @@ void writePlain(const QString& path, const PlainTable& t, const std::vector<int>
     else
         for (size_t i = 0; i < t.front.size(); ++i)
             line(i);
+    if (synced) {
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(out.data(), qint64(out.size())) != qint64(out.size()) || !f.commit())
+            std::exit(1);
+        return;
+    }
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         f.write(out.data(), qint64(out.size())) != qint64(out.size()))
@@ -121,10 +135,11 @@ void trigger(TForm1& form, const char* name)
         form.findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
 }
 
-void printPair(const char* what, double ms, const char* plainWhat, double plainMs)
+void printPair(const char* what, const Timing& ours, const char* plainWhat, const Timing& plain)
 {
-    std::printf("%-44s median %8.2f ms\n", what, ms);
-    std::printf("%-44s median %8.2f ms   ratio %.2fx\n", plainWhat, plainMs, ms / plainMs);
+    std::printf("%-44s median %8.2f ms (%.2f-%.2f)\n", what, ours.Median, ours.Fastest, ours.Slowest);
+    std::printf("%-44s median %8.2f ms (%.2f-%.2f)   ratio %.2fx\n", plainWhat, plain.Median,
+                plain.Fastest, plain.Slowest, ours.Median / plain.Median);
 }
 
 } // namespace
@@ -157,20 +172,12 @@ int main(int argc, char** argv)
             table.ClearCells();
             table.SelectRow(1);
         };
-        const double import = medianMs(Runs, emptyTable, [&] { trigger(form, "mn_OpenCsv"); });
-        if (table.RowCount() != Rows + 1) {
-            std::fprintf(stderr, "import gave %d rows\n", table.RowCount());
-            return 1;
-        }
         PlainTable plain;
-        const double readSplit = medianMs(Runs, [&] { plain = readPlain(input); });
-        printPair("import (menu item, bulk append)", import, "  plain: read and split into arrays",
-                  readSplit);
-        // The same file split into arrays of the grids' own cell types, one
-        // heap string a cell, the Unicode ones decoded a line at a time.
+        // Also the same file split into arrays of the grids' own cell types,
+        // one heap string a cell, the Unicode ones decoded a line at a time.
         QList<QByteArray> qFront, qBack;
         QList<QString> qFrontWide, qBackWide;
-        const double readSplitQt = medianMs(Runs, [&] {
+        const auto readSplitQt = [&] {
             QFile f(input);
             f.open(QIODevice::ReadOnly);
             const QByteArray all = f.readAll();
@@ -186,9 +193,21 @@ int main(int argc, char** argv)
                 qFrontWide.append(wide.left(wideComma));
                 qBackWide.append(wide.mid(wideComma + 1, wide.size() - wideComma - 2));
             }
-        });
-        std::printf("%-44s median %8.2f ms   ratio %.2fx\n",
-                    "  plain: the same into QByteArray/QString", readSplitQt, import / readSplitQt);
+        };
+        const std::vector<Timing> imported =
+            Alternate(Runs, {{emptyTable, [&] { trigger(form, "mn_OpenCsv"); }},
+                             {{}, [&] { plain = readPlain(input); }},
+                             {{}, readSplitQt}});
+        if (table.RowCount() != Rows + 1) {
+            std::fprintf(stderr, "import gave %d rows\n", table.RowCount());
+            return 1;
+        }
+        const double import = imported[0].Median;
+        printPair("import (menu item, bulk append)", imported[0],
+                  "  plain: read and split into arrays", imported[1]);
+        std::printf("%-44s median %8.2f ms (%.2f-%.2f)   ratio %.2fx\n",
+                    "  plain: the same into QByteArray/QString", imported[2].Median,
+                    imported[2].Fastest, imported[2].Slowest, import / imported[2].Median);
         // Where the time goes: the file to the four grids' texts, and the
         // table growing by 22001 rows (what opening a full scheme costs too).
         TGridPanel::TRowsText text;
@@ -207,7 +226,7 @@ int main(int argc, char** argv)
             QByteArray lines = schemeText().left(few * 7);
             writeFile(dir.filePath(QStringLiteral("few.csv")), lines);
             emptyTable();
-            const double perRow = medianMs(1, [&] {
+            const double perRow = medianMs(std::min(Runs, 5), [&] {
                 for (int i = 0; i < few; ++i) {
                     table.AppendRow();
                     table.FrontAnsiGrid->SetCells(1, table.RowCount(), lines.mid(i * 7, 2));
@@ -224,9 +243,11 @@ int main(int argc, char** argv)
         dialogs.Path = input;
         trigger(form, "mn_OpenCsv");
         dialogs.Path = output;
-        const double exportMs = medianMs(Runs, [&] { trigger(form, "mn_SaveCsv"); });
-        const double plainWrite = medianMs(Runs, [&] { writePlain(output, plain); });
-        printPair("export (menu item)", exportMs, "  plain: write from arrays", plainWrite);
+        const std::vector<Timing> exported =
+            Alternate(Runs, {{{}, [&] { trigger(form, "mn_SaveCsv"); }},
+                             {{}, [&] { writePlain(output, plain, nullptr, true); }}});
+        printPair("export (menu item)", exported[0], "  plain: write from arrays, synced",
+                  exported[1]);
 
         // Extraction: Listed rows with front equal to back, spread evenly
         // over a 22001-row table (so each is blanked in place).
@@ -255,25 +276,30 @@ int main(int argc, char** argv)
                 table.FrontAnsiGrid->SetCols(1, fa);
                 table.BackAnsiGrid->SetCols(1, ba);
             };
-            const double extract =
-                medianMs(Runs, prepare, [&] { trigger(form, "SB_FindUselessToFile"); });
-            if (!QFile::exists(temp + QStringLiteral("tmp_1.csv")) ||
-                table.GetCellCode(1, rows.front()) != QByteArray()) {
+            PlainTable copy;
+            bool ran = true;
+            const std::vector<Timing> extracted = Alternate(
+                Runs, {{prepare,
+                        [&] {
+                            trigger(form, "SB_FindUselessToFile");
+                            ran = ran && QFile::exists(temp + QStringLiteral("tmp_1.csv")) &&
+                                  table.GetCellCode(1, rows.front()) == QByteArray();
+                        }},
+                       {[&] { copy = plain; },
+                        [&] {
+                            writePlain(output, copy, &rows);
+                            for (auto r = rows.rbegin(); r != rows.rend(); ++r)
+                                copy.front[size_t(*r - 1)].clear(), copy.back[size_t(*r - 1)].clear();
+                        }}});
+            if (!ran) {
                 std::fprintf(stderr, "extraction did not run\n");
                 return 1;
             }
-            PlainTable copy;
-            const double plainExtract = medianMs(
-                Runs, [&] { copy = plain; },
-                [&] {
-                    writePlain(output, copy, &rows);
-                    for (auto r = rows.rbegin(); r != rows.rend(); ++r)
-                        copy.front[size_t(*r - 1)].clear(), copy.back[size_t(*r - 1)].clear();
-                });
+            const double extract = extracted[0].Median;
             char what[64], plainWhat[64];
             std::snprintf(what, sizeof what, "extraction of %d rows (button)", listed);
             std::snprintf(plainWhat, sizeof plainWhat, "  plain: write the lines, blank the rows");
-            printPair(what, extract, plainWhat, plainExtract);
+            printPair(what, extracted[0], plainWhat, extracted[1]);
             std::printf("%-44s %8.4f ms a listed row\n", "", extract / listed);
         }
         QDir(temp).removeRecursively();

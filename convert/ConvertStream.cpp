@@ -40,7 +40,10 @@ public:
         if (size > m_capacity) {
             const qsizetype capacity = std::max(size, 2 * m_capacity);
             std::unique_ptr<char[]> grown(new char[size_t(capacity)]);
-            std::memcpy(grown.get(), m_data.get(), size_t(m_size));
+            // Nothing to keep the first time: memcpy and memmove may not be
+            // given the null buffer, even for no bytes.
+            if (m_size != 0)
+                std::memcpy(grown.get(), m_data.get(), size_t(m_size));
             m_data = std::move(grown);
             m_capacity = capacity;
         }
@@ -49,7 +52,8 @@ public:
     void assign(const char* from, qsizetype size)
     {
         resize(size);
-        std::memmove(m_data.get(), from, size_t(size));
+        if (size != 0)
+            std::memmove(m_data.get(), from, size_t(size));
     }
     void swap(TBytes& other) noexcept
     {

@@ -230,6 +230,7 @@ void TBatchRun::Run()
     }
     for (const QString& folder : folders)
         RemoveStaleTemporaries(folder);
+    m_leftBackups = LeftBackupsNotice(folders);
 
     // The scheme is read now, not when it was listed: the editor may have
     // saved it since.

@@ -107,12 +107,17 @@ public:
 
     const std::vector<TFileOutcome>& Outcomes() const { return m_outcomes; }
     bool WasCancelled() const { return m_cancel.load(); }
+    // What earlier interrupted saves left in the output folders that only
+    // the user may remove (LeftBackupsNotice); empty when nothing. Final
+    // once Run has returned.
+    const QString& LeftBackups() const { return m_leftBackups; }
 
 private:
     void convertOne(const TConversionTable& table, const TBatchFile& file, qint64 size,
                     TFileOutcome& outcome);
 
     QString m_schemePath;
+    QString m_leftBackups;
     std::vector<TBatchFile> m_files;
     bool m_transcode;
     TConvertOptions m_options;

@@ -164,7 +164,8 @@ void TOstrelWindow::finishConversion()
     if (cancelled && s.NotDone == 0)
         status += QStringLiteral("取消来得太晚，文件都已转换完毕。");
     Label_Status->setText(status);
-    Memo_Summary->setPlainText(SummaryText(run->Outcomes(), cancelled));
+    Memo_Summary->setPlainText(SummaryText(run->Outcomes(), cancelled) +
+                               (run->LeftBackups().isEmpty() ? QString() : u'\n' + run->LeftBackups()));
     updateCommands();
     emit conversionFinished();
 }

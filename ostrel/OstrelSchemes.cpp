@@ -204,6 +204,9 @@ void TOstrelWindow::convertWithScheme(const QString& path)
     if (IsConverting())
         return;
     chooseScheme(path);
+    // Never another scheme than the item's.
+    if (!ChosenScheme() || ChosenScheme()->Path != path)
+        return;
     if (FFiles.isEmpty())
         Button_AddFilesClick();
     if (!FFiles.isEmpty())

@@ -4,6 +4,7 @@
 
 #include "OstrelWindow.h"
 
+#include "AtomicFile.h"
 #include "ConversionTable.h"
 #include "Dialogs.h"
 #include "Global.h"
@@ -105,6 +106,9 @@ TOstrelWindow::TOstrelWindow(TSchemeSources sources, QWidget* parent)
     connect(&FProgressTimer, &QTimer::timeout, this, &TOstrelWindow::updateProgress);
 
     ReloadSchemes();
+    // What an interrupted save left in the scheme folder: only the user
+    // may decide about it.
+    Memo_Summary->setPlainText(LeftBackupsNotice({FSources.UserFolder}));
     resize(980, 720);
 }
 
@@ -350,13 +354,8 @@ std::intptr_t TOstrelWindow::takeOpenRequest(std::uint32_t kind, const std::stri
     qCInfo(lcOstrelWindow, "handed %d %d", int(request->Schemes.size()),
            int(request->Files.size()));
     // Answered at once; the files are taken once the sender has its answer.
-    QMetaObject::invokeMethod(
-        this,
-        [this, r = *request] {
-            Open(r);
-            restoreFromOtherProgram();
-        },
-        Qt::QueuedConnection);
+    // The sender brings the window up as any second start does.
+    QMetaObject::invokeMethod(this, [this, r = *request] { Open(r); }, Qt::QueuedConnection);
     return OpenRequestTaken;
 }
 

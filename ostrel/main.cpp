@@ -63,8 +63,10 @@ int main(int argc, char* argv[])
             const auto answer = WindowServices::SendWindowData(
                 running, OpenRequestKind, EncodeOpenRequest(commandLine.Open),
                 std::chrono::duration_cast<WindowServices::TBound>(HandoverBound));
-            if (answer == OpenRequestTaken)
+            if (answer == OpenRequestTaken) {
+                RestoreWindow(running);
                 return 0;
+            }
             // The files are not lost: this start takes them itself.
             std::fprintf(stderr,
                          "Ostrel: 正在运行的 Ostrel 没有接收这些文件（%s），在新窗口中打开\n",

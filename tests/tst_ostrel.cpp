@@ -829,16 +829,21 @@ void TestOstrel::runStartsByClearingLeftoversInItsOutputFolders()
     // What a killed run left beside its inputs and in its output folder:
     // temporaries of ours, nobody writing them any more. They go when the
     // next run starts, also when it then converts nothing (its input gone).
+    // A backup of a file written in place is the only whole copy of it: it
+    // stays, and the summary says where; one in the scheme folder is told
+    // when Ostrel starts.
     writeScheme(m_user + u"/ab.dtt"_s, 11, 1);
+    writeFile(m_user + u"/.old.dtt.telvora-backup"_s, "a scheme's old content");
     QVERIFY(QDir().mkpath(path(u"in"_s)) && QDir().mkpath(path(u"out"_s)));
     const QStringList leftovers = {path(u"in/.tvrkilled1a.tmp"_s), path(u"out/.tvrkilled2b.tmp"_s)};
-    for (const QString& leftover : leftovers) {
+    for (const QString& leftover : leftovers)
         writeFile(leftover, QByteArray(5000, 'x'));
-        testkit::MakeOld(leftover, 120);
-    }
-    writeFile(path(u"in/.tvrkilled3c.bak"_s), "only copy"); // never ours to remove
+    const QString backup = path(u"in/.a.ab.txt.telvora-backup"_s);
+    writeFile(backup, "only copy"); // never ours to remove
 
     TOstrelWindow w(userOnly(m_user));
+    const QString start = part<QPlainTextEdit>(w, u"Memo_Summary"_s)->toPlainText();
+    QVERIFY2(start.contains(QDir::toNativeSeparators(m_user + u"/old.dtt（备份："_s)), qPrintable(start));
     chooseScheme(w, u"ab.dtt"_s);
     for (const bool toFolder : {false, true}) {
         writeFile(path(u"in/a.txt"_s), "AA");
@@ -849,9 +854,11 @@ void TestOstrel::runStartsByClearingLeftoversInItsOutputFolders()
             QTest::keyClicks(part<QLineEdit>(w, u"Edit_OutputDir"_s), path(u"out"_s));
         }
         QVERIFY(QFile::remove(path(u"in/a.txt"_s)));
-        QVERIFY(convertAndWait(w).contains(u"失败 1 个文件"_s));
+        const QString summary = convertAndWait(w);
+        QVERIFY(summary.contains(u"失败 1 个文件"_s));
+        QCOMPARE(summary.contains(QDir::toNativeSeparators(backup)), !toFolder);
     }
-    QCOMPARE(namesIn(path(u"in"_s)), QStringList{u".tvrkilled3c.bak"_s});
+    QCOMPARE(namesIn(path(u"in"_s)), QStringList{u".a.ab.txt.telvora-backup"_s});
     QCOMPARE(namesIn(path(u"out"_s)), QStringList{});
 }
 
