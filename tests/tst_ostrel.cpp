@@ -836,8 +836,12 @@ void TestOstrel::runStartsByClearingLeftoversInItsOutputFolders()
     writeFile(m_user + u"/.old.dtt.telvora-backup"_s, "a scheme's old content");
     QVERIFY(QDir().mkpath(path(u"in"_s)) && QDir().mkpath(path(u"out"_s)));
     const QStringList leftovers = {path(u"in/.tvrkilled1a.tmp"_s), path(u"out/.tvrkilled2b.tmp"_s)};
-    for (const QString& leftover : leftovers)
+    // Of a while ago: on Windows a temporary written in the last minute may be
+    // a live save's, closed just before it gets its name.
+    for (const QString& leftover : leftovers) {
         writeFile(leftover, QByteArray(5000, 'x'));
+        testkit::MakeOld(leftover, 120);
+    }
     const QString backup = path(u"in/.a.ab.txt.telvora-backup"_s);
     writeFile(backup, "only copy"); // never ours to remove
 
