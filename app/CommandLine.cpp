@@ -93,8 +93,7 @@ int AnswerOnConsole(const TCommandLine& CommandLine)
                       u"与用“打开方案文件”选择它相同。\n"
                       u"\n"
                       u"选项：\n"_s +
-                          OptionsHelp(options()) +
-                          u"  --            其后的参数都是文件名\n"
+                          OptionsHelp(options(), true) +
                           u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
         return ExitOk;
     case TCommandLine::TAction::Version:

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <unistd.h>
@@ -40,9 +41,15 @@ void printErr(const QString& text)
 
 void writeOut(const QByteArray& bytes)
 {
+    errno = 0;
     put(stdout, bytes);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        throw InOutError(outputName(QStringLiteral("-")), QStringLiteral("写入失败"));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        // A reader that has gone (EPIPE) is said as such, like any other reason.
+        const int error = errno;
+        throw InOutError(outputName(QStringLiteral("-")),
+                         error != 0 ? QStringLiteral("写入失败：") + SystemErrorText(error)
+                                    : QStringLiteral("写入失败"));
+    }
 }
 
 void reportError(const std::exception& e)

@@ -182,7 +182,8 @@ int RunConvert(const TParsedOptions& args)
     if (toDir) {
         dir = args.value(QStringLiteral("out-dir"));
         if (!QFileInfo(dir).isDir())
-            throw InOutError(dir, QStringLiteral("输出文件夹不存在"));
+            throw InOutError(dir, QFileInfo::exists(dir) ? QStringLiteral("不是文件夹，不能作为输出文件夹")
+                                                          : QStringLiteral("输出文件夹不存在"));
     }
     if (toDir)
         return convertEach(

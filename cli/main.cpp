@@ -43,7 +43,7 @@ QString usage()
 QString commandHelp(const Command& c)
 {
     return u"用法：telvora-cli "_s + c.name + u' ' + c.synopsis + u'\n' + c.summary + u"。\n\n"_s +
-           c.details + u"\n\n选项：\n"_s + OptionsHelp(c.options + commonOptions());
+           c.details + u"\n\n选项：\n"_s + OptionsHelp(c.options + commonOptions(), true);
 }
 
 QString version()

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 using namespace FileSystem;
@@ -83,6 +84,12 @@ QString reasonText(TError error)
     default:
         return SystemErrorText(error);
     }
+}
+
+// A path as a message gives it: whole, so that it can be found from anywhere.
+QString fullPath(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
 // Copies all of In from its start to Out from its start; Size gets the bytes
@@ -271,7 +278,7 @@ void TAtomicFile::State::makeBackup()
     if (Inspect(backup, TFollow::Never, found) != Ok || found.Kind != TKind::Missing)
         refuse(QStringLiteral("上次写入这个文件时被中断，它原来的内容还在备份 %1 中；"
                               "请先检查这个文件是否完整，再删除或移走这个备份")
-                   .arg(QDir::toNativeSeparators(backup)));
+                   .arg(fullPath(backup)));
     // Copied aside under a temporary name, and named a backup only once it
     // is whole: a backup that exists is always a whole copy.
     QString temp;
@@ -308,7 +315,7 @@ void TAtomicFile::State::fail(const QString& step, TError error)
     const QString kept = abortKeepingBackup();
     if (!kept.isEmpty())
         reason += QStringLiteral("；原来的内容没能放回，完整的旧内容在备份 %1 中")
-                      .arg(QDir::toNativeSeparators(kept));
+                      .arg(fullPath(kept));
     throw InOutError(Display, reason);
 }
 

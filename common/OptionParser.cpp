@@ -149,7 +149,7 @@ QList<QCommandLineOption> QtApplicationOptions()
     return list;
 }
 
-QString OptionsHelp(const QList<QCommandLineOption>& options)
+QString OptionsHelp(const QList<QCommandLineOption>& options, bool endOfOptions)
 {
     QList<QPair<QString, QString>> lines;
     qsizetype width = 0;
@@ -166,6 +166,8 @@ QString OptionsHelp(const QList<QCommandLineOption>& options)
         width = std::max(width, left.size());
         lines.append({left, o.description()});
     }
+    if (endOfOptions)
+        lines.append({u"  --"_s, u"其后的参数都是文件名，不是选项"_s});
     QString text;
     for (const auto& [left, description] : lines) {
         const QStringList parts = description.split(u'\n');

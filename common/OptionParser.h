@@ -65,4 +65,5 @@ QList<QCommandLineOption> QtApplicationOptions();
 // The options as a --help text lists them, one a line (a description of
 // several lines indented below), those hidden from help left out:
 // "  -o, --output FILE  description".
-QString OptionsHelp(const QList<QCommandLineOption>& options);
+// With EndOfOptions, a last line says what "--" does, in the same columns.
+QString OptionsHelp(const QList<QCommandLineOption>& options, bool endOfOptions = false);

@@ -4,6 +4,7 @@
 #include "TextConverter.h"
 
 #include "AtomicFile.h"
+#include "FileSystem.h"
 #include "Global.h"
 
 #include <QFile>
@@ -614,9 +615,9 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
 {
     RequireFile(inPath);
     RefuseOverInput(inPath, outPath);
-    QFile in(inPath);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw InOutError(inPath, in.errorString());
+    QFile in;
+    if (const FileSystem::TError error = FileSystem::OpenForReading(inPath, in))
+        throw InOutError(inPath, SystemErrorText(error));
     TAtomicFile out(outPath, naming);
     return ConvertInto(table, in, inPath, out, options, progress, cancel);
 }

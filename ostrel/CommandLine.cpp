@@ -93,8 +93,7 @@ int AnswerOstrelCommandLine(const TOstrelCommandLine& commandLine)
                       u"Ostrel 已在这个图形会话中运行时，把文件交给它，然后退出。\n"
                       u"\n"
                       u"选项：\n"_s +
-                          OptionsHelp(options()) +
-                          u"  --                 其后的参数都是文件名\n"
+                          OptionsHelp(options(), true) +
                           u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
         return ExitOk;
     case TOstrelCommandLine::TAction::Version:

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Errors.h"
+#include "FileSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,9 +101,9 @@ TPreview PreviewFile(const TConversionTable& table, const TConvertOptions& optio
     // Opening a FIFO would wait for a writer.
     if (!info.isFile())
         throw InOutError(path, QStringLiteral("不是普通文件"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw InOutError(path, file.errorString());
+    QFile file;
+    if (const FileSystem::TError error = FileSystem::OpenForReading(path, file))
+        throw InOutError(path, SystemErrorText(error));
     const QByteArray head = file.read(PreviewBytes);
     if (head.size() < PreviewBytes && file.error() != QFileDevice::NoError)
         throw InOutError(path, file.errorString());

@@ -459,11 +459,15 @@ TError Lock(const THandle& handle, TLock lock, int waitMilliseconds)
     }
 }
 
-TError Write(const THandle& handle, const char* data, std::int64_t size)
+namespace {
+
+// At Offset, or at the file's position when Offset is negative.
+TError writeAll(int fd, std::int64_t offset, const char* data, std::int64_t size)
 {
     while (size > 0) {
         const size_t chunk = size_t(std::min<std::int64_t>(size, 1 << 30));
-        const ssize_t n = ::write(fdOf(handle), data, chunk);
+        const ssize_t n =
+            offset < 0 ? ::write(fd, data, chunk) : ::pwrite(fd, data, chunk, off_t(offset));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -473,56 +477,48 @@ TError Write(const THandle& handle, const char* data, std::int64_t size)
             return WroteNothing;
         data += n;
         size -= n;
+        if (offset >= 0)
+            offset += n;
     }
     return Ok;
 }
 
+TError readSome(int fd, std::int64_t offset, char* buffer, std::int64_t size, std::int64_t& got)
+{
+    const size_t chunk = size_t(std::min<std::int64_t>(size, 1 << 30));
+    for (;;) {
+        const ssize_t n =
+            offset < 0 ? ::read(fd, buffer, chunk) : ::pread(fd, buffer, chunk, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        got = n;
+        return Ok;
+    }
+}
+
+} // namespace
+
+TError Write(const THandle& handle, const char* data, std::int64_t size)
+{
+    return writeAll(fdOf(handle), -1, data, size);
+}
+
 TError WriteAt(const THandle& handle, std::int64_t offset, const char* data, std::int64_t size)
 {
-    while (size > 0) {
-        const size_t chunk = size_t(std::min<std::int64_t>(size, 1 << 30));
-        const ssize_t n = ::pwrite(fdOf(handle), data, chunk, off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return WroteNothing;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return Ok;
+    return writeAll(fdOf(handle), offset, data, size);
 }
 
 TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int64_t size,
               std::int64_t& got)
 {
-    for (;;) {
-        const ssize_t n = ::pread(fdOf(handle), buffer,
-                                  size_t(std::min<std::int64_t>(size, 1 << 30)), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        got = n;
-        return Ok;
-    }
+    return readSome(fdOf(handle), offset, buffer, size, got);
 }
 
 TError Read(const THandle& handle, char* buffer, std::int64_t size, std::int64_t& got)
 {
-    for (;;) {
-        const ssize_t n =
-            ::read(fdOf(handle), buffer, size_t(std::min<std::int64_t>(size, 1 << 30)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        got = n;
-        return Ok;
-    }
+    return readSome(fdOf(handle), -1, buffer, size, got);
 }
 
 TError Flush(const THandle& handle)
@@ -654,11 +650,36 @@ TCarried CopyMetadata(const QString& from, const THandle& to)
     return {};
 }
 
-TError SetNewFileMode(const THandle& handle)
+namespace {
+
+// The process's umask, read without changing it: umask() can only be read by
+// setting it, which another thread creating a file at that moment would
+// feel (and two threads doing it at once could leave the wrong one behind).
+mode_t currentUmask()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
     const mode_t mask = ::umask(022);
     ::umask(mask);
-    return ::fchmod(fdOf(handle), 0666 & ~mask) == 0 ? Ok : errno;
+    return mask;
+}
+
+} // namespace
+
+TError SetNewFileMode(const THandle& handle)
+{
+    return ::fchmod(fdOf(handle), 0666 & ~currentUmask()) == 0 ? Ok : errno;
 }
 
 TError Replace(THandle&, const QString& temp, const QString& target)

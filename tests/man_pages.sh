@@ -4,9 +4,9 @@
 # every command and option that telvora-cli and the editor take (read from
 # their own --help, so that a new option without its documentation fails
 # here). telvora-cli's bash completion completes what the programs take.
-# Usage: man_pages.sh MAN_BUILD_DIR TELVORA_CLI TELVORA COMPLETION
+# Usage: man_pages.sh MAN_BUILD_DIR TELVORA_CLI TELVORA COMPLETION [OSTREL]
 set -u
-man_dir=$1 cli=$2 editor=$3 completion=$4
+man_dir=$1 cli=$2 editor=$3 completion=$4 ostrel=${5:-}
 command -v man >/dev/null || { echo "man is not installed (scripts/deps.sh installs man-db)"; exit 77; }
 
 failures=0
@@ -48,6 +48,12 @@ for language in en zh_CN; do
   for option in $("$editor" --help | options_of); do
     documented "$page" "$option" || fail "$page does not document the editor's $option"
   done
+  if [ -n "$ostrel" ]; then
+    page=$man_dir/$language/Ostrel.1
+    for option in $("$ostrel" --help | options_of); do
+      documented "$page" "$option" || fail "$page does not document Ostrel's $option"
+    done
+  fi
 done
 
 # The completion, as bash calls it for the word at COMP_CWORD.

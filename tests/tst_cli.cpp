@@ -616,23 +616,34 @@ void TestCli::severalInputsJoined()
 void TestCli::missingOutputFolderIsNamed_data()
 {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
     const QString scheme = u"s.dtt"_qs;
+    const QString missing = u"telvora-cli: nowhere/sub/out.txt：文件夹 nowhere/sub 不存在\n"_qs;
     QTest::newRow("convert -o") << QStringList{u"convert"_qs, scheme, u"t.txt"_qs, u"-o"_qs,
-                                               u"nowhere/sub/out.txt"_qs};
-    QTest::newRow("export OUT") << QStringList{u"export"_qs, scheme, u"nowhere/sub/out.txt"_qs};
-    QTest::newRow("sort OUT") << QStringList{u"sort"_qs, scheme, u"nowhere/sub/out.txt"_qs};
+                                               u"nowhere/sub/out.txt"_qs}
+                                << missing;
+    QTest::newRow("export OUT") << QStringList{u"export"_qs, scheme, u"nowhere/sub/out.txt"_qs}
+                                << missing;
+    QTest::newRow("sort OUT") << QStringList{u"sort"_qs, scheme, u"nowhere/sub/out.txt"_qs}
+                              << missing;
+    QTest::newRow("convert --out-dir")
+        << QStringList{u"convert"_qs, scheme, u"t.txt"_qs, u"--out-dir"_qs, u"nowhere/sub"_qs}
+        << u"telvora-cli: nowhere/sub：输出文件夹不存在\n"_qs;
+    QTest::newRow("convert --out-dir, a file")
+        << QStringList{u"convert"_qs, scheme, u"t.txt"_qs, u"--out-dir"_qs, u"t.txt"_qs}
+        << u"telvora-cli: t.txt：不是文件夹，不能作为输出文件夹\n"_qs;
 }
 
 void TestCli::missingOutputFolderIsNamed()
 {
     QFETCH(QStringList, args);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     testkit::WriteScheme(dir.filePath(u"s.dtt"_qs), 11, {{0x2041, 0x2042}});
     WriteFile(dir.filePath(u"t.txt"_qs), B("A"));
     const Result r = runCli(args, {}, dir.path());
     QCOMPARE(r.status, 2);
-    QCOMPARE(QString::fromUtf8(r.err),
-             u"telvora-cli: nowhere/sub/out.txt：文件夹 nowhere/sub 不存在\n"_qs);
+    QCOMPARE(QString::fromUtf8(r.err), message);
 }
 
 void TestCli::binarySchemeNotToATerminalUnasked()

@@ -407,7 +407,8 @@ void TestInterruptions::programsIgnoreBrokenPipes()
 void TestInterruptions::commandLineBrokenPipe_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("export to standard output, its reader gone") << u"stdout"_s;
+    QTest::newRow("export to standard output, its reader gone") << u"export"_s;
+    QTest::newRow("dump to standard output, its reader gone") << u"dump"_s;
     QTest::newRow("convert into a FIFO whose reader leaves early") << u"fifo"_s;
 }
 
@@ -417,13 +418,16 @@ void TestInterruptions::commandLineBrokenPipe()
     const QString dir = freshFolder();
     QProcess p;
     const QString reason = u"管道的读取方已经关闭（EPIPE）"_s;
-    if (how == u"stdout") {
+    if (how != u"fifo") {
         TCodes c;
         c.FromBytes(schemeBytes(TCodes::Capacity, 0x3000), {});
         c.SaveToFile(dir + u"/big.dtt");
         // Its reader leaves at once; more than a pipe holds is to come.
-        p.start(u"bash"_s, {u"-c"_s, u"\"$0\" export \"$1\" - | true; exit ${PIPESTATUS[0]}"_s, Cli,
-                            dir + u"/big.dtt"});
+        QStringList command{u"-c"_s, u"\"$0\" \"$@\" | true; exit ${PIPESTATUS[0]}"_s, Cli, how,
+                            dir + u"/big.dtt"};
+        if (how == u"export")
+            command << u"-"_s;
+        p.start(u"bash"_s, command);
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 2);
