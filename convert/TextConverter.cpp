@@ -537,7 +537,8 @@ qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
         const int held = m_heldSize;
         const qsizetype take = std::min<qsizetype>(size, 8 - held);
         std::memcpy(tmp, m_held, size_t(held));
-        std::memcpy(tmp + held, p, size_t(take));
+        if (take > 0)
+            std::memcpy(tmp + held, p, size_t(take));
         const qsizetype used = run(tmp, held + take, o, false);
         if (used < held) {
             // Still not complete (or the held bytes were a mark's remainder
@@ -553,7 +554,8 @@ qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
     }
     const qsizetype used = run(p, size, o, false);
     const qsizetype rest = size - used;
-    std::memcpy(m_held, p + used, size_t(rest));
+    if (rest > 0)
+        std::memcpy(m_held, p + used, size_t(rest));
     m_heldSize = int(rest);
     return o - reinterpret_cast<std::uint8_t*>(out);
 }

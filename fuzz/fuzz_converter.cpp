@@ -7,6 +7,7 @@
 #include "FuzzCheck.h"
 #include "TextConverter.h"
 
+#include <QBuffer>
 #include <QString>
 
 #include <memory>
@@ -82,5 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome cut = convert(table, options, text, pieces);
     FUZZ_CHECK(whole.Bytes == cut.Bytes);
     FUZZ_CHECK(whole.Counts == cut.Counts);
+
+    // Cut into pieces of a few bytes for three threads: the same again.
+    QByteArray source = text;
+    QBuffer in(&source);
+    in.open(QIODevice::ReadOnly);
+    TConvertOptions threaded = options;
+    threaded.Threads = 3;
+    threaded.ChunkSize = pieceSize;
+    QByteArray out;
+    const TConvertResult r = ConvertStream(
+        table, in, QStringLiteral("fuzz"), [&](const char* d, qsizetype n) { out.append(d, n); },
+        threaded);
+    FUZZ_CHECK(out == whole.Bytes);
+    FUZZ_CHECK(r.Counts == whole.Counts);
     return 0;
 }
