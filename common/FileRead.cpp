@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace FileSystem;
@@ -32,6 +34,17 @@ class TLineCount
 public:
     void Feed(const char* p, qint64 n)
     {
+        if (n == 0)
+            return;
+        if (!std::memchr(p, '\r', size_t(n))) {
+            // The usual text (or none at all): only line feeds, counted at
+            // the memory's speed.
+            const qint64 feeds = std::count(p, p + n, '\n');
+            FEnded += feeds - (FAfterCR && p[0] == '\n' ? 1 : 0);
+            FAfterCR = false;
+            FOpen = p[n - 1] != '\n';
+            return;
+        }
         for (const char* const end = p + n; p != end; ++p) {
             const char c = *p;
             if (c == '\n') {

@@ -7,6 +7,7 @@
 // no more memory than a run that does nothing (the input is never held).
 #include "FileRead.h"
 #include "Files.h"
+#include "LineFormat.h"
 #include "Window.h"
 
 #include <QFile>
@@ -90,6 +91,8 @@ private slots:
     void commandLineRefuses_data();
     void commandLineRefuses();
     void commandLineTakesAMillionLines();
+    void boundCountsLinesAsTheImportSplitsThem_data();
+    void boundCountsLinesAsTheImportSplitsThem();
     void editorRefuses_data();
     void editorRefuses();
 
@@ -155,6 +158,41 @@ void TestImportBounds::commandLineTakesAMillionLines()
                          m_dir.filePath(u"million.csv"_s));
     QCOMPARE(r.status, 0);
     QCOMPARE(FileBytes(out).size(), 88012);
+}
+
+void TestImportBounds::boundCountsLinesAsTheImportSplitsThem_data()
+{
+    // Lines of every ending, the bound's count of them and one more; pieces
+    // of the reading end anywhere, a CR LF split between two included.
+    QTest::addColumn<B>("line");
+    QTest::addColumn<bool>("endOnLast"); // the last line has its line end
+    QTest::newRow("LF") << B("x\n") << true;
+    QTest::newRow("CR LF") << B("x\r\n") << true;
+    QTest::newRow("CR") << B("\r") << true;
+    QTest::newRow("CR LF, the last without one") << B("ab\r\n") << false;
+    QTest::newRow("mixed") << B("a\rb\nc\r\n") << true;
+}
+
+void TestImportBounds::boundCountsLinesAsTheImportSplitsThem()
+{
+    QFETCH(B, line);
+    QFETCH(bool, endOnLast);
+    qsizetype perLine = 0;
+    ForEachLine(line, [&](QByteArrayView) { ++perLine; });
+    for (const qint64 extra : {0, 1}) {
+        B text = line.repeated(MaxImportLines / perLine);
+        text += B("z\n").repeated(MaxImportLines % perLine + extra);
+        if (!endOnLast)
+            text.chop(1);
+        qsizetype lines = 0;
+        ForEachLine(text, [&](QByteArrayView) { ++lines; });
+        QCOMPARE(qint64(lines), MaxImportLines + extra);
+        const QString path = m_dir.filePath(u"count.txt"_s);
+        WriteFile(path, text);
+        const QString message = InOutMessageOf([&] { ReadImportText(path); });
+        QCOMPARE(message.contains(u"1000000 行"), extra == 1);
+        QCOMPARE(message == u"<no error>", extra == 0);
+    }
 }
 
 void TestImportBounds::editorRefuses_data()
