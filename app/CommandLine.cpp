@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Console.h"
+
 #include "Errors.h"
 #include "Form1.h"
 #include "Global.h"
@@ -32,8 +34,10 @@ QList<QCommandLineOption> options()
 
 void print(FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    // The same bytes on every system (no CR added on Windows); a Windows
+    // console gets the characters themselves.
+    Console::SetBinary(stream);
+    Console::WriteText(stream, text);
     std::fflush(stream);
 }
 

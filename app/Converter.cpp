@@ -4,6 +4,7 @@
 #include "Form1.h"
 #include "ui_Form1.h"
 
+#include "Console.h"
 #include "ConverterWindow.h"
 #include "Errors.h"
 #include "Global.h"
@@ -24,11 +25,7 @@ constexpr std::chrono::seconds ClosingNoticeBound{10};
 
 QString converterProgram()
 {
-#ifdef Q_OS_WIN
-    return AppDir() + u"Ostrel.exe";
-#else
-    return AppDir() + u"Ostrel";
-#endif
+    return AppDir() + Console::ExecutableName(QStringLiteral("Ostrel"));
 }
 
 } // namespace

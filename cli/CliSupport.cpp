@@ -2,6 +2,7 @@
 
 #include "Code.h"
 #include "Codes.h"
+#include "Console.h"
 #include "Encoding.h"
 #include "FileSystem.h"
 #include "Global.h"
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include <unistd.h>
 
 namespace Cli {
 
@@ -31,12 +31,12 @@ void put(FILE* stream, const QByteArray& bytes)
 
 void printOut(const QString& text)
 {
-    put(stdout, text.toUtf8());
+    Console::WriteText(stdout, text);
 }
 
 void printErr(const QString& text)
 {
-    put(stderr, text.toUtf8());
+    Console::WriteText(stderr, text);
 }
 
 void writeOut(const QByteArray& bytes)
@@ -103,12 +103,9 @@ TOutput chooseOutput(const TParsedOptions& args, const QString& madeUp)
 
 std::unique_ptr<QIODevice> openInput(const QString& path)
 {
+    if (isStdStream(path))
+        return Console::OpenStandardInput();
     auto file = std::make_unique<QFile>();
-    if (isStdStream(path)) {
-        if (!file->open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw InOutError(inputName(path), file->errorString());
-        return file;
-    }
     // A FIFO is read like any stream here: the tool is meant for pipes.
     RequireFile(path);
     if (const FileSystem::TError error = FileSystem::OpenForReading(path, *file))
@@ -198,7 +195,7 @@ bool isTerminal(std::FILE* stream)
 {
     // The one place that asks the system; it is the console edge's to answer
     // on every system.
-    return ::isatty(::fileno(stream)) == 1;
+    return Console::IsTerminal(stream);
 }
 
 void refuseBinaryToTerminal(const TOutput& output)

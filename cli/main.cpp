@@ -4,6 +4,7 @@
 
 #include "CliSupport.h"
 #include "Commands.h"
+#include "Console.h"
 #include "FileSystem.h"
 
 #include <QCoreApplication>
@@ -122,43 +123,23 @@ int dispatch(const QStringList& args)
     return runCommand(*command, rest.sliced(1));
 }
 
-// File names are byte strings. One that is not valid UTF-8 would reach the
-// system as another name once decoded, so it is refused before anything is
-// opened; the message shows its odd bytes as \xHH.
-QString invalidUtf8Argument(int argc, char** argv)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-#else
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray raw(argv[i]);
-        if (QString::fromUtf8(raw).toUtf8() == raw)
-            continue;
-        QString shown;
-        for (char c : raw) {
-            const auto b = static_cast<unsigned char>(c);
-            shown += b >= 0x20 && b < 0x7F
-                         ? QString(QChar(char16_t(b)))
-                         : u"\\x" + QString::number(b, 16).toUpper().rightJustified(2, u'0');
-        }
-        return shown;
-    }
-#endif
-    return {};
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     FileSystem::IgnoreBrokenPipe();
     QCoreApplication app(argc, argv);
-    if (const QString bad = invalidUtf8Argument(argc, argv); !bad.isEmpty())
-        return usageError({}, u"参数不是有效的 UTF-8，不能用作文件名："_s + bad);
-    // Decoded as they were checked, whatever the locale says.
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromUtf8(argv[i]);
-    return dispatch(args);
+    // Schemes, texts and exports pass through the standard streams byte for
+    // byte, on every system.
+    Console::SetBinary(stdin);
+    Console::SetBinary(stdout);
+    Console::SetBinary(stderr);
+    // File names are byte strings on POSIX systems. One that is not valid
+    // UTF-8 would reach the system as another name once decoded, so it is
+    // refused before anything is opened; the message shows its odd bytes as
+    // \xHH. Decoded as they were checked, whatever the locale says.
+    const Console::TArguments arguments = Console::Arguments(argc, argv);
+    if (!arguments.Invalid.isEmpty())
+        return usageError({}, u"参数不是有效的 UTF-8，不能用作文件名："_s + arguments.Invalid);
+    return dispatch(arguments.Values);
 }

@@ -1,25 +1,11 @@
 #include "MsgGo.h"
 
-#include "CodePage.h"
 #include "ConverterWindow.h"
-
-namespace {
-
-// Class names and captions as the window services take them.
-std::string windowText(const QString& text)
-{
-#ifdef Q_OS_WIN
-    return CodePage::fromUnicode(CodePage::systemAnsiCodePage(), text).toStdString();
-#else
-    return text.toStdString();
-#endif
-}
-
-} // namespace
 
 TWindowHandle FindTopLevelWindow(const QString& className, const QString& caption)
 {
-    return WindowServices::FindTopWindow(windowText(className), windowText(caption));
+    // The window services take UTF-8 on every system.
+    return WindowServices::FindTopWindow(className.toStdString(), caption.toStdString());
 }
 
 TWindowHandle FindConverterWindow()

@@ -21,9 +21,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -580,31 +577,9 @@ TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const Q
     return result;
 }
 
-bool IsSameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a), fb(b);
-    if (!fa.exists() || !fb.exists())
-        return false;
-#ifdef Q_OS_UNIX
-    // A hard link is the same file under a name of its own, which no path
-    // comparison sees; the device and inode do.
-    struct stat sa {}, sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-        ::stat(QFile::encodeName(b).constData(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-#endif
-    return fa.canonicalFilePath() == fb.canonicalFilePath();
-}
-
-void RefuseOverInput(const QString& in, const QString& out)
-{
-    if (IsSameFile(in, out))
-        throw InOutError(out, QStringLiteral("输出文件就是输入文件，不能覆盖输入"));
-}
-
 void RefuseOverScheme(const QString& scheme, const QString& out)
 {
-    if (IsSameFile(scheme, out))
+    if (SameFile(scheme, out))
         throw InOutError(out, QStringLiteral("输出文件就是所用的方案文件，不能覆盖方案"));
 }
 

@@ -4,6 +4,7 @@
 #include "ConversionTable.h"
 #include "ConvertCounts.h"
 #include "Errors.h"
+#include "FileIdentity.h"
 
 #include <QString>
 
@@ -179,13 +180,7 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const std::atomic<bool>* cancel = nullptr,
                            TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
 
-// Whether two paths name one existing file (hard and symbolic links and relative
-// names resolved).
-bool IsSameFile(const QString& a, const QString& b);
-
-// Refuses (InOutError naming Out) to write Out when it is the file In: the
-// output would overwrite the input while it is read.
-void RefuseOverInput(const QString& in, const QString& out);
+// SameFile, SamePath and RefuseOverInput are the platform's (FileIdentity.h).
 
 // Refuses (InOutError naming Out) to write a conversion's output over the
 // scheme it converts with (under any name, hard links included).

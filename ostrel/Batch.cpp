@@ -24,9 +24,9 @@ QString native(const QString& path)
 QString reasonFor(const std::exception& e, const TBatchFile& file)
 {
     if (const auto* io = dynamic_cast<const InOutError*>(&e)) {
-        if (IsSamePath(io->path(), file.Input))
+        if (SamePath(io->path(), file.Input))
             return io->reason();
-        if (IsSamePath(io->path(), file.Output))
+        if (SamePath(io->path(), file.Output))
             return QStringLiteral("输出文件 %1：%2").arg(native(file.Output), io->reason());
     }
     QString message = errorMessage(e);
@@ -59,13 +59,6 @@ QString OutputPathFor(const QString& input, const QString& schemeName, const QSt
     return native(QDir(dir).absoluteFilePath(out));
 }
 
-bool IsSamePath(const QString& a, const QString& b)
-{
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
-               QDir::cleanPath(QFileInfo(b).absoluteFilePath()) ||
-           IsSameFile(a, b);
-}
-
 std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& schemeName,
                                   const QString& folder)
 {
@@ -76,7 +69,7 @@ std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& sche
         file.Input = input;
         file.Output = OutputPathFor(input, schemeName, folder);
         for (qsizetype k = 0; k < i; ++k) {
-            if (IsSameFile(input, inputs[k])) {
+            if (SameFile(input, inputs[k])) {
                 file.Plan = TBatchFile::TPlan::Duplicate;
                 file.Reason =
                     QStringLiteral("与 %1 是同一个文件（另一个名字），跳过").arg(native(inputs[k]));
@@ -85,7 +78,7 @@ std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& sche
         }
         if (file.Plan == TBatchFile::TPlan::Convert) {
             for (const QString& other : inputs) {
-                if (IsSamePath(file.Output, other)) {
+                if (SamePath(file.Output, other)) {
                     file.Plan = TBatchFile::TPlan::Refused;
                     file.Reason =
                         QStringLiteral("输出文件 %1 就是输入文件，不能覆盖输入").arg(native(other));
@@ -96,7 +89,7 @@ std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& sche
         if (file.Plan == TBatchFile::TPlan::Convert) {
             for (const TBatchFile& earlier : plan) {
                 if (earlier.Plan == TBatchFile::TPlan::Convert &&
-                    IsSamePath(file.Output, earlier.Output)) {
+                    SamePath(file.Output, earlier.Output)) {
                     file.Plan = TBatchFile::TPlan::Refused;
                     file.Reason = QStringLiteral("输出文件 %1 与 %2 的输出同名，不能覆盖")
                                       .arg(file.Output, native(earlier.Input));

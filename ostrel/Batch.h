@@ -4,6 +4,7 @@
 // run itself (off the GUI thread, several texts at once), and what it comes
 // to. No widgets.
 
+#include "FileIdentity.h"
 #include "TextConverter.h"
 
 #include <QString>
@@ -16,10 +17,6 @@
 // input's own folder) and "<name>.<scheme name>.<ext>". A name without an
 // extension (or only a leading dot) gets ".<scheme name>" at its end.
 QString OutputPathFor(const QString& input, const QString& schemeName, const QString& folder);
-
-// Whether two paths name one file: the same path (the file need not exist
-// yet), or one existing file under two names (IsSameFile of the core).
-bool IsSamePath(const QString& a, const QString& b);
 
 struct TBatchFile
 {

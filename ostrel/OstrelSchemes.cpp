@@ -170,14 +170,14 @@ bool TOstrelWindow::AddScheme(const QString& path)
         return false;
     }
     const bool listed = std::any_of(FSchemes.cbegin(), FSchemes.cend(), [&](const TSchemeEntry& s) {
-        return !s.Path.isEmpty() && IsSamePath(s.Path, full);
+        return !s.Path.isEmpty() && SamePath(s.Path, full);
     });
     if (!listed)
         FSources.Added << full;
     ReloadSchemes();
     // The entry of that file, wherever it is listed.
     for (const TSchemeEntry& s : FSchemes) {
-        if (s.Path.isEmpty() || !IsSamePath(s.Path, full))
+        if (s.Path.isEmpty() || !SamePath(s.Path, full))
             continue;
         if (!s.Ok) {
             Label_Status->setText(QStringLiteral("方案 %1 不能用：%2").arg(s.FileName, s.Error));

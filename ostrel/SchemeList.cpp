@@ -128,7 +128,7 @@ TSchemeSources DefaultSchemeSources()
     TSchemeSources sources;
     sources.UserFolder = UserDir();
     sources.ProgramCustomFolder = AppDir() + u"custom" + PathDelim;
-    if (!IsSamePath(CustomDir(), sources.ProgramCustomFolder))
+    if (!SamePath(CustomDir(), sources.ProgramCustomFolder))
         sources.CustomFolder = CustomDir();
     return sources;
 }
@@ -139,7 +139,7 @@ std::vector<TSchemeEntry> ReadSchemes(const TSchemeSources& sources)
     const auto add = [&all](TSchemeEntry entry) {
         const bool listed = !entry.Path.isEmpty() &&
                             std::any_of(all.cbegin(), all.cend(), [&](const TSchemeEntry& e) {
-                                return !e.Path.isEmpty() && IsSamePath(e.Path, entry.Path);
+                                return !e.Path.isEmpty() && SamePath(e.Path, entry.Path);
                             });
         if (!listed)
             all.push_back(std::move(entry));

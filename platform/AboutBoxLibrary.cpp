@@ -1,5 +1,7 @@
 #include "AboutBoxLibrary.h"
 
+#include "AboutBoxLibrarySystem.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,13 +13,7 @@ const QString unavailable = QStringLiteral("关于对话框不可用：");
 
 QString TAboutBoxLibrary::FileName()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("Kestrin.dll");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("libKestrin.dylib");
-#else
-    return QStringLiteral("libKestrin.so");
-#endif
+    return AboutBoxSystem::FileName();
 }
 
 bool TAboutBoxLibrary::Load(const QString& appDir)
@@ -28,20 +24,21 @@ bool TAboutBoxLibrary::Load(const QString& appDir)
     const QString path =
         QDir::toNativeSeparators(QDir(appDir).filePath(QStringLiteral("dll/") + FileName()));
 
-    // QLibrary would go on to try other prefixes and suffixes of a name that
-    // does not exist, and report the last of them; the missing file is what
-    // the user needs to hear about.
+    // The missing file is what the user needs to hear about, not the
+    // loader's view of it.
     if (!QFileInfo::exists(path)) {
         FStatus = unavailable + u"找不到" + path;
         return false;
     }
-    FLibrary.setFileName(path);
-    if (!FLibrary.load()) {
-        FStatus = unavailable + FLibrary.errorString();
+    QString error;
+    // A library loaded before stays loaded: its box may still be in use.
+    FModule = AboutBoxSystem::Open(path, &error);
+    if (!FModule) {
+        FStatus = unavailable + error;
         return false;
     }
-    const auto init = reinterpret_cast<InitFn>(FLibrary.resolve("InitAboutForm"));
-    const auto show = reinterpret_cast<ShowFn>(FLibrary.resolve("ShowAboutForm"));
+    const auto init = reinterpret_cast<InitFn>(AboutBoxSystem::Symbol(FModule, "InitAboutForm"));
+    const auto show = reinterpret_cast<ShowFn>(AboutBoxSystem::Symbol(FModule, "ShowAboutForm"));
     QStringList missing;
     if (!init)
         missing << QStringLiteral("InitAboutForm");
@@ -53,7 +50,7 @@ bool TAboutBoxLibrary::Load(const QString& appDir)
     }
     FInit = init;
     FShow = show;
-    FDetails = reinterpret_cast<DetailsFn>(FLibrary.resolve("SetAboutDetails"));
+    FDetails = reinterpret_cast<DetailsFn>(AboutBoxSystem::Symbol(FModule, "SetAboutDetails"));
     FStatus.clear();
     return true;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLibrary>
 #include <QString>
 
 // The maker's about-box library (dll/libKestrin.so, dll/Kestrin.dll), bound
@@ -36,7 +35,9 @@ private:
     using ShowFn = void (*)();
     using DetailsFn = void (*)(const char*);
 
-    QLibrary FLibrary;
+    // The loaded library (a module handle on Windows), kept loaded for the
+    // life of the process: the box may be up until the very end.
+    void* FModule = nullptr;
     InitFn FInit = nullptr;
     ShowFn FShow = nullptr;
     DetailsFn FDetails = nullptr;

@@ -1,8 +1,5 @@
 #include "Errors.h"
 
-#include <cerrno>
-#include <cstring>
-
 TelvoraError::TelvoraError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 TelvoraError::TelvoraError(const QString& subject, const QString& reason, const QString& message)
@@ -51,43 +48,4 @@ QString ConsoleMessage(const std::exception& e)
     if (const auto* own = dynamic_cast<const TelvoraError*>(&e); own && !own->subject().isEmpty())
         return own->subject() + u'：' + own->reason();
     return errorMessage(e);
-}
-
-QString SystemErrorText(int error)
-{
-    struct Known
-    {
-        int Error;
-        const char* Name;
-        const char16_t* Text;
-    };
-    // The errors that saving, reading and the window services meet in
-    // practice; anything rarer keeps the system's wording.
-    static constexpr Known known[] = {
-        {EPERM, "EPERM", u"不允许的操作"},
-        {ENOENT, "ENOENT", u"文件或文件夹不存在"},
-        {EIO, "EIO", u"输入/输出错误"},
-        {ENXIO, "ENXIO", u"没有这个设备或地址"},
-        {EACCES, "EACCES", u"没有权限"},
-        {EEXIST, "EEXIST", u"文件已存在"},
-        {EXDEV, "EXDEV", u"不能跨文件系统移动"},
-        {ENOTDIR, "ENOTDIR", u"路径中有一部分不是文件夹"},
-        {EISDIR, "EISDIR", u"是一个文件夹"},
-        {EINVAL, "EINVAL", u"参数无效"},
-        {EPIPE, "EPIPE", u"管道的读取方已经关闭"},
-        {EMFILE, "EMFILE", u"打开的文件太多"},
-        {EFBIG, "EFBIG", u"文件太大"},
-        {ENOSPC, "ENOSPC", u"磁盘空间不足"},
-        {EROFS, "EROFS", u"只读文件系统"},
-        {EMLINK, "EMLINK", u"链接太多"},
-        {ENAMETOOLONG, "ENAMETOOLONG", u"文件名太长"},
-        {ELOOP, "ELOOP", u"符号链接层次太多"},
-        {EDQUOT, "EDQUOT", u"超出磁盘配额"},
-        {ECONNREFUSED, "ECONNREFUSED", u"连接被拒绝"},
-        {ETIMEDOUT, "ETIMEDOUT", u"连接超时"},
-    };
-    for (const Known& k : known)
-        if (k.Error == error)
-            return QString::fromUtf16(k.Text) + u'（' + QLatin1StringView(k.Name) + u'）';
-    return QString::fromLocal8Bit(std::strerror(error)) + u"（" + QString::number(error) + u'）';
 }

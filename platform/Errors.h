@@ -59,8 +59,13 @@ QString errorMessage(const std::exception& e);
 // for an error that names what it is about, the message otherwise.
 QString ConsoleMessage(const std::exception& e);
 
-// What a failed system call's error number means, in the program's language,
-// with the number's symbolic name for a search ("磁盘空间不足（ENOSPC）"); an
-// error number without a text of ours gives the system's own text and the
+// The error number of the last failed system call of this thread: errno on
+// POSIX systems, GetLastError() on Windows.
+int LastSystemError();
+
+// What a failed system call's error number (as LastSystemError gives it) means,
+// in the program's language, with the number's symbolic name for a search
+// ("磁盘空间不足（ENOSPC）", "文件正由另一个程序使用（ERROR_SHARING_VIOLATION）");
+// an error number without a text of ours gives the system's own text and the
 // number.
 QString SystemErrorText(int error);

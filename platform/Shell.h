@@ -41,8 +41,8 @@ public:
     // Whether the desktop has a program registered for Path's type, so that
     // OpenDocument would show it. Read from the desktop's own records
     // (freedesktop: the applications' desktop entries and mimeapps.list),
-    // starting no process, so that the GUI thread may ask; Windows always
-    // has one for the types the program hands over.
+    // starting no process, so that the GUI thread may ask; Windows: the file
+    // associations).
     virtual bool HasDefaultProgram(const QString& path);
 
     // How long an opener that is still running may yet report that it found

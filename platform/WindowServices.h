@@ -10,7 +10,9 @@
 // window is a local-socket endpoint of the same user, PortableWire.h). The
 // header uses no Qt, so the Win32 implementation builds on its own.
 //
-// Texts are byte strings: in the ANSI code page on Windows, UTF-8 elsewhere.
+// Class names, captions, programs and arguments are UTF-8 on every system; an
+// atom's text is bytes as given (on Windows, in the ANSI code page, as any
+// other program reads it back).
 // Everything runs on the calling thread; the receiving side is served by the
 // thread's event loop (Qt's, or the Win32 message loop).
 
@@ -54,8 +56,8 @@ bool RestoreTopWindow(THandle window);
 
 // Delivers the message and returns the receiver's answer once it has handled
 // it; nothing when the window is gone, the message could not be delivered, or
-// no answer came within Bound (the portable implementation only; the Win32 one
-// always waits as SendMessageA does).
+// no answer came within Bound (SendMessageTimeout on Windows; Forever is
+// SendMessage, which waits as long as the receiver lives).
 std::optional<std::intptr_t> SendWindowMessage(THandle window, const TMessage& message,
                                                TBound bound = Forever);
 
@@ -87,7 +89,7 @@ inline constexpr int StartFailedLimit = 31;
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 #ifdef _WIN32
-// Hands Document to the system's default action for its type (ShellExecuteA,
+// Hands Document to the system's default action for its type (ShellExecuteW,
 // "open"), not waited for. The classic result: 32 or more is success.
 int ShellOpen(const std::string& document);
 #endif
@@ -106,8 +108,9 @@ public:
     // returns.
     using TMessageHandler = std::function<std::intptr_t(const TMessage&)>;
     // Called when another program asks the window to come up; it should show
-    // itself normally and raise itself. (On Windows the system restores the
-    // window itself and this is not called.)
+    // its real main window normally and raise it. (On Windows the window
+    // others find is a stand-in that is never shown; a restore of it comes
+    // here.)
     using TRestoreHandler = std::function<void()>;
     // Called for data another program hands over with SendWindowData; its
     // result is the sender's answer.

@@ -12,14 +12,14 @@ TELVORA_PACKAGES=(
   qt6-translations-l10n
   libicu-dev libgl-dev
   opencc libopencc1.1
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-dejavu-core locales
   xvfb xauth
   dpkg-dev desktop-file-utils shared-mime-info
   man-db groff-base
   strace e2fsprogs
   clang libclang-rt-14-dev
   fp-utils
-  g++-mingw-w64-x86-64 wine64
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 icoutils zip xz-utils
 )
 
 telvora_missing_packages() {

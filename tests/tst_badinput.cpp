@@ -19,10 +19,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 
@@ -156,7 +157,12 @@ void TestBadInput::openAndImportNonFiles_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("command");
     for (const char* command : {"mn_OpenDxt", "mn_OpenTxt"}) {
+        // FIFOs, devices that never end and local sockets are POSIX things.
+#ifdef Q_OS_UNIX
         for (const char* kind : {"folder", "fifo", "device", "socket"})
+#else
+        for (const char* kind : {"folder"})
+#endif
             QTest::addRow("%s: %s", command, kind)
                 << QString::fromLatin1(kind) << QString::fromLatin1(command);
     }
@@ -174,24 +180,28 @@ void TestBadInput::openAndImportNonFiles()
     } else if (kind == u"fifo") {
         // No writer will ever come: opening it to read would wait for ever.
         path = m_dir.filePath(u"pipe-%1.dtt"_s.arg(command));
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(testkit::MakeFifo(path));
     } else if (kind == u"device") {
         path = u"/dev/zero"_s; // endless: reading it whole would never end
     } else {
+#ifdef Q_OS_UNIX
         path = m_dir.filePath(u"sock-%1"_s.arg(command));
         socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
         QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+#endif
     }
     TWindow w;
     fillSomeRows(w);
     const QStringList before = w.state();
     w.dialogs.ChoosePath(path);
     w.click(command);
+#ifdef Q_OS_UNIX
     if (socketFd >= 0)
         ::close(socketFd);
+#endif
     const QStringList errors = errorsOf(w);
     QCOMPARE(w.state(), before);
     if (kind == u"folder" && command == u"mn_OpenDxt") {

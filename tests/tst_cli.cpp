@@ -17,7 +17,6 @@
 #include <cstring>
 #include <memory>
 
-#include <unistd.h>
 
 using B = QByteArray;
 using Rows = QList<TCodePair>;
@@ -518,6 +517,9 @@ void TestCli::progressLineOnlyOnATerminal()
     const QStringList args = {u"convert"_qs, scheme, in, u"-o"_qs, out};
     B shown;
     if (terminal) {
+#ifdef Q_OS_WIN
+        QSKIP("script(1) gives a POSIX terminal; a Windows console is not made by a test");
+#endif
         // script(1) runs the command with a terminal as its standard streams
         // and copies what it writes there.
         QProcess p;
@@ -648,6 +650,9 @@ void TestCli::missingOutputFolderIsNamed()
 
 void TestCli::binarySchemeNotToATerminalUnasked()
 {
+#ifdef Q_OS_WIN
+    QSKIP("script(1) gives a POSIX terminal; a Windows console is not made by a test");
+#endif
     // script(1) gives the command a terminal for its standard streams.
     const QString text = path("term.txt");
     WriteFile(text, B("A,B\r\n"));
@@ -691,11 +696,14 @@ void TestCli::neverOverItsInputUnderAnotherName()
     const QString in = command == u"export" ? scheme : path("t.txt");
     const QString other = path("other.out");
     QFile::remove(other);
-    if (hardLink)
-        QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(other).constData()),
-                 0);
-    else
+    if (hardLink) {
+        QVERIFY(testkit::HardLink(in, other));
+    } else {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a second name of the file");
+#endif
         QVERIFY(QFile::link(in, other));
+    }
     const B before = FileBytes(in);
 
     QStringList args{command};
@@ -739,8 +747,11 @@ void TestCli::convertNeverOverItsScheme()
         QString out = scheme;
         if (how == u"hard") {
             out = dir.filePath(u"other.txt"_qs);
-            QCOMPARE(::link(QFile::encodeName(scheme).constData(), QFile::encodeName(out).constData()), 0);
+            QVERIFY(testkit::HardLink(scheme, out));
         } else if (how == u"symbolic") {
+#ifdef Q_OS_WIN
+            QSKIP("QFile::link makes a shortcut on Windows, not a second name of the file");
+#endif
             out = dir.filePath(u"other.txt"_qs);
             QVERIFY(QFile::link(scheme, out));
         }
@@ -756,6 +767,9 @@ void TestCli::forcedMadeUpNameIsNeverFollowed()
 {
     // --force lets a made-up name replace a file, never follow a link that
     // someone put under it (to a file of ours elsewhere).
+#ifdef Q_OS_WIN
+    QSKIP("symbolic links need rights that Windows gives only to administrators");
+#endif
     QTemporaryDir dir;
     const QString scheme = testkit::WriteScheme(dir.filePath(u"keep.dtt"_qs), 11, {{0x2041, 0x2042}});
     const QString elsewhere = dir.filePath(u"elsewhere.txt"_qs);
@@ -834,6 +848,9 @@ void TestCli::convertLosses()
 
 void TestCli::fileNameNotUtf8()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows names are UTF-16: no argument can be a name that is not UTF-8");
+#endif
     // caf\xE9.dtt must not become caf\uFFFD.dtt: the command refuses it and
     // touches no file.
     const QString lookalike = writeScheme(QStringLiteral("caf\uFFFD.dtt"), 11, 3,

@@ -1,5 +1,6 @@
 #include "CodePage.h"
 #include "Errors.h"
+#include "Files.h"
 
 #include <QTest>
 
@@ -57,6 +58,8 @@ void TestCodePage::undecodableBytesBecomeQuestionMark()
     // A lead byte followed by a byte that cannot trail it; a lead byte at the
     // very end has no trail at all. (0xFF itself is a character of Windows'
     // GBK table, U+F8F5.)
+    if (testkit::UnderWine())
+        QEXPECT_FAIL("", "wine's table of code page 936 lacks Windows' 0xFF -> U+F8F5", Continue);
     QCOMPARE(CodePage::toUnicode(936, QByteArray("\xFF")), QString(QChar(0xF8F5)));
     QCOMPARE(CodePage::toUnicode(936, QByteArray("\x81 A")), QStringLiteral("? A"));
     QVERIFY(CodePage::toUnicode(936, QByteArray("A\xB0")).startsWith(u'A'));

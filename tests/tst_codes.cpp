@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
 
 #include <limits>
 #include <memory>
@@ -300,6 +299,9 @@ void TestCodes::unreadableFileSaysWhyInChinese()
     // Read errors name the reason as the write errors do, with its symbolic
     // name, not in the C library's English. Root reads anything: the load
     // runs as an unprivileged user then.
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no POSIX mode bits to take the right to read away");
+#endif
     QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ExeOwner | QFileDevice::ExeOther));
     const QString path = m_dir.filePath(u"secret.dtt"_qs);
@@ -347,7 +349,10 @@ void TestCodes::failedSaveKeepsOldFile()
     if (kind == u"nowrite") {
         // Root may write into any folder: the save runs as an unprivileged
         // user then (effective ids only, taken back at once).
-        dropRights = geteuid() == 0;
+#ifdef Q_OS_WIN
+        QSKIP("a folder's read-only attribute does not stop Windows from creating files in it");
+#endif
+        dropRights = testkit::IsRoot();
         const QString folder = m_dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir().mkpath(folder));
         path = folder + u"/old.dtt";

@@ -2,6 +2,7 @@
 // size so that characters cut in two by the pieces are joined again.
 
 #include "Codes.h"
+#include "Files.h"
 #include "TextConverter.h"
 
 #include <QBuffer>
@@ -271,6 +272,8 @@ void TestConvert::text()
     for (qsizetype piece : {0, 1, 2, 3, 5}) {
         TConvertCounts c;
         QCOMPARE(convert(table, text, piece, o, &c).toHex(' '), expected.toHex(' '));
+        if (testkit::UnderWine() && text.contains('\xFF') && type / 10 == 1)
+            QEXPECT_FAIL("", "wine's table of code page 936 lacks Windows' 0xFF -> U+F8F5", Abort);
         QCOMPARE(describe(c), counts);
         QCOMPARE(c.Lines, text.count('\n'));
     }
@@ -534,7 +537,12 @@ void TestConvert::fileWrittenWholeOrNotAtAll()
     QCOMPARE(read(out).size(), 6003);
 
     // Never over its own input, also through another name.
+    // (A hard link on Windows: QFile::link makes a shortcut there.)
+#ifdef Q_OS_WIN
+    QVERIFY(testkit::HardLink(in, dir.filePath(QStringLiteral("link.txt"))));
+#else
     QVERIFY(QFile::link(in, dir.filePath(QStringLiteral("link.txt"))));
+#endif
     QVERIFY_THROWS_EXCEPTION(InOutError,
                              ConvertFile(table, in, dir.filePath(QStringLiteral("link.txt")), o));
     QCOMPARE(read(in).size(), 6003);

@@ -4,6 +4,7 @@
 // and hung converters, and a program folder whose name has a space and
 // quotes. Also the scheme folder, help and about commands.
 
+#include "Console.h"
 #include "Form1.h"
 #include "Global.h"
 #include "PeerKit.h"
@@ -32,6 +33,8 @@ namespace {
 const QString Question = u"发现Ostrel并没有运行，是否运行它？"_s;
 const QString Running = u"Ostrel已经在运行."_s;
 const QString NotFound = u"出错！没有找到Ostrel程序！"_s;
+// The converter's file beside the editor: Ostrel, Ostrel.exe on Windows.
+const QString OstrelFile = Console::ExecutableName(u"Ostrel"_s);
 
 QStringList messagesOf(const TScriptedDialogs& dialogs)
 {
@@ -60,7 +63,7 @@ struct StartedPeerLog
 // The converter's program moved away for one scope.
 struct ConverterMissing
 {
-    QString Program = AppDir() + u"Ostrel";
+    QString Program = AppDir() + OstrelFile;
     ConverterMissing() { QFile::rename(Program, Program + u".away"); }
     ~ConverterMissing() { QFile::rename(Program + u".away", Program); }
 };
@@ -115,7 +118,7 @@ void TestConverter::initTestCase()
 {
     m_runtime = PeerKit::isolateRuntimeFolder();
     QVERIFY(m_logs.isValid());
-    QVERIFY2(QFileInfo(AppDir() + u"Ostrel").isExecutable(), "the peer is not beside the suite as Ostrel");
+    QVERIFY2(QFileInfo(AppDir() + OstrelFile).isExecutable(), "the peer is not beside the suite as Ostrel");
 }
 
 void TestConverter::startupWithConverterRunningAsksNothingAndClosingTellsItOnce()
@@ -161,7 +164,7 @@ void TestConverter::startupAnsweredYesStartsTheConverterBesideTheProgram()
     TForm1 form;
     QVERIFY(started.waitForLine("open "));
     QCOMPARE(started.lines().first().split(' ').mid(2).join(' '),
-             QFile::encodeName(QDir::cleanPath(AppDir() + u"Ostrel")));
+             QFile::encodeName(QDir::cleanPath(AppDir() + OstrelFile)));
     QCOMPARE(dialogs.Shown.size(), 1); // the question, and nothing after it
 }
 
@@ -246,12 +249,17 @@ void TestConverter::programFolderWithSpaceAndQuotesStartsTheRightProgram()
     // folder, the programs that a command line split at a space or at a
     // quote would run instead.
     QTemporaryDir dir;
+    // (Windows allows no quote in a name: a space and an apostrophe there.)
+#ifdef Q_OS_WIN
+    const QString folder = dir.filePath(u"my tools it's"_s);
+#else
     const QString folder = dir.filePath(u"my \"tools\" it's"_s);
+#endif
     QVERIFY(QDir().mkpath(folder));
     const QString suite = folder + u'/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), suite));
-    QVERIFY(QFile::copy(AppDir() + u"Ostrel", folder + u"/Ostrel"));
-    QVERIFY(QFile::copy(AppDir() + u"Ostrel", dir.filePath(u"my"_s)));
+    QVERIFY(QFile::copy(AppDir() + OstrelFile, folder + u'/' + OstrelFile));
+    QVERIFY(QFile::copy(AppDir() + OstrelFile, dir.filePath(Console::ExecutableName(u"my"_s))));
 
     Peer started(m_logs.path(), u"folder"_s);
     StartedPeerLog log(started);
@@ -262,7 +270,7 @@ void TestConverter::programFolderWithSpaceAndQuotesStartsTheRightProgram()
     QCOMPARE(child.exitCode(), 0);
     QVERIFY(started.waitForLine("open "));
     QCOMPARE(started.lines().first().split(' ').mid(2).join(' '),
-             QFile::encodeName(folder + u"/Ostrel"));
+             QFile::encodeName(folder + u'/' + OstrelFile));
     // One program started. Whether the closing notice reached it too depends
     // on how soon it opened its window, so only its start is counted.
     QByteArrayList opened;

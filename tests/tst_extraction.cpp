@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using B = QByteArray;
@@ -336,7 +335,7 @@ void TestExtraction::clearWithUndeletableFile()
     QString expected = u"已删除临时文件2个,1个文件未能删除."_s;
     QStringList left{u"tmp_3.csv"_s};
     if (!locked.ok()) {
-        if (::geteuid() == 0)
+        if (testkit::IsRoot())
             QSKIP("this file system cannot make a file immutable (FS_IOC_SETFLAGS)");
         // Any other user: a folder that user may not write keeps all three.
         QVERIFY(QFile::setPermissions(tempFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));

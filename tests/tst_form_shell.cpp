@@ -1,5 +1,6 @@
 #include "AboutBoxProbe.h"
 #include "Errors.h"
+#include "CodePage.h"
 #include "Form1.h"
 #include "Global.h"
 #include "GridPanel.h"
@@ -542,7 +543,9 @@ void TestFormShell::aboutBoxKnowsProgramFromStartup()
     const QStringList details = seen.Details.split(u'\n');
     QCOMPARE(details.size(), 2);
     QCOMPARE(details[0], u"版本 " TELVORA_VERSION ""_s);
-    QVERIFY2(QRegularExpression(u"^构建于 Qt " QT_VERSION_STR "(（运行于 Qt [0-9.]+）)?、ICU [0-9]+\\.[0-9.]+$"_s)
+    // The code pages' library: ICU's version, or the system's own on Windows.
+    QVERIFY2(QRegularExpression(u"^构建于 Qt " QT_VERSION_STR "(（运行于 Qt [0-9.]+）)?、"_s +
+                                QRegularExpression::escape(CodePage::libraryVersion()) + u"$"_s)
                  .match(details[1])
                  .hasMatch(),
              qPrintable(details[1]));

@@ -137,8 +137,10 @@ void TestGlobalFiles::requireFile_data()
     QTest::newRow("folder") << u"folder"_qs << plain << u": 是文件夹，不是文件"_qs;
     QTest::newRow("folder, named") << u"folder"_qs << named << u": 是文件夹，不是方案文件"_qs;
     QTest::newRow("folder, as missing") << u"folder"_qs << scheme << u"不存在"_qs;
+#ifdef Q_OS_UNIX
     QTest::newRow("device, read as a stream") << u"/dev/zero"_qs << plain << QString();
     QTest::newRow("device, refused") << u"/dev/zero"_qs << scheme << u": 不能打开"_qs;
+#endif
 }
 
 void TestGlobalFiles::requireFile()

@@ -45,10 +45,13 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include <fcntl.h>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -244,7 +247,11 @@ private:
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_user;
-    QString path(const QString& name) const { return m_dir->filePath(name); }
+    // In the system's own separators, as the program names files to the user.
+    QString path(const QString& name) const
+    {
+        return QDir::toNativeSeparators(m_dir->filePath(name));
+    }
 };
 
 void TestOstrel::initTestCase()
@@ -263,6 +270,9 @@ void TestOstrel::init()
 
 void TestOstrel::schemeListShowsEverySourceWithEncodingsRowsOrError()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("FIFOs, links to nothing and names that are not UTF-8 are POSIX things");
+#else
     writeScheme(m_user + u"/繁简.dtt"_s, 12, 60);
     writeScheme(m_user + u"/韩日.DTT"_s, 34, 22001);
     writeScheme(m_user + u"/uni.dtt"_s, 55, 1);
@@ -358,6 +368,7 @@ void TestOstrel::schemeListShowsEverySourceWithEncodingsRowsOrError()
     QCOMPARE(added.first()->text(1), u"Big5"_s);
     QCOMPARE(list->selectedItems().size(), 1);
     QCOMPARE(list->selectedItems().first()->text(0), u"韩日.DTT"_s);
+#endif
 }
 
 void TestOstrel::firstLoadableIsChosenAndConvertSaysWhyItIsGreyed()
@@ -515,7 +526,14 @@ void TestOstrel::outputFolderNamedOrRefused_data()
     QTest::newRow("spaces only") << u"   "_s << u"请先选择输出文件夹。"_s;
     QTest::newRow("missing folder")
         << u"/nonexistent/out"_s << u"输出文件夹不存在：/nonexistent/out"_s;
+#ifdef Q_OS_WIN
+    // A file of the system's own, as /dev/null is elsewhere.
+    const QString file =
+        QDir::toNativeSeparators(QString::fromLocal8Bit(qgetenv("SystemRoot")) + u"\\win.ini"_s);
+    QTest::newRow("a file") << file << u"不是文件夹："_s + file;
+#else
     QTest::newRow("a file") << u"/dev/null"_s << u"不是文件夹：/dev/null"_s;
+#endif
 }
 
 void TestOstrel::outputFolderNamedOrRefused()
@@ -548,8 +566,7 @@ void TestOstrel::outputIsNeverWrittenOverAnInputAndSecondNamesAreSkipped()
     writeFile(path(u"in/a.s.txt"_s), "A input");
     // h2.txt is a second name (a hard link) of h.txt.
     writeFile(path(u"in/h.txt"_s), "hA");
-    QVERIFY(::link(QFile::encodeName(path(u"in/h.txt"_s)).constData(),
-                   QFile::encodeName(path(u"in/h2.txt"_s)).constData()) == 0);
+    QVERIFY(testkit::HardLink(path(u"in/h.txt"_s), path(u"in/h2.txt"_s)));
 
     TOstrelWindow w(userOnly(m_user));
     chooseScheme(w, u"s.dtt"_s);
@@ -631,6 +648,9 @@ void TestOstrel::existingOutputsAreReplacedOnlyOnYes()
 
 void TestOstrel::outputNeverThroughALinkNorOverTheScheme()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links need rights that Windows gives only to administrators");
+#else
     // The output names are predictable: someone may have put a link under
     // one (to a file of ours elsewhere), or a second name of the scheme.
     writeScheme(m_user + u"/s.dtt"_s, 11, 1);
@@ -655,10 +675,14 @@ void TestOstrel::outputNeverThroughALinkNorOverTheScheme()
     QVERIFY2(summary.contains(u"方案文件"_s), qPrintable(summary));
     QCOMPARE(readFile(path(u"elsewhere.txt"_s)), QByteArray("mine"));
     QCOMPARE(readFile(m_user + u"/s.dtt"_s), scheme);
+#endif
 }
 
 void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("a FIFO among the texts is a POSIX thing");
+#else
     writeScheme(m_user + u"/ab.dtt"_s, 11, 1);
     writeFile(path(u"one.txt"_s), "AxA");
     writeFile(path(u"gone.txt"_s), "A");
@@ -682,6 +706,7 @@ void TestOstrel::failingFilesDoNotStopTheOthersAndSummaryCounts()
     QVERIFY(!QFile::exists(path(u"pipe.ab.txt"_s)));
     QCOMPARE(w.windowTitle(), u"Ostrel"_s);
     QCOMPARE(part<QProgressBar>(w, u"ProgressBar_Convert"_s)->value(), 1000);
+#endif
 }
 
 void TestOstrel::cancelledConversionLeavesNoPartialOutput()
@@ -811,8 +836,12 @@ void TestOstrel::runStartsByClearingLeftoversInItsOutputFolders()
     writeFile(m_user + u"/.old.dtt.telvora-backup"_s, "a scheme's old content");
     QVERIFY(QDir().mkpath(path(u"in"_s)) && QDir().mkpath(path(u"out"_s)));
     const QStringList leftovers = {path(u"in/.tvrkilled1a.tmp"_s), path(u"out/.tvrkilled2b.tmp"_s)};
-    for (const QString& leftover : leftovers)
+    // Of a while ago: on Windows a temporary written in the last minute may be
+    // a live save's, closed just before it gets its name.
+    for (const QString& leftover : leftovers) {
         writeFile(leftover, QByteArray(5000, 'x'));
+        testkit::MakeOld(leftover, 120);
+    }
     const QString backup = path(u"in/.a.ab.txt.telvora-backup"_s);
     writeFile(backup, "only copy"); // never ours to remove
 
@@ -847,6 +876,9 @@ void TestOstrel::previewShowsTheChosenTextBeforeAndAfter()
     auto* before = part<QPlainTextEdit>(w, u"Memo_PreviewBefore"_s);
     auto* after = part<QPlainTextEdit>(w, u"Memo_PreviewAfter"_s);
     auto* label = part<QLabel>(w, u"Label_Preview"_s);
+    // (The list's order is the system's collation: pinyin puts 二 before 一
+    // on Windows.)
+    chooseScheme(w, u"变化一.dtt"_s);
     dropFiles(w, {path(u"a.txt"_s), path(u"b.txt"_s)});
     // The first text added is shown at once, with the chosen scheme.
     QCOMPARE(before->toPlainText(), u"我是男生\n你好\n"_s);
@@ -980,7 +1012,7 @@ void TestOstrel::helpAndAboutAnswer()
     TScriptedDialogs dialogs;
     TRecordingShell shell;
     const TShellOverride useShell(shell);
-    const QString page = AppDir() + u"help/converter.html"_s;
+    const QString page = QDir::toNativeSeparators(AppDir() + u"help/converter.html"_s);
     QVERIFY(QDir().mkpath(AppDir() + u"help"_s));
     writeFile(page, "<html></html>");
     TOstrelWindow w(userOnly(m_user));

@@ -3,6 +3,7 @@
 // line and what a second start hands over.
 
 #include "Batch.h"
+#include "Files.h"
 #include "CodePage.h"
 #include "CommandLine.h"
 #include "Preview.h"
@@ -17,7 +18,6 @@
 #include <memory>
 #include <thread>
 
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -88,7 +88,11 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString path(const QString& name) const { return m_dir->filePath(name); }
+    // In the system's own separators, as the program names files to the user.
+    QString path(const QString& name) const
+    {
+        return QDir::toNativeSeparators(m_dir->filePath(name));
+    }
 };
 
 void TestOstrelCore::init()
@@ -115,19 +119,23 @@ void TestOstrelCore::outputNames()
     QFETCH(QString, input);
     QFETCH(QString, folder);
     QFETCH(QString, output);
-    QCOMPARE(QDir::fromNativeSeparators(OutputPathFor(input, u"繁简"_s, folder)), output);
+    // Absolute on this system (on the current drive on Windows).
+    QCOMPARE(QFileInfo(OutputPathFor(input, u"繁简"_s, folder)).absoluteFilePath(),
+             QFileInfo(output).absoluteFilePath());
 }
 
 void TestOstrelCore::planRefusesOverwritesAndSkipsSecondNames()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("the symbolic link among the inputs needs rights that Windows gives only to administrators");
+#endif
     // a.txt's output would be a.s.txt, which is an input itself; h2.txt is a
     // hard link to h.txt and l.txt a symbolic one; two inputs named b.txt go
     // into one folder.
     QVERIFY(QDir().mkpath(path(u"in2"_s)));
     for (const QString& name : {u"a.txt"_s, u"a.s.txt"_s, u"h.txt"_s, u"b.txt"_s, u"in2/b.txt"_s})
         writeFile(path(name), "A");
-    QVERIFY(::link(QFile::encodeName(path(u"h.txt"_s)).constData(),
-                   QFile::encodeName(path(u"h2.txt"_s)).constData()) == 0);
+    QVERIFY(testkit::HardLink(path(u"h.txt"_s), path(u"h2.txt"_s)));
     QVERIFY(QFile::link(path(u"h.txt"_s), path(u"l.txt"_s)));
     const QStringList inputs{path(u"a.txt"_s),    path(u"a.s.txt"_s), path(u"h.txt"_s),
                              path(u"h2.txt"_s),   path(u"l.txt"_s),   path(u"b.txt"_s),
@@ -154,7 +162,7 @@ void TestOstrelCore::existingOutputsAreKeptOnRequest()
     writeFile(path(u"b.txt"_s), "A");
     writeFile(path(u"b.s.txt"_s), "old");
     std::vector<TBatchFile> plan = PlanBatch({path(u"a.txt"_s), path(u"b.txt"_s)}, u"s"_s, {});
-    QCOMPARE(ExistingOutputs(plan), QStringList{path(u"b.s.txt"_s)});
+    QCOMPARE(ExistingOutputs(plan), QStringList{QDir::toNativeSeparators(path(u"b.s.txt"_s))});
     KeepExistingOutputs(plan);
     QVERIFY(plan[0].Plan == TBatchFile::TPlan::Convert);
     QVERIFY(plan[1].Plan == TBatchFile::TPlan::KeepExisting);
@@ -219,7 +227,8 @@ void TestOstrelCore::summaryLinesNameTheFileThenTheReason()
          u"与 /t/h.txt 是同一个文件（另一个名字），跳过"_s},
         {u"/t/late.txt"_s, u"/t/late.s.txt"_s, S::Converted, clean, true, {}},
     };
-    const QString all = SummaryText(outcomes, true);
+    // The names as the system writes them, compared in one form.
+    const QString all = QDir::fromNativeSeparators(SummaryText(outcomes, true));
     QVERIFY2(
         all.startsWith(
             u"转换完成：按下取消时，文件都已转换完毕。\n已转换 3 个文件，共替换 12 个字符。\n"_s),
@@ -327,9 +336,15 @@ void TestOstrelCore::commandLine_data()
     QTest::addColumn<QStringList>("files");
     using A = TOstrelCommandLine::TAction;
     QTest::newRow("nothing") << QStringList{} << int(A::Run) << QStringList{} << QStringList{};
+    // An absolute name stays as it is (with its drive on Windows).
+#ifdef Q_OS_WIN
+    const QString absolute = u"C:/x/b.txt"_s;
+#else
+    const QString absolute = u"/x/b.txt"_s;
+#endif
     QTest::newRow("scheme and texts")
-        << QStringList{u"--scheme"_s, u"s.dtt"_s, u"a.txt"_s, u"/x/b.txt"_s} << int(A::Run)
-        << QStringList{u"/cwd/s.dtt"_s} << QStringList{u"/cwd/a.txt"_s, u"/x/b.txt"_s};
+        << QStringList{u"--scheme"_s, u"s.dtt"_s, u"a.txt"_s, absolute} << int(A::Run)
+        << QStringList{u"/cwd/s.dtt"_s} << QStringList{u"/cwd/a.txt"_s, absolute};
     QTest::newRow("-s and a .dtt among the files: --scheme is chosen, so last")
         << QStringList{u"other.DTT"_s, u"-s"_s, u"../s.dtt"_s} << int(A::Run)
         << QStringList{u"/cwd/other.DTT"_s, u"/s.dtt"_s} << QStringList{};
@@ -359,8 +374,15 @@ void TestOstrelCore::commandLine()
     QFETCH(QStringList, files);
     const TOstrelCommandLine c = ParseOstrelCommandLine(args, u"/cwd"_s);
     QCOMPARE(int(c.Action), action);
-    QCOMPARE(c.Open.Schemes, schemes);
-    QCOMPARE(c.Open.Files, files);
+    // The names come back in the system's own separators.
+    const auto native = [](const QStringList& names) {
+        QStringList out;
+        for (const QString& n : names)
+            out << QDir::toNativeSeparators(n);
+        return out;
+    };
+    QCOMPARE(c.Open.Schemes, native(schemes));
+    QCOMPARE(c.Open.Files, native(files));
     QCOMPARE(c.Problem.isEmpty(), action != int(TOstrelCommandLine::TAction::Usage));
 }
 

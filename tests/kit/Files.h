@@ -22,10 +22,15 @@ void WriteFile(const QString& path, const QByteArray& bytes);
 // The file's immutable flag (chattr +i) set for the life of the guard: it
 // cannot be written, renamed or deleted then, by root neither. ok() is false
 // where it could not be set (not root, or a file system without the flag).
+// On Windows the guard holds the file open for reading and lets no other
+// open write, rename or delete it, as a program that has it open would.
 class TImmutable
 {
 public:
-    explicit TImmutable(const QString& path);
+    // What others may still do on Windows: read it (as an editor that has it
+    // open lets them), or nothing at all. POSIX: the flag, whatever is asked.
+    enum class TAccess { Read, None };
+    explicit TImmutable(const QString& path, TAccess others = TAccess::Read);
     ~TImmutable();
     TImmutable(const TImmutable&) = delete;
     TImmutable& operator=(const TImmutable&) = delete;
@@ -35,6 +40,7 @@ public:
 private:
     QByteArray FPath;
     bool FOk = false;
+    void* FHeld = nullptr; // Windows: the handle that holds it
 };
 
 // Every entry of the folder, hidden ones included, sorted by name.
@@ -42,6 +48,22 @@ QStringList FolderEntries(const QString& folder);
 
 // Sets the file's times to Seconds ago (what a leftover of a while ago is).
 void MakeOld(const QString& path, int seconds);
+
+// A second name for an existing file (a hard link); false when the file
+// system cannot.
+bool HardLink(const QString& existing, const QString& link);
+// A FIFO at Path; false where the system has none (Windows).
+bool MakeFifo(const QString& path);
+// Whether the process has root's rights (never on Windows).
+bool IsRoot();
+// Ends the process at once, as a crash or a kill from outside would.
+bool KillProcess(qint64 pid);
+// Whether the process has ended and the system has closed its files.
+bool ProcessGone(qint64 pid);
+
+// Whether the suite runs under wine rather than on Windows itself (where the
+// two differ, as in a few code page entries, the suite says so).
+bool UnderWine();
 
 // The message of the InOutError that F throws, or "<no error>".
 QString InOutMessageOf(const std::function<void()>& f);

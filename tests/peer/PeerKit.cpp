@@ -5,9 +5,7 @@
 #include <QProcess>
 #include <QThread>
 
-#include <csignal>
-#include <sys/stat.h>
-#include <cerrno>
+#include "Files.h"
 
 namespace PeerKit {
 
@@ -16,7 +14,8 @@ std::unique_ptr<QTemporaryDir> isolateRuntimeFolder()
     auto dir = std::make_unique<QTemporaryDir>();
     if (!dir->isValid())
         qFatal("no temporary folder for the runtime folder");
-    ::chmod(QFile::encodeName(dir->path()).constData(), 0700);
+    QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir->path()));
     return dir;
 }
@@ -89,24 +88,11 @@ void Peer::kill()
 {
     const qint64 pid = FPid ? FPid : this->pid();
     FPid = 0;
-    if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0)
+    if (pid <= 0 || !testkit::KillProcess(pid))
         return;
-    // Gone once the system has closed its files: no process, or a zombie
-    // that nobody has reaped yet.
-    const QString stat = u"/proc/" + QString::number(pid) + u"/stat";
     QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            return;
-        QFile file(stat);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray text = file.readAll();
-            const qsizetype end = text.lastIndexOf(')');
-            if (end > 0 && text.mid(end + 2, 1) == "Z")
-                return;
-        }
+    while (!deadline.hasExpired() && !testkit::ProcessGone(pid))
         QThread::msleep(5);
-    }
 }
 
 } // namespace PeerKit

@@ -2,7 +2,8 @@
 // with the caption given, through the window services. Every message of the
 // program's own range is written to the log file (one line, flushed before
 // the handler returns): "message <number> <wParam> <lParam>[ atom <text>]".
-// Message 1047 ends it.
+// Message 1047 ends it; 1048 is answered only after 3 s. A restore request
+// from another program is logged as "restore".
 //   receiver.exe CAPTION LOGFILE
 
 #include "WindowServices.h"
@@ -35,7 +36,13 @@ int main(int argc, char* argv[])
         std::fflush(log);
         if (m.Msg == 1047)
             ::PostQuitMessage(0);
+        if (m.Msg == 1048)
+            ::Sleep(3000);
         return 7;
+    };
+    window.OnRestore = [&] {
+        std::fputs("restore\n", log);
+        std::fflush(log);
     };
     // Data handed over: "data <kind> <size> <bytes, a zero byte as |>".
     window.OnData = [&](std::uint32_t kind, const std::string& data) -> std::intptr_t {
@@ -54,7 +61,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "receiver: %s\n", error.c_str());
         return 4;
     }
-    ::ShowWindow(reinterpret_cast<HWND>(window.Handle()), SW_SHOWNORMAL);
     MSG msg;
     while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&msg);

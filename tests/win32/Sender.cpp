@@ -108,7 +108,22 @@ int main(int argc, char* argv[])
           "data over the limit is not sent");
 
     check(RestoreTopWindow(window), "restore reaches the window");
+    bool restored = false;
+    for (int i = 0; i < 100 && !restored; ++i, ::Sleep(50))
+        restored = linesOf(log).size() == 4 && linesOf(log)[3] == "restore";
+    check(restored, "the restore is passed on to the program, once");
+    check(!::IsWindowVisible(reinterpret_cast<HWND>(window)),
+          "the stand-in window itself is never shown");
     check(linesOf(otherLog).empty(), "the other window received nothing");
+
+    // A receiver that takes 3 s to answer: a bounded send gives up at its
+    // bound, an unbounded one waits for the answer.
+    const DWORD before = ::GetTickCount();
+    const auto late = SendWindowMessage(window, {1048, 0, 0}, TBound(500));
+    const DWORD waited = ::GetTickCount() - before;
+    check(!late && waited >= 400 && waited < 2500,
+          "a bounded send gives up at its bound (" + std::to_string(waited) + " ms)");
+    check(SendWindowMessage(other, {1048, 0, 0}) == 7, "an unbounded send waits for the answer");
 
     SendWindowMessage(window, {1047, 0, 0});
     SendWindowMessage(other, {1047, 0, 0});

@@ -24,6 +24,8 @@ command -v xvfb-run >/dev/null || skip "xvfb-run is not installed (Debian packag
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/telvora-wine.XXXXXX") || exit 1
 export WINEPREFIX
 export WINEDEBUG=-all
+# Nothing of wine's in the user's desktop menus and file types.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 export HOME=${HOME:-$folder}
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=$(dirname "$wine")/wineserver

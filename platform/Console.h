@@ -1,0 +1,51 @@
+#pragma once
+
+// The edge between a command-line program and the system's console: its
+// arguments, its standard streams and its own name, one implementation per
+// system.
+
+#include <QString>
+#include <QStringList>
+
+#include <QIODevice>
+
+#include <cstdio>
+#include <memory>
+
+namespace Console {
+
+struct TArguments
+{
+    // argv[1] onwards, as the system gives them: UTF-8 byte strings decoded
+    // on POSIX systems, the wide command line on Windows.
+    QStringList Values;
+    // On POSIX systems, the first argument that is not valid UTF-8 (it would
+    // name another file once decoded), its odd bytes shown as \xHH; empty when
+    // every argument is fine. Always empty on Windows.
+    QString Invalid;
+};
+TArguments Arguments(int argc, char** argv);
+
+// Whether Stream is a terminal (a console window on Windows) rather than a
+// file or a pipe.
+bool IsTerminal(std::FILE* stream);
+
+// Bytes written to or read from Stream pass unchanged: no CR LF translation
+// on Windows, where the C runtime would otherwise add a CR before every LF.
+void SetBinary(std::FILE* stream);
+
+// The process's standard input as a device that reads it to its end, open
+// for reading (sequential, unbuffered): the end of a pipe whose writer has
+// gone is the end of the input on every system (on Windows a pipe says so
+// with an error that the C runtime's streams report as a failure).
+std::unique_ptr<QIODevice> OpenStandardInput();
+
+// Writes Text to Stream: UTF-8 into a file or a pipe; on a Windows console,
+// the characters themselves, whatever the console's code page.
+void WriteText(std::FILE* stream, const QString& text);
+
+// The file name of the program Base on this system ("Ostrel" ->
+// "Ostrel.exe" on Windows).
+QString ExecutableName(const QString& base);
+
+} // namespace Console

@@ -1,0 +1,22 @@
+#pragma once
+
+// Whether two names reach one file, for the refusals that keep an output from
+// landing on an input: the command-line tool, Ostrel and the converter share
+// them. One implementation of SameFile per system; the rest is common.
+
+#include <QString>
+
+// Whether A and B are one existing file under any names: hard and symbolic
+// links and relative names resolved (the device and inode on POSIX systems,
+// the volume serial number and file index on Windows). False when either does
+// not exist.
+bool SameFile(const QString& a, const QString& b);
+
+// Whether A and B name the same place, existing or not: the same absolute,
+// cleaned path (letter case folded where the file system folds it, as on
+// Windows), or one existing file (SameFile).
+bool SamePath(const QString& a, const QString& b);
+
+// Refuses (InOutError naming Out) to write Out when it is the file In: the
+// output would overwrite the input while it is read.
+void RefuseOverInput(const QString& in, const QString& out);

@@ -1,0 +1,46 @@
+#include "FileIdentity.h"
+
+#include <QDir>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace {
+
+struct TIdentity
+{
+    DWORD Volume = 0;
+    DWORD High = 0;
+    DWORD Low = 0;
+};
+
+// The file's volume and index, through a handle that asks for no access and
+// shares everything, so a file open in another program is still seen. A
+// folder is opened as one (FILE_FLAG_BACKUP_SEMANTICS).
+bool identityOf(const QString& path, TIdentity& id)
+{
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE file = ::CreateFileW(name.c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = ::GetFileInformationByHandle(file, &info);
+    ::CloseHandle(file);
+    if (!ok)
+        return false;
+    id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
+
+} // namespace
+
+bool SameFile(const QString& a, const QString& b)
+{
+    TIdentity ia, ib;
+    return identityOf(a, ia) && identityOf(b, ib) && ia.Volume == ib.Volume &&
+           ia.High == ib.High && ia.Low == ib.Low;
+}

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# telvora-cli.exe under wine against the Linux telvora-cli on one table of
+# inputs, byte for byte: convert, export, import, check and sort of GBK, Big5,
+# Korean, Japanese and Unicode schemes, with texts of one-byte, two-byte and
+# split characters. Every output file, standard output, standard error and
+# exit code must be the same; a difference is allowed only where the
+# code-page table of tst_codepage_windows lists one (ALLOWED below names the
+# cases that meet such an entry).
+#   differential.sh WINDOWS_CLI.exe LINUX_CLI WORKDIR
+# Needs the environment of check.sh (WINEPREFIX, TELVORA_WIN_BIN).
+set -uo pipefail
+win_cli=$1
+linux_cli=$2
+work=$3
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+rm -rf "$work"
+mkdir -p "$work/fixtures"
+cd "$work"
+
+# Cases whose result meets an entry of the code-page table (wine's 936 has no
+# character at 0xFF, Windows and ICU have U+F8F5): none of the inputs below
+# holds such a byte, so nothing is allowed to differ.
+ALLOWED=()
+
+# ---- Fixtures: text lines imported into schemes by the Linux tool ---------
+f=fixtures
+# Front,back lines in the bytes of each column (GBK 啊 中 国, Big5 中 國,
+# Korean 가 나, Japanese あ い, ASCII letters), CR LF as the editor writes.
+printf 'A,B\r\n\xB0\xA1,\xD6\xD0\r\n\xD6\xD0,\xB9\xFA\r\nz,\xB0\xA1\r\n' > $f/gbk.txt
+printf 'A,B\r\n\xA4\xA4,\xB0\xEA\r\n\xB0\xEA,\xA4\xA4\r\n' > $f/big5.txt
+printf 'A,B\r\n\xB0\xA1,\xB3\xAA\r\n\xB3\xAA,\xB0\xA1\r\n' > $f/korean.txt
+printf 'A,B\r\n\x82\xA0,\x82\xA2\r\n\x82\xA2,\x82\xA0\r\n' > $f/japanese.txt
+# Unicode columns take the system's ANSI code page (936): GBK bytes.
+printf 'A,B\r\n\xB0\xA1,\xD6\xD0\r\n' > $f/unicode.txt
+# A scheme with a problem for check: the same front twice, a front equal to
+# its back.
+printf 'A,A\r\nB,C\r\nB,D\r\n' > $f/problems.txt
+
+# Texts: one-byte and two-byte characters, and a character split at the end
+# (a lead byte with no trail) or by a byte that cannot trail it.
+printf 'xA\xB0\xA1y\xD6\xD0\r\nA\xB0' > $f/text-gbk.txt
+printf 'A\xA4\xA4\xB0\xEAz\xA4' > $f/text-big5.txt
+printf 'A\xB0\xA1\xB3\xAA\x81 ' > $f/text-korean.txt
+printf 'A\x82\xA0\xB1\x82\xA2\x82' > $f/text-japanese.txt
+printf 'A\xe5\x95\x8a\xe4\xb8\xad\xf0\x9f\x98\x80' > $f/text-utf8.txt
+printf '\xff\xfeA\x00\x4a\x55\x2d\x4e' > $f/text-utf16.txt
+
+# name type lines text
+schemes=(
+  "gbk-big5 12 gbk text-gbk.txt"
+  "gbk-gbk 11 gbk text-gbk.txt"
+  "big5-gbk 21 big5 text-big5.txt"
+  "korean 33 korean text-korean.txt"
+  "japanese 44 japanese text-japanese.txt"
+  "unicode 55 unicode text-utf8.txt"
+  "unicode16 55 unicode text-utf16.txt"
+  "gbk-unicode 15 unicode text-gbk.txt"
+  "unicode-gbk 51 unicode text-utf8.txt"
+  "problems 11 problems text-gbk.txt"
+)
+
+cases=()
+for s in "${schemes[@]}"; do
+  read -r name type lines text <<<"$s"
+  cases+=("import-$name|import $f/$lines.txt out.dtt --type $type|out.dtt")
+  cases+=("import-stdin-$name|import - -t $type <$f/$lines.txt|")
+  cases+=("export-$name|export $f/$name.dtt out.txt|out.txt")
+  cases+=("export-csv-$name|export $f/$name.dtt out.csv --csv|out.csv")
+  cases+=("export-stdout-$name|export $f/$name.dtt -|")
+  cases+=("check-$name|check $f/$name.dtt|")
+  cases+=("check-json-$name|check $f/$name.dtt --json|")
+  cases+=("sort-$name|sort $f/$name.dtt out.dtt|out.dtt")
+  cases+=("dump-$name|dump $f/$name.dtt|")
+  cases+=("convert-$name|convert $f/$name.dtt $f/$text -o out.txt|out.txt")
+  cases+=("convert-stdio-$name|convert $f/$name.dtt <$f/$text|")
+done
+cases+=("transcode-gbk-big5|convert $f/gbk-big5.dtt $f/text-gbk.txt -o out.txt --transcode|out.txt")
+cases+=("transcode-big5-gbk|convert $f/big5-gbk.dtt $f/text-big5.txt -o out.txt --transcode|out.txt")
+cases+=("utf16-out|convert $f/unicode.dtt $f/text-utf8.txt -o out.txt --output-encoding utf-16le|out.txt")
+cases+=("missing-scheme|check $f/none.dtt|")
+cases+=("short-scheme|check $f/gbk.txt|")
+cases+=("over-input|convert $f/gbk-gbk.dtt $f/text-gbk.txt -o $f/text-gbk.txt|")
+cases+=("bad-type|import $f/gbk.txt out.dtt --type 66|out.dtt")
+cases+=("usage|frobnicate|")
+
+for s in "${schemes[@]}"; do
+  read -r name type lines text <<<"$s"
+  "$linux_cli" import "$f/$lines.txt" "$f/$name.dtt" --type "$type" >/dev/null 2>&1 || {
+    echo "differential: the Linux tool could not make the fixture $name.dtt"; exit 1; }
+done
+
+# Runs one case in a fresh folder of its own with the given tool.
+run_case() { # side tool command output
+  local dir=$work/run-$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  ln -s "$work/fixtures" "$dir/fixtures"
+  (cd "$dir" && eval "\"\$2\" $3" >"$dir/stdout" 2>"$dir/stderr"; echo $? >"$dir/status")
+  [ -n "$4" ] && [ -f "$dir/$4" ] && cp "$dir/$4" "$dir/output"
+  rm -f "$dir/fixtures"
+}
+
+win_tool() { "$here/wine-run.sh" "$win_cli" "$@"; }
+
+passed=0
+failed=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r id command output <<<"$c"
+  run_case "linux-$id" "$linux_cli" "$command" "$output"
+  run_case "win-$id" win_tool "$command" "$output"
+  same=1
+  for part in status stdout stderr output; do
+    l=$work/run-linux-$id/$part
+    w=$work/run-win-$id/$part
+    if [ -f "$l" ] || [ -f "$w" ]; then
+      cmp -s "$l" "$w" || { same=0; echo "DIFF $id: $part differs (run-linux-$id/$part, run-win-$id/$part)"; }
+    fi
+  done
+  if [ "$same" = 1 ]; then
+    passed=$((passed + 1))
+  elif printf '%s\n' "${ALLOWED[@]}" | grep -qxF "$id"; then
+    echo "allowed $id (an entry of the code-page table)"
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+done
+echo "differential: ${#cases[@]} cases"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
