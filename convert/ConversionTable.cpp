@@ -216,10 +216,8 @@ std::unique_ptr<TEntryTable> TConversionTable::buildEntries(TUnicodeForm input,
     t->Table.assign(0x10000, 0);
     if (!FrontIsUnicode()) {
         const TCodePageDecoding& d = CodePageDecoding(FrontCodePage());
-        for (int b = 0; b < 256; ++b) {
+        for (int b = 0; b < 256; ++b)
             t->Lead[size_t(b)] = d.Lead[size_t(b)];
-            t->Trail[size_t(b)] = d.Trail[size_t(b)];
-        }
         for (int b = 0; b < 256; ++b) {
             const auto word = std::uint16_t(0x2000 | b);
             t->Table[word] = entryOf(m_cells[word], word, input, output);

@@ -16,7 +16,8 @@ enum class TUnicodeForm { Auto, Utf8, Utf16LE, Utf16BE };
 // What a converter reads a text with: for each code word, what is written in
 // its place and what it counts as, in four bytes:
 // - bytes 0 to 2: what is written (bits 0-1 of byte 3 say how many);
-// - byte 3, bit 2: a double-byte text's character is two bytes (else one);
+// - byte 3, bit 2: a lead byte and a trail byte, one character (any other
+//   code word of a double-byte text is one byte, or no pair at all);
 //   bit 5 unmapped (the output cannot hold the character: what is written is
 //   the substitute), bit 6 undecodable (the bytes are no character of the
 //   text's encoding), bit 7 replaced by a row.
@@ -34,8 +35,8 @@ struct TEntryTable
     // a lead byte (the next byte need not be a trail byte: the entry then is
     // the lead byte alone's), the UTF-16 unit of a Unicode text.
     std::vector<std::uint32_t> Table;
-    // A double-byte text's lead and trail bytes (1 for yes), for the loops.
-    std::array<std::uint8_t, 256> Lead{}, Trail{};
+    // A double-byte text's lead bytes (1 for yes), for the loops.
+    std::array<std::uint8_t, 256> Lead{};
     // What an undecodable sequence that cannot be written as read becomes
     // (U+FFFD, or the back code page's substitute), flagged Undecodable.
     std::uint32_t Substitute = 0;

@@ -316,7 +316,6 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
     const std::uint8_t* const end = p + size;
     const std::uint32_t* const table = m_entries->Table.data();
     const std::uint8_t* const lead = m_entries->Lead.data();
-    const std::uint8_t* const trail = m_entries->Trail.data();
     const bool ascii = m_entries->AsciiAsRead;
     std::uint8_t* out = o;
     std::uint32_t watch = m_watch;
@@ -340,8 +339,17 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
             one(0x2000 | *p, p);
             ++p;
         }
-        while (end - p >= 2 && lead[p[0]] & trail[p[1]]) {
-            one(std::uint32_t(p[0]) << 8 | p[1], p);
+        // The entry of a lead byte and a trail byte says so (and that of any
+        // other two bytes does not), so the pair needs no other lookup.
+        while (end - p >= 2) {
+            const std::uint32_t w = std::uint32_t(p[0]) << 8 | p[1];
+            const std::uint32_t e = table[w];
+            if (!(e & TEntryTable::TwoBytes))
+                break;
+            out = put(out, e);
+            replaced += e >> 31;
+            if (e & watch) [[unlikely]]
+                watch = note(e, w, p);
             p += 2;
         }
         if (end - p >= 2) {
