@@ -275,7 +275,9 @@ void TAtomicFile::State::makeBackup()
 {
     const QString backup = TAtomicFile::BackupPathFor(Target);
     TTarget found;
-    if (Inspect(backup, TFollow::Never, found) != Ok || found.Kind != TKind::Missing)
+    if (const TError error = Inspect(backup, TFollow::Never, found))
+        fail(QStringLiteral("不能查看备份文件的位置"), error);
+    if (found.Kind != TKind::Missing)
         refuse(QStringLiteral("上次写入这个文件时被中断，它原来的内容还在备份 %1 中；"
                               "请先检查这个文件是否完整，再删除或移走这个备份")
                    .arg(fullPath(backup)));

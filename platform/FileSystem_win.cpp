@@ -387,9 +387,9 @@ TError WriteAt(const THandle& handle, std::int64_t offset, const char* data, std
         OVERLAPPED at{};
         at.Offset = DWORD(std::uint64_t(offset) & 0xFFFFFFFFu);
         at.OffsetHigh = DWORD(std::uint64_t(offset) >> 32);
-        LARGE_INTEGER position{};
+        LARGE_INTEGER none{};
         LARGE_INTEGER kept{};
-        ::SetFilePointerEx(handleOf(handle), position, &kept, FILE_CURRENT);
+        ::SetFilePointerEx(handleOf(handle), none, &kept, FILE_CURRENT);
         DWORD written = 0;
         const bool ok = ::WriteFile(handleOf(handle), data, DWORD(std::min<std::int64_t>(size, 1 << 30)),
                                     &written, &at);
@@ -426,16 +426,25 @@ TError Read(const THandle& handle, char* buffer, std::int64_t size, std::int64_t
 TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int64_t size,
               std::int64_t& got)
 {
+    // As pread: a read at an offset of its own leaves the handle's position
+    // where it was (a synchronous handle's ReadFile would move it).
     OVERLAPPED at{};
     at.Offset = DWORD(std::uint64_t(offset) & 0xFFFFFFFFu);
     at.OffsetHigh = DWORD(std::uint64_t(offset) >> 32);
+    LARGE_INTEGER none{};
+    LARGE_INTEGER kept{};
+    ::SetFilePointerEx(handleOf(handle), none, &kept, FILE_CURRENT);
     DWORD n = 0;
-    if (!::ReadFile(handleOf(handle), buffer, DWORD(std::min<std::int64_t>(size, 1 << 30)), &n, &at)) {
-        if (::GetLastError() == ERROR_HANDLE_EOF) {
+    const bool ok = ::ReadFile(handleOf(handle), buffer, DWORD(std::min<std::int64_t>(size, 1 << 30)),
+                               &n, &at);
+    const DWORD error = ok ? 0 : ::GetLastError();
+    ::SetFilePointerEx(handleOf(handle), kept, nullptr, FILE_BEGIN);
+    if (!ok) {
+        if (error == ERROR_HANDLE_EOF) {
             got = 0;
             return Ok;
         }
-        return lastError();
+        return TError(error);
     }
     got = n;
     return Ok;
