@@ -102,6 +102,19 @@ run_case() { # side tool command output
 
 win_tool() { "$here/wine-run.sh" "$win_cli" "$@"; }
 
+# Whether the two runs of a case left the same status, streams and output.
+same_case() { # id [quiet]
+  local part l w same=1
+  for part in status stdout stderr output; do
+    l=$work/run-linux-$1/$part
+    w=$work/run-win-$1/$part
+    if [ -f "$l" ] || [ -f "$w" ]; then
+      cmp -s "$l" "$w" || { same=0; [ -n "${2:-}" ] || echo "DIFF $1: $part differs (run-linux-$1/$part, run-win-$1/$part)"; }
+    fi
+  done
+  [ "$same" = 1 ]
+}
+
 passed=0
 failed=0
 for c in "${cases[@]}"; do
@@ -109,13 +122,16 @@ for c in "${cases[@]}"; do
   run_case "linux-$id" "$linux_cli" "$command" "$output"
   run_case "win-$id" win_tool "$command" "$output"
   same=1
-  for part in status stdout stderr output; do
-    l=$work/run-linux-$id/$part
-    w=$work/run-win-$id/$part
-    if [ -f "$l" ] || [ -f "$w" ]; then
-      cmp -s "$l" "$w" || { same=0; echo "DIFF $id: $part differs (run-linux-$id/$part, run-win-$id/$part)"; }
+  if ! same_case "$id" quiet; then
+    # Wine now and then ends a program at its start with status 1 and not a
+    # word; such a run is tried once more, and said so.
+    if [ "$(cat "$work/run-win-$id/status")" = 1 ] && [ ! -s "$work/run-win-$id/stderr" ] &&
+       [ ! -s "$work/run-win-$id/stdout" ]; then
+      echo "RETRIED $id: the first run under wine ended with status 1 and no output"
+      run_case "win-$id" win_tool "$command" "$output"
     fi
-  done
+    same_case "$id" || same=0
+  fi
   if [ "$same" = 1 ]; then
     passed=$((passed + 1))
   elif printf '%s\n' "${ALLOWED[@]}" | grep -qxF "$id"; then
