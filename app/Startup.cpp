@@ -10,7 +10,9 @@
 void TForm1::FormCreate()
 {
     // ProgramName and the program's folders are fixed for the life of the process.
-    OpenDialog.Settings.InitialDir = CustomDir();
+    // Open starts where the schemes that come with the program are, also for
+    // an installed copy whose own custom/ is the user's.
+    OpenDialog.Settings.InitialDir = StarterDir();
 
     TitlePrefix = QStringLiteral("Telvora:");
     FileName = QStringLiteral("new.dtt");

@@ -85,8 +85,8 @@ const QList<Command>& Commands()
           {{u"output-encoding"_s},
            u"后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 UTF-8）"_s, u"E"_s},
           {{u"threads"_s},
-           u"同时转换一个文本的线程数（默认：本进程可用的每个处理器核心一个；\n"
-           u"1 为不另开线程）。结果与线程数无关"_s,
+           u"同时转换一个文本的线程数（默认：本进程可用的每个处理器核心一个，四个核心\n"
+           u"以上时少一个；1 为不另开线程）。结果与线程数无关"_s,
            u"N"_s}},
          RunConvert},
         {u"sort"_s, u"IN OUT"_s, u"像编辑器打开后再保存那样，排序方案并写到 OUT"_s,

@@ -85,6 +85,11 @@ QString TempDir()
     return DataRoot() + WritableFolders[2] + PathDelim;
 }
 
+QString StarterDir()
+{
+    return AppDir() + WritableFolders[1] + PathDelim;
+}
+
 QString ExtractNamePart(const QString& path)
 {
     return path.mid(path.lastIndexOf(PathDelim) + 1);

@@ -39,8 +39,8 @@ QString VersionDetails();
 // Needs the application object; empty before it exists.
 QString AppDir();
 
-// The folders the program writes: user/ (schemes), custom/ (where Open starts)
-// and temp/ (extraction files). An installed copy (`cmake --install`, the
+// The folders the program writes: user/ (schemes), custom/ (the user's own
+// further schemes) and temp/ (extraction files). An installed copy (`cmake --install`, the
 // .deb) carries the marker file InstallMarker beside its executables: its
 // folders are each user's own under the data folder (XDG:
 // ~/.local/share/telvora/), created on the first start, also for root, who
@@ -55,6 +55,12 @@ QString DataRoot();
 QString UserDir();
 QString CustomDir();
 QString TempDir();
+// The custom/ folder of the program itself, where the schemes that come with
+// it (the starter schemes) are: AppDir() + custom/, where Open starts. For a
+// build or an unpacked archive it is CustomDir(); an installed copy reads it
+// from the program's folder, which its users cannot write, while CustomDir()
+// is their own.
+QString StarterDir();
 
 // The text after the last PathDelim, or all of Path when it has none.
 QString ExtractNamePart(const QString& path);

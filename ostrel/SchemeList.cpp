@@ -127,7 +127,7 @@ TSchemeSources DefaultSchemeSources()
 {
     TSchemeSources sources;
     sources.UserFolder = UserDir();
-    sources.ProgramCustomFolder = AppDir() + u"custom" + PathDelim;
+    sources.ProgramCustomFolder = StarterDir();
     if (!SamePath(CustomDir(), sources.ProgramCustomFolder))
         sources.CustomFolder = CustomDir();
     return sources;

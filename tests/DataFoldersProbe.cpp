@@ -1,5 +1,6 @@
 // Prints where this program's writable folders are, one per line: the
-// program folder, then user/, custom/ and temp/. tst_datafolders copies it
+// program folder, then user/, custom/ and temp/, then the program's own custom/
+// (where Open starts). tst_datafolders copies it
 // into folders of its choosing and runs it there.
 #include "Global.h"
 
@@ -10,7 +11,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    for (const QString& dir : {AppDir(), UserDir(), CustomDir(), TempDir()})
+    for (const QString& dir : {AppDir(), UserDir(), CustomDir(), TempDir(), StarterDir()})
         std::printf("%s\n", dir.toLocal8Bit().constData());
     return 0;
 }

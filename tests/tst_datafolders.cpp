@@ -96,18 +96,20 @@ void TestDataFolders::placement()
     QCOMPARE(p.exitCode(), 0);
     const QStringList lines =
         QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
 
     const QString appDir = program + u'/';
     QCOMPARE(lines[0], appDir);
     const QString root = beside           ? appDir
                          : xdgDataHomeSet ? xdg + u"/telvora/"_s
                                           : home + u"/.local/share/telvora/"_s;
-    QCOMPARE(lines.mid(1), (QStringList{root + u"user/", root + u"custom/", root + u"temp/"}));
+    QCOMPARE(lines.mid(1, 3), (QStringList{root + u"user/", root + u"custom/", root + u"temp/"}));
+    // The schemes that come with the program are where it is, installed or not.
+    QCOMPARE(lines[4], appDir + u"custom/");
 
     // Beside the program nothing is created, as before; the user's own folders
     // exist after the first start, ready for the first save.
-    for (const QString& dir : lines.mid(1))
+    for (const QString& dir : lines.mid(1, 3))
         QCOMPARE(QDir(dir).exists(), !beside);
     QVERIFY(QDir(home).isEmpty() || !xdgDataHomeSet);
     QVERIFY(QDir(xdg).isEmpty() || xdgDataHomeSet);

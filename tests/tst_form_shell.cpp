@@ -88,7 +88,7 @@ void TestFormShell::startupState()
     QCOMPARE(form.FileName, u"new.dtt"_s);
     QCOMPARE(form.FileDir, UserDir());
     QVERIFY(form.FileDir.endsWith(PathDelim));
-    QCOMPARE(form.OpenDialog.Settings.InitialDir, CustomDir());
+    QCOMPARE(form.OpenDialog.Settings.InitialDir, StarterDir());
     QVERIFY(form.SaveDialog.Settings.OverwritePrompt);
     QVERIFY(form.Codes);
     QCOMPARE(form.Codes->Count, 0);
