@@ -128,7 +128,10 @@ if [ -s "$posix_only" ]; then
   echo "POSIX-only suites (built and run on Linux only):"
   sed 's/^/  /' "$posix_only"
 fi
-(cd "$win_build" && ctest --output-on-failure -j"$jobs" --timeout 600) > "$logs/ctest.log" 2>&1 || {
+# Wine's processes are slow to start on a busy machine, and suites that run
+# the programs wait a bounded time for them: at most 8 suites at once.
+suite_jobs=$((jobs < 8 ? jobs : 8))
+(cd "$win_build" && ctest --output-on-failure -j"$suite_jobs" --timeout 600) > "$logs/ctest.log" 2>&1 || {
   grep -E '^\s*[0-9]+ - |tests passed|FAIL!' "$logs/ctest.log" | head -n 40 >&2
   fail "a suite failed under wine (each suite's report is in the log)" "$logs/ctest.log"
 }
