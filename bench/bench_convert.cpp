@@ -347,11 +347,16 @@ void smallRows(const QString& dir, const QByteArray& gbkText, int runs)
     std::printf("\nA small GBK text of %lld bytes, process start included (%d runs):\n", bytes, runs);
     std::vector<Side> sides;
     sides.push_back({QStringLiteral("cat to a file"), QStringLiteral("cat"), {in}, out});
+    // The same durability as convert's atomic output (its data synced).
+    sides.push_back({QStringLiteral("cat to a file, then sync -d of it"), QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > \"$1\" && sync -d \"$1\""), in, out}});
     sides.push_back({QStringLiteral("telvora-cli convert"), cli(),
                      {QStringLiteral("convert"), path("gbk-big5.dtt"), in, QStringLiteral("-o"), out}});
     alternate(sides, runs, [&] { QFile::remove(out); });
     report(sides, bytes, sides[0].Name);
-    std::printf("  convert / cat: %.2fx the time\n", bench::median(sides[1].Ms) / bench::median(sides[0].Ms));
+    std::printf("  convert / cat: %.2fx the time; convert / (cat, then sync -d): %.2fx\n",
+                bench::median(sides[2].Ms) / bench::median(sides[0].Ms),
+                bench::median(sides[2].Ms) / bench::median(sides[1].Ms));
 }
 
 } // namespace
