@@ -32,13 +32,19 @@ QList<QCommandLineOption> options()
     return list + QtApplicationOptions();
 }
 
-void print(FILE* stream, const QString& text)
+// False when Text did not all arrive (a full disk, a closed pipe), which
+// is then said on standard error.
+bool print(FILE* stream, const QString& text)
 {
     // The same bytes on every system (no CR added on Windows); a Windows
     // console gets the characters themselves.
     Console::SetBinary(stream);
-    Console::WriteText(stream, text);
-    std::fflush(stream);
+    const QString failure = Console::Print(stream, text);
+    if (failure.isEmpty())
+        return true;
+    if (stream != stderr)
+        Console::Print(stderr, u"telvora: 标准输出："_s + failure + u'\n');
+    return false;
 }
 
 TCommandLine usage(const QString& problem)
@@ -92,17 +98,17 @@ int AnswerOnConsole(const TCommandLine& CommandLine)
     case TCommandLine::TAction::Run:
         return ExitOk;
     case TCommandLine::TAction::Help:
-        print(stdout, u"用法：telvora [选项] [方案文件.dtt]\n"
+        return print(stdout, u"用法：telvora [选项] [方案文件.dtt]\n"
                       u"启动 Telvora 字符转换方案编辑器；给出方案文件时，启动后即打开它，\n"
                       u"与用“打开方案文件”选择它相同。\n"
                       u"\n"
                       u"选项：\n"_s +
                           OptionsHelp(options(), true) +
-                          u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
-        return ExitOk;
+                          u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s)
+                   ? ExitOk
+                   : ExitUsage;
     case TCommandLine::TAction::Version:
-        print(stdout, u"telvora "_s + ProgramVersion + u'\n');
-        return ExitOk;
+        return print(stdout, u"telvora "_s + ProgramVersion + u'\n') ? ExitOk : ExitUsage;
     case TCommandLine::TAction::Usage:
         print(stderr, u"telvora: "_s + CommandLine.Problem + u"（用法见 telvora --help）\n"_s);
         return ExitUsage;

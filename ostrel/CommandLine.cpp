@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Console.h"
 #include "Global.h"
 #include "OptionParser.h"
 
@@ -27,11 +28,16 @@ QList<QCommandLineOption> options()
     return list + QtApplicationOptions();
 }
 
-void print(FILE* stream, const QString& text)
+// False when Text did not all arrive (a full disk, a closed pipe), which
+// is then said on standard error.
+bool print(FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const QString failure = Console::Print(stream, text);
+    if (failure.isEmpty())
+        return true;
+    if (stream != stderr)
+        Console::Print(stderr, u"Ostrel: 标准输出："_s + failure + u'\n');
+    return false;
 }
 
 QString fullPath(const QString& name, const QString& folder)
@@ -87,18 +93,18 @@ int AnswerOstrelCommandLine(const TOstrelCommandLine& commandLine)
     case TOstrelCommandLine::TAction::Run:
         return ExitOk;
     case TOstrelCommandLine::TAction::Help:
-        print(stdout, u"用法：Ostrel [选项] [文件…]\n"
+        return print(stdout, u"用法：Ostrel [选项] [文件…]\n"
                       u"启动 Ostrel 字码转换程序，把给出的文本文件列入要转换的文件；\n"
                       u"以 .dtt 结尾的文件作为方案添加（只在本次运行中列出）。\n"
                       u"Ostrel 已在这个图形会话中运行时，把文件交给它，然后退出。\n"
                       u"\n"
                       u"选项：\n"_s +
                           OptionsHelp(options(), true) +
-                          u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
-        return ExitOk;
+                          u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s)
+                   ? ExitOk
+                   : ExitUsage;
     case TOstrelCommandLine::TAction::Version:
-        print(stdout, u"Ostrel "_s + ProgramVersion + u'\n');
-        return ExitOk;
+        return print(stdout, u"Ostrel "_s + ProgramVersion + u'\n') ? ExitOk : ExitUsage;
     case TOstrelCommandLine::TAction::Usage:
         print(stderr, u"Ostrel: "_s + commandLine.Problem + u"（用法见 Ostrel --help）\n"_s);
         return ExitUsage;
