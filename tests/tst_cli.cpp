@@ -891,8 +891,10 @@ void TestCli::convertLosses()
     const B converted = FileBytes(path("out.txt"));
     QVERIFY(!converted.isEmpty());
 
-    // Under --strict an error: no new file, an old one kept, nothing left behind.
-    const QString error = u"telvora-cli: " + in + u"：" + loss + u'\n';
+    // Under --strict an error: no new file, an old one kept, nothing left
+    // behind; so it does not say that anything was written as a substitute.
+    const QString error =
+        u"telvora-cli: " + in + u"：" + QString(loss).remove(u"，写成了替代字符"_qs) + u'\n';
     for (const char* target : {"new.txt", "kept.txt"}) {
         r = runCli(convert + QStringList{u"--strict"_qs, u"-o"_qs, path(target)});
         QCOMPARE(r.status, 1);
@@ -909,7 +911,8 @@ void TestCli::convertLosses()
     QCOMPARE(r.out, B());
     r = runCli(QStringList{u"convert"_qs, scheme, u"-"_qs, u"--strict"_qs} + options, text);
     QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: 标准输入：" + loss + u'\n');
+    QCOMPARE(QString::fromUtf8(r.err),
+             u"telvora-cli: 标准输入：" + QString(loss).remove(u"，写成了替代字符"_qs) + u'\n');
     QCOMPARE(r.out, converted);
 }
 
