@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OptionParser.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@ class TForm1;
 // been chosen with Open right after start-up.
 struct TCommandLine
 {
-    enum class TAction { Run, Help, Version, Usage };
+    using TAction = TStartAction;
     TAction Action = TAction::Run;
     // The scheme to open after start-up, as given; empty for none.
     QString FileName;
