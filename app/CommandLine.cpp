@@ -8,7 +8,6 @@
 #include "OptionParser.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -77,10 +76,9 @@ TCommandLine ParseCommandLine(const QStringList& Args)
 
 TCommandLine ParseCommandLine(int argc, char* argv[])
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QFile::decodeName(argv[i]);
-    return ParseCommandLine(args);
+    // Not argv's bytes: on Windows they went through the ANSI code page,
+    // which cannot hold every file name.
+    return ParseCommandLine(Console::Arguments(argc, argv).Values);
 }
 
 int AnswerOnConsole(const TCommandLine& CommandLine)

@@ -22,7 +22,7 @@ struct TCommandLine
 // Args without the program's own name. Qt's standard options (-platform,
 // -style, ...) are left for QApplication and count as known.
 TCommandLine ParseCommandLine(const QStringList& Args);
-// The raw argv, decoded as the file system names files.
+// The raw argv, the arguments as the system gives them (Console::Arguments).
 TCommandLine ParseCommandLine(int argc, char* argv[]);
 
 // Help, version and usage errors are answered on the console before any
