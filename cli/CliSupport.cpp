@@ -184,10 +184,18 @@ ShownColumns shownColumns(const TCodes& codes)
     return shown;
 }
 
+void refuseOverInput(const QStringList& inputs, const QString& out)
+{
+    if (isStdStream(out))
+        return;
+    QStringList files = inputs;
+    files.removeAll(QStringLiteral("-"));
+    RefuseOverInput(files, out);
+}
+
 void refuseOverInput(const QString& in, const QString& out)
 {
-    if (!isStdStream(in) && !isStdStream(out))
-        RefuseOverInput(in, out);
+    refuseOverInput(QStringList{in}, out);
 }
 
 std::unique_ptr<TAtomicFile> openOutput(const QString& path, TAtomicFile::TNaming naming)

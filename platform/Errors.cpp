@@ -1,5 +1,7 @@
 #include "Errors.h"
 
+#include "ErrorsSystem.h"
+
 #include <QIODevice>
 
 TelvoraError::TelvoraError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -58,4 +60,15 @@ QString ConsoleMessage(const std::exception& e)
     if (const auto* own = dynamic_cast<const TelvoraError*>(&e); own && !own->subject().isEmpty())
         return own->subject() + u'：' + own->reason();
     return errorMessage(e);
+}
+
+QString SystemErrorText(int error)
+{
+    for (const ErrorsSystem::TKnown& k : ErrorsSystem::Known())
+        if (k.Error == error)
+            return QString::fromUtf16(k.Text) + u'（' + QLatin1StringView(k.Name) + u'）';
+    QString system = ErrorsSystem::SystemText(error);
+    if (system.isEmpty())
+        system = QStringLiteral("系统错误");
+    return system + u'（' + QString::number(error) + u'）';
 }

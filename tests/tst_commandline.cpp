@@ -152,6 +152,11 @@ void TestCommandLine::consoleAnswers_data()
         << u"telvora: 未知选项 --bogus（用法见 telvora --help）\n"_s << false;
     QTest::newRow("several names") << QStringList{u"a.dtt"_s, u"b.dtt"_s, u"c.dtt"_s} << 2
                                    << QString() << u"却给了 3 个：a.dtt、b.dtt、c.dtt"_s << false;
+    // Hangul is in no Chinese code page: argv's bytes on Windows would hold
+    // "?" in its place.
+    QTest::newRow("names outside the ANSI code page")
+        << QStringList{u"한.dtt"_s, u"b.dtt"_s} << 2 << QString() << u"却给了 2 个：한.dtt、b.dtt"_s
+        << false;
     // Help or a version that did not arrive is no success.
     for (const char* option : {"--help", "-V"})
         QTest::addRow("%s to a full disk", option)

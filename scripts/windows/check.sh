@@ -128,11 +128,27 @@ if [ -s "$posix_only" ]; then
   echo "POSIX-only suites (built and run on Linux only):"
   sed 's/^/  /' "$posix_only"
 fi
-(cd "$win_build" && ctest --output-on-failure -j"$jobs" --timeout 600) > "$logs/ctest.log" 2>&1 || {
+# Wine's processes are slow to start on a busy machine, and suites that run
+# the programs wait a bounded time for them: at most 8 suites at once.
+suite_jobs=$((jobs < 8 ? jobs : 8))
+(cd "$win_build" && ctest --output-on-failure -j"$suite_jobs" --timeout 600) > "$logs/ctest.log" 2>&1 || {
   grep -E '^\s*[0-9]+ - |tests passed|FAIL!' "$logs/ctest.log" | head -n 40 >&2
   fail "a suite failed under wine (each suite's report is in the log)" "$logs/ctest.log"
 }
 tail -n 4 "$logs/ctest.log"
+
+step "a Western Windows (code page 1252)"
+# The program's code pages go by 936 there: the code page and grid suites,
+# whose cells are drawn through the system's code page, once more under it.
+if [ ! -d "$LOCPATH/en_US.UTF-8" ]; then
+  localedef -i en_US -f UTF-8 "$LOCPATH/en_US.UTF-8" >> "$logs/locale.log" 2>&1 ||
+    fail "compiling the en_US.UTF-8 locale (Debian package locales)" "$logs/locale.log"
+fi
+for suite in tst_codepage tst_grid; do
+  LC_ALL=en_US.UTF-8 "$here/wine-run.sh" "$win_build/bin/$suite.exe" > "$logs/$suite-1252.log" 2>&1 ||
+    fail "$suite under code page 1252" "$logs/$suite-1252.log"
+  grep -a '^Totals' "$logs/$suite-1252.log" | sed "s/^/$suite (1252): /"
+done
 
 step "the zip"
 (cd "$win_build" && cpack) > "$logs/cpack.log" 2>&1 || fail "packing the zip (cpack)" "$logs/cpack.log"
