@@ -8,7 +8,6 @@
 #include "OptionParser.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -16,9 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int ExitOk = 0;
-constexpr int ExitUsage = 2;
 
 // The editor's options, then Qt's own, known so that they pass.
 QList<QCommandLineOption> options()
@@ -80,34 +76,18 @@ TCommandLine ParseCommandLine(const QStringList& Args)
 
 TCommandLine ParseCommandLine(int argc, char* argv[])
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QFile::decodeName(argv[i]);
-    return ParseCommandLine(args);
+    // Not argv's bytes: on Windows they went through the ANSI code page,
+    // which cannot hold every file name.
+    return ParseCommandLine(Console::Arguments(argc, argv).Values);
 }
 
 int AnswerOnConsole(const TCommandLine& CommandLine)
 {
-    switch (CommandLine.Action) {
-    case TCommandLine::TAction::Run:
-        return ExitOk;
-    case TCommandLine::TAction::Help:
-        print(stdout, u"用法：telvora [选项] [方案文件.dtt]\n"
-                      u"启动 Telvora 字符转换方案编辑器；给出方案文件时，启动后即打开它，\n"
-                      u"与用“打开方案文件”选择它相同。\n"
-                      u"\n"
-                      u"选项：\n"_s +
-                          OptionsHelp(options(), true) +
-                          u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
-        return ExitOk;
-    case TCommandLine::TAction::Version:
-        print(stdout, u"telvora "_s + ProgramVersion + u'\n');
-        return ExitOk;
-    case TCommandLine::TAction::Usage:
-        print(stderr, u"telvora: "_s + CommandLine.Problem + u"（用法见 telvora --help）\n"_s);
-        return ExitUsage;
-    }
-    return ExitUsage;
+    return AnswerStartAction(CommandLine.Action, u"telvora"_s,
+                             u"用法：telvora [选项] [方案文件.dtt]\n"
+                             u"启动 Telvora 字符转换方案编辑器；给出方案文件时，启动后即打开它，\n"
+                             u"与用“打开方案文件”选择它相同。\n"_s,
+                             options(), CommandLine.Problem);
 }
 
 void OpenFromCommandLine(TForm1& Form, const QString& FileName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OptionParser.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@ class TForm1;
 // been chosen with Open right after start-up.
 struct TCommandLine
 {
-    enum class TAction { Run, Help, Version, Usage };
+    using TAction = TStartAction;
     TAction Action = TAction::Run;
     // The scheme to open after start-up, as given; empty for none.
     QString FileName;
@@ -20,7 +22,7 @@ struct TCommandLine
 // Args without the program's own name. Qt's standard options (-platform,
 // -style, ...) are left for QApplication and count as known.
 TCommandLine ParseCommandLine(const QStringList& Args);
-// The raw argv, decoded as the file system names files.
+// The raw argv, the arguments as the system gives them (Console::Arguments).
 TCommandLine ParseCommandLine(int argc, char* argv[]);
 
 // Help, version and usage errors are answered on the console before any

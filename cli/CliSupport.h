@@ -30,7 +30,8 @@ constexpr int ExitTrouble = 2;  // wrong usage, a file that cannot be read or wr
 void reportError(const std::exception& e);
 int exitCodeOf(const std::exception& e);
 
-// Writes UTF-8 text to standard output or standard error.
+// Writes UTF-8 text to standard output (throwing InOutError when it does not
+// all arrive) or standard error.
 void printOut(const QString& text);
 void printErr(const QString& text);
 void writeOut(const QByteArray& bytes);
@@ -57,9 +58,10 @@ struct ShownColumns
 };
 ShownColumns shownColumns(const TCodes& codes);
 
-// Refuses to write Out when it is the file In: a text written over its
-// scheme, or a scheme over its text, would lose the input (sort may write
-// over its input, as Save does).
+// Refuses to write Out when it is one of the files Inputs (standard streams
+// aside): a text written over its scheme, or a scheme over its text, would
+// lose the input (sort may write over its input, as Save does).
+void refuseOverInput(const QStringList& inputs, const QString& out);
 void refuseOverInput(const QString& in, const QString& out);
 
 // Where a command that reads one file writes another: OUT as the user named

@@ -110,8 +110,7 @@ int convertEach(const TConversionTable& table, const TConvertOptions& options,
 int convertAllInto(const TConversionTable& table, const TConvertOptions& options,
                    const QStringList& inputs, const QString& out, const QString& scheme)
 {
-    for (const QString& in : inputs)
-        refuseOverInput(in, out);
+    refuseOverInput(inputs, out);
     refuseOverScheme(scheme, out);
     const std::unique_ptr<TAtomicFile> output = openOutput(out);
     for (const QString& in : inputs)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystem.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -20,11 +22,7 @@ QString CodeToWideChar(const QByteArray& code);
 // Paths are Unicode throughout; only the path splitting below keeps the
 // classic rule of knowing a single separator, the platform's own.
 
-#ifdef Q_OS_WIN
-inline constexpr QChar PathDelim = u'\\';
-#else
-inline constexpr QChar PathDelim = u'/';
-#endif
+using FileSystem::PathDelim;
 
 // The name handed to the about box.
 inline const QString ProgramName = QStringLiteral("Telvora");

@@ -1,8 +1,12 @@
 #include "OptionParser.h"
 
+#include "Console.h"
+#include "Global.h"
+
 #include <QCommandLineParser>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -176,4 +180,32 @@ QString OptionsHelp(const QList<QCommandLineOption>& options, bool endOfOptions)
             text += QString(width + 2, u' ') + parts[k] + u'\n';
     }
     return text;
+}
+
+int AnswerStartAction(TStartAction action, const QString& program, const QString& synopsis,
+                      const QList<QCommandLineOption>& options, const QString& problem)
+{
+    // The same bytes on every system (no CR added on Windows); a Windows
+    // console gets the characters themselves. Help or a version that did not
+    // all arrive (a full disk, a closed pipe) is said and is no success.
+    const auto print = [&program](std::FILE* stream, const QString& text) {
+        Console::SetBinary(stream);
+        const QString failure = Console::Print(stream, text);
+        if (!failure.isEmpty() && stream != stderr)
+            Console::Print(stderr, program + u": 标准输出："_s + failure + u'\n');
+        return failure.isEmpty() ? 0 : 2;
+    };
+    switch (action) {
+    case TStartAction::Run:
+        return 0;
+    case TStartAction::Help:
+        return print(stdout, synopsis + u"\n选项：\n"_s + OptionsHelp(options, true) +
+                                 u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
+    case TStartAction::Version:
+        return print(stdout, program + u' ' + ProgramVersion + u'\n');
+    case TStartAction::Usage:
+        print(stderr, program + u": "_s + problem + u"（用法见 "_s + program + u" --help）\n"_s);
+        return 2;
+    }
+    return 2;
 }

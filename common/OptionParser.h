@@ -67,3 +67,17 @@ QList<QCommandLineOption> QtApplicationOptions();
 // "  -o, --output FILE  description".
 // With EndOfOptions, a last line says what "--" does, in the same columns.
 QString OptionsHelp(const QList<QCommandLineOption>& options, bool endOfOptions = false);
+
+// What a windowed program (the editor, Ostrel) is asked for by its command
+// line: its window, or an answer on the console instead.
+enum class TStartAction { Run, Help, Version, Usage };
+
+// Answers Action on the console before any window exists, so that it works
+// without a display, the same way for every windowed program: Help prints
+// Synopsis, "选项：", the options of Options not hidden from help, "--" and a
+// line on Qt's own options; Version prints "Program VERSION"; Usage prints
+// "Program: Problem（用法见 Program --help）" on standard error. The exit code:
+// 0, or 2 for a usage error and for help or a version that could not be
+// written, which is said on standard error (Run prints nothing and gives 0).
+int AnswerStartAction(TStartAction action, const QString& program, const QString& synopsis,
+                      const QList<QCommandLineOption>& options, const QString& problem);

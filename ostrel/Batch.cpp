@@ -77,13 +77,10 @@ std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& sche
             }
         }
         if (file.Plan == TBatchFile::TPlan::Convert) {
-            for (const QString& other : inputs) {
-                if (SamePath(file.Output, other)) {
-                    file.Plan = TBatchFile::TPlan::Refused;
-                    file.Reason =
-                        QStringLiteral("输出文件 %1 就是输入文件，不能覆盖输入").arg(native(other));
-                    break;
-                }
+            if (const qsizetype k = InputUnder(file.Output, inputs); k >= 0) {
+                file.Plan = TBatchFile::TPlan::Refused;
+                file.Reason =
+                    QStringLiteral("输出文件 %1 就是输入文件，不能覆盖输入").arg(native(inputs[k]));
             }
         }
         if (file.Plan == TBatchFile::TPlan::Convert) {

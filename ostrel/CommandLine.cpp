@@ -7,14 +7,10 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <cstdio>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitUsage = 2;
 constexpr char FormatWord[] = "ostrel-open-1";
 
 QList<QCommandLineOption> options()
@@ -25,13 +21,6 @@ QList<QCommandLineOption> options()
         {{u"V"_s, u"version"_s}, u"显示版本后退出"_s},
     };
     return list + QtApplicationOptions();
-}
-
-void print(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
 }
 
 QString fullPath(const QString& name, const QString& folder)
@@ -83,27 +72,12 @@ TOstrelCommandLine ParseOstrelCommandLine(const QStringList& args, const QString
 
 int AnswerOstrelCommandLine(const TOstrelCommandLine& commandLine)
 {
-    switch (commandLine.Action) {
-    case TOstrelCommandLine::TAction::Run:
-        return ExitOk;
-    case TOstrelCommandLine::TAction::Help:
-        print(stdout, u"用法：Ostrel [选项] [文件…]\n"
-                      u"启动 Ostrel 字码转换程序，把给出的文本文件列入要转换的文件；\n"
-                      u"以 .dtt 结尾的文件作为方案添加（只在本次运行中列出）。\n"
-                      u"Ostrel 已在这个图形会话中运行时，把文件交给它，然后退出。\n"
-                      u"\n"
-                      u"选项：\n"_s +
-                          OptionsHelp(options(), true) +
-                          u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
-        return ExitOk;
-    case TOstrelCommandLine::TAction::Version:
-        print(stdout, u"Ostrel "_s + ProgramVersion + u'\n');
-        return ExitOk;
-    case TOstrelCommandLine::TAction::Usage:
-        print(stderr, u"Ostrel: "_s + commandLine.Problem + u"（用法见 Ostrel --help）\n"_s);
-        return ExitUsage;
-    }
-    return ExitUsage;
+    return AnswerStartAction(commandLine.Action, u"Ostrel"_s,
+                             u"用法：Ostrel [选项] [文件…]\n"
+                             u"启动 Ostrel 字码转换程序，把给出的文本文件列入要转换的文件；\n"
+                             u"以 .dtt 结尾的文件作为方案添加（只在本次运行中列出）。\n"
+                             u"Ostrel 已在这个图形会话中运行时，把文件交给它，然后退出。\n"_s,
+                             options(), commandLine.Problem);
 }
 
 std::string EncodeOpenRequest(const TOpenRequest& request)

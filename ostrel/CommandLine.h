@@ -4,6 +4,8 @@
 // listed and that scheme added and chosen; and what a second start hands to
 // the Ostrel already running, through the window services. No widgets.
 
+#include "OptionParser.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +26,7 @@ struct TOpenRequest
 
 struct TOstrelCommandLine
 {
-    enum class TAction { Run, Help, Version, Usage };
+    using TAction = TStartAction;
     TAction Action = TAction::Run;
     TOpenRequest Open;
     QString Problem; // with Usage: what was wrong

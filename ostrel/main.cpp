@@ -1,6 +1,7 @@
 // Ostrel, the converter that applies the editor's schemes to texts.
 
 #include "CommandLine.h"
+#include "Console.h"
 #include "Dialogs.h"
 #include "FileSystem.h"
 #include "Global.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 
 #include <chrono>
 #include <cstdio>
@@ -21,21 +21,13 @@ namespace {
 // A running Ostrel that takes no files within this time is passed by.
 constexpr std::chrono::seconds HandoverBound{10};
 
-QStringList arguments(int argc, char* argv[])
-{
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QFile::decodeName(argv[i]);
-    return args;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     FileSystem::IgnoreBrokenPipe();
     const TOstrelCommandLine commandLine =
-        ParseOstrelCommandLine(arguments(argc, argv), QDir::currentPath());
+        ParseOstrelCommandLine(Console::Arguments(argc, argv).Values, QDir::currentPath());
     if (commandLine.Action != TOstrelCommandLine::TAction::Run)
         return AnswerOstrelCommandLine(commandLine);
 

@@ -1,42 +1,23 @@
 #include "Console.h"
+#include "ConsoleSystem.h"
 
 #include "Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <unistd.h>
 
 namespace Console {
 
-namespace {
-
-class TStandardInput : public QIODevice
-{
-public:
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 size) override;
-    qint64 writeData(const char*, qint64) override { return -1; }
-};
-
-} // namespace
-
-std::unique_ptr<QIODevice> OpenStandardInput()
-{
-    auto device = std::make_unique<TStandardInput>();
-    device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    return device;
-}
-
-qint64 TStandardInput::readData(char* data, qint64 size)
+qint64 System::ReadStandardInput(char* data, qint64 size, QString& error)
 {
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, data, size_t(std::min<qint64>(size, 1 << 30)));
         if (n >= 0)
-            return qint64(n); // 0 at the end
+            return qint64(n);
         if (errno != EINTR) {
-            setErrorString(SystemErrorText(errno));
+            error = SystemErrorText(errno);
             return -1;
         }
     }

@@ -1,4 +1,5 @@
 #include "Console.h"
+#include "ConsoleSystem.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -15,38 +16,17 @@
 
 namespace Console {
 
-namespace {
-
-class TStandardInput : public QIODevice
-{
-public:
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 size) override;
-    qint64 writeData(const char*, qint64) override { return -1; }
-};
-
-} // namespace
-
-std::unique_ptr<QIODevice> OpenStandardInput()
-{
-    auto device = std::make_unique<TStandardInput>();
-    device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    return device;
-}
-
-qint64 TStandardInput::readData(char* data, qint64 size)
+qint64 System::ReadStandardInput(char* data, qint64 size, QString& error)
 {
     DWORD got = 0;
     if (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), data, DWORD(std::min<qint64>(size, 1 << 30)),
                    &got, nullptr))
-        return qint64(got); // 0 at the end
-    const DWORD error = ::GetLastError();
+        return qint64(got);
+    const DWORD code = ::GetLastError();
     // The writer of the pipe has gone: the end of the input.
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF)
         return 0;
-    setErrorString(SystemErrorText(int(error)));
+    error = SystemErrorText(int(code));
     return -1;
 }
 

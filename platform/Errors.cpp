@@ -1,5 +1,9 @@
 #include "Errors.h"
 
+#include "ErrorsSystem.h"
+
+#include <QIODevice>
+
 TelvoraError::TelvoraError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 TelvoraError::TelvoraError(const QString& subject, const QString& reason, const QString& message)
@@ -37,6 +41,14 @@ InOutError InOutError::isFolder(const QString& path)
     return InOutError(path, QStringLiteral("是文件夹，不是文件"));
 }
 
+InOutError InOutError::readFailed(const QString& path, const QIODevice& device)
+{
+    const int error = LastSystemError();
+    const QString reason = error != 0 ? SystemErrorText(error) : device.errorString();
+    return InOutError(path, reason.isEmpty() ? QStringLiteral("读取失败")
+                                             : QStringLiteral("读取失败：") + reason);
+}
+
 QString errorMessage(const std::exception& e)
 {
     // Everything we throw carries UTF-8; so do the standard library's own texts.
@@ -48,4 +60,15 @@ QString ConsoleMessage(const std::exception& e)
     if (const auto* own = dynamic_cast<const TelvoraError*>(&e); own && !own->subject().isEmpty())
         return own->subject() + u'：' + own->reason();
     return errorMessage(e);
+}
+
+QString SystemErrorText(int error)
+{
+    for (const ErrorsSystem::TKnown& k : ErrorsSystem::Known())
+        if (k.Error == error)
+            return QString::fromUtf16(k.Text) + u'（' + QLatin1StringView(k.Name) + u'）';
+    QString system = ErrorsSystem::SystemText(error);
+    if (system.isEmpty())
+        system = QStringLiteral("系统错误");
+    return system + u'（' + QString::number(error) + u'）';
 }

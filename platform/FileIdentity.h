@@ -5,6 +5,7 @@
 // them. One implementation of SameFile per system; the rest is common.
 
 #include <QString>
+#include <QStringList>
 
 // Whether A and B are one existing file under any names: hard and symbolic
 // links and relative names resolved (the device and inode on POSIX systems,
@@ -17,6 +18,12 @@ bool SameFile(const QString& a, const QString& b);
 // Windows), or one existing file (SameFile).
 bool SamePath(const QString& a, const QString& b);
 
-// Refuses (InOutError naming Out) to write Out when it is the file In: the
-// output would overwrite the input while it is read.
+// The one rule that keeps an output off its inputs, for every program that
+// converts: the index of the first of Inputs that Out names (SamePath), or -1
+// when Out is none of them.
+qsizetype InputUnder(const QString& out, const QStringList& inputs);
+
+// Refuses (InOutError naming Out) to write Out when it is one of Inputs
+// (InputUnder): the output would overwrite an input while it is read.
+void RefuseOverInput(const QStringList& inputs, const QString& out);
 void RefuseOverInput(const QString& in, const QString& out);

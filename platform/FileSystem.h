@@ -7,7 +7,8 @@
 // layer does what it is asked and says what the system said.
 //
 // Paths are the program's QStrings; each side turns them into the system's
-// own form (the native bytes on POSIX, wide strings on Windows).
+// own form (the native bytes on POSIX, wide strings on Windows). The path
+// separator that the program's own path splitting knows is declared here too.
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,9 @@
 class QFile;
 
 namespace FileSystem {
+
+// The system's own path separator: a backslash on Windows, a slash elsewhere.
+extern const QChar PathDelim;
 
 // How a step ended: 0, the system's error number (errno on POSIX,
 // GetLastError() on Windows; SystemErrorText says it in words), or one of

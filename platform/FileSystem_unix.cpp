@@ -27,6 +27,8 @@
 
 namespace FileSystem {
 
+const QChar PathDelim = u'/';
+
 namespace {
 
 QByteArray native(const QString& path)

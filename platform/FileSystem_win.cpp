@@ -25,6 +25,8 @@
 
 namespace FileSystem {
 
+const QChar PathDelim = u'\\';
+
 namespace {
 
 // Absolute, so that every call (ReplaceFileW among them) sees the same file

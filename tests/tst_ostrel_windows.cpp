@@ -121,6 +121,7 @@ class TestOstrelWindows : public QObject
     Q_OBJECT
 private slots:
     void editorAndConverterMeetThroughTheSystem();
+    void argumentsAreTheWideCommandLine();
 private:
     void run();
 };
@@ -133,6 +134,18 @@ void TestOstrelWindows::editorAndConverterMeetThroughTheSystem()
     } catch (const std::exception& e) {
         QFAIL(e.what());
     }
+}
+
+void TestOstrelWindows::argumentsAreTheWideCommandLine()
+{
+    // Hangul is in no Chinese code page: argv's bytes would hold "?" in its
+    // place. A usage error names the option as it was typed, with no window.
+    QProcess p;
+    p.start(AppDir() + u"Ostrel.exe"_s, {u"--bogus-한"_s});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 2);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(u"未知选项 --bogus-한"_s), qPrintable(err));
 }
 
 void TestOstrelWindows::run()
