@@ -218,13 +218,27 @@ std::unique_ptr<TEntryTable> TConversionTable::buildEntries(TUnicodeForm input,
         const TCodePageDecoding& d = CodePageDecoding(FrontCodePage());
         for (int b = 0; b < 256; ++b)
             t->Lead[size_t(b)] = d.Lead[size_t(b)];
+        int ranges = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (!d.Lead[size_t(b)] || (b > 0 && d.Lead[size_t(b - 1)]))
+                continue;
+            int n = 1;
+            while (b + n < 256 && d.Lead[size_t(b + n)])
+                ++n;
+            if (ranges < 2) {
+                t->LeadLow[ranges] = std::uint8_t(b);
+                t->LeadCount[ranges] = std::uint8_t(n); // 0x00 is no lead byte: n < 256
+            }
+            ++ranges;
+        }
+        t->SameLengths = !BackIsUnicode() && ranges >= 1 && ranges <= 2;
         for (int b = 0; b < 256; ++b) {
             const auto word = std::uint16_t(0x2000 | b);
             t->Table[word] = entryOf(m_cells[word], word, input, output);
             if (!d.Lead[size_t(b)])
                 continue;
             // The lead byte alone, where the next byte is no trail byte.
-            std::uint32_t lone = t->Table[word];
+            std::uint32_t lone = t->Table[word] | TEntryTable::LeadAlone;
             if (!(lone & TEntryTable::Replaced))
                 lone |= TEntryTable::Undecodable;
             for (int next = 0; next < 256; ++next) {
@@ -233,6 +247,12 @@ std::unique_ptr<TEntryTable> TConversionTable::buildEntries(TUnicodeForm input,
                                      ? entryOf(m_cells[pair], pair, input, output) | TEntryTable::TwoBytes
                                      : lone;
             }
+        }
+        for (std::uint32_t w = 0; w < 0x10000; ++w) {
+            std::uint32_t& e = t->Table[w];
+            const int read = e & TEntryTable::TwoBytes ? 2 : 1;
+            if ((w >> 8 == 0x20 || e & TEntryTable::TwoBytes) && TEntryTable::SizeOf(e) != read)
+                e |= TEntryTable::OtherSize;
         }
     } else {
         for (int u = 0; u < 0x10000; ++u)

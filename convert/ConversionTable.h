@@ -17,7 +17,10 @@ enum class TUnicodeForm { Auto, Utf8, Utf16LE, Utf16BE };
 // its place and what it counts as, in four bytes:
 // - bytes 0 to 2: what is written (bits 0-1 of byte 3 say how many);
 // - byte 3, bit 2: a lead byte and a trail byte, one character (any other
-//   code word of a double-byte text is one byte, or no pair at all);
+//   code word of a double-byte text is one byte, or no pair at all); bit 3:
+//   a lead byte whose next byte is no trail byte, read alone (the entry is
+//   that of the lead byte at the very end, flagged); bit 4, for a
+//   double-byte text: what is written is not as long as what was read;
 //   bit 5 unmapped (the output cannot hold the character: what is written is
 //   the substitute), bit 6 undecodable (the bytes are no character of the
 //   text's encoding), bit 7 replaced by a row.
@@ -25,6 +28,8 @@ struct TEntryTable
 {
     static constexpr std::uint32_t SizeMask = 0x03000000;
     static constexpr std::uint32_t TwoBytes = 0x04000000;
+    static constexpr std::uint32_t LeadAlone = 0x08000000;
+    static constexpr std::uint32_t OtherSize = 0x10000000;
     static constexpr std::uint32_t Unmapped = 0x20000000;
     static constexpr std::uint32_t Undecodable = 0x40000000;
     static constexpr std::uint32_t Replaced = 0x80000000;
@@ -37,6 +42,16 @@ struct TEntryTable
     std::vector<std::uint32_t> Table;
     // A double-byte text's lead bytes (1 for yes), for the loops.
     std::array<std::uint8_t, 256> Lead{};
+    // The same as two ranges of bytes, b a lead byte when
+    // std::uint8_t(b - LeadLow[k]) < LeadCount[k] for k 0 or 1, for the loop
+    // that reads 64 bytes at a time.
+    std::uint8_t LeadLow[2] = {};
+    std::uint8_t LeadCount[2] = {};
+    // A double-byte text written in a code page whose lead bytes are as
+    // above: most characters are written as long as they were read, so that
+    // the output of 64 bytes is known to be 64 bytes before they are looked
+    // up (OtherSize flags those that are not).
+    bool SameLengths = false;
     // What an undecodable sequence that cannot be written as read becomes
     // (U+FFFD, or the back code page's substitute), flagged Undecodable.
     std::uint32_t Substitute = 0;

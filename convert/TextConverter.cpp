@@ -310,20 +310,130 @@ inline void copyAscii(const std::uint8_t*& p, const std::uint8_t* end, std::uint
         *out++ = *p++;
 }
 
+// What the characters that could begin at each of the 64 bytes at P would
+// be read as, were each of the bytes the first of one: a lead byte and the
+// byte after it, any other byte alone (as code words: lead × 256 + next
+// byte, 0x2000 + the byte); and which of the bytes are lead bytes, one bit
+// each (bit i for P[i]). Plain loops without branches, which compilers turn
+// into vector instructions; eight flags at a time become bits by a
+// multiplication. Reads P[64].
+inline std::uint64_t readAhead(const std::uint8_t* p, const TEntryTable& t, std::uint16_t* words)
+{
+    alignas(8) std::uint8_t flags[64];
+    const std::uint8_t low0 = t.LeadLow[0], count0 = t.LeadCount[0];
+    const std::uint8_t low1 = t.LeadLow[1], count1 = t.LeadCount[1];
+    for (int i = 0; i < 64; ++i) {
+        const auto lead = std::uint8_t((std::uint8_t(p[i] - low0) < count0) |
+                                       (std::uint8_t(p[i] - low1) < count1));
+        flags[i] = lead;
+        const auto pick = std::uint16_t(0 - lead);
+        const auto single = std::uint16_t(0x2000 | p[i]);
+        const auto pair = std::uint16_t(p[i] << 8 | p[i + 1]);
+        words[i] = std::uint16_t(single ^ ((single ^ pair) & pick));
+    }
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 8; ++k)
+        mask |= ((load64(flags + 8 * k) * 0x0102040810204080ull) >> 56) << (8 * k);
+    return mask;
+}
+
+// Where the two-byte characters begin among 64 bytes that begin with a
+// character, from their lead bytes (Lead, bit i for byte i): in a run of
+// lead bytes every other one from the run's first takes the byte after it,
+// a run of odd length the byte after the run. Adding a run's first bit to
+// the run clears all of it, which tells the runs that begin at even places
+// from the others without a loop.
+inline std::uint64_t pairStarts(std::uint64_t lead)
+{
+    constexpr std::uint64_t Even = 0x5555555555555555ull;
+    const std::uint64_t runStarts = lead & ~(lead << 1);
+    const std::uint64_t fromEven = lead & ~(lead + (runStarts & Even));
+    return (fromEven & Even) | (lead & ~fromEven & ~Even);
+}
+
+bool allAscii64(const std::uint8_t* p)
+{
+    return ((load64(p) | load64(p + 8) | load64(p + 16) | load64(p + 24) | load64(p + 32) |
+             load64(p + 40) | load64(p + 48) | load64(p + 56)) &
+            HighBits) == 0;
+}
+
 qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
                                       bool final)
 {
     const std::uint8_t* const begin = p;
     const std::uint8_t* const end = p + size;
+    if (m_entries->SameLengths) {
+        // 64 bytes at a time, while a character may end one byte beyond
+        // them. Where each character begins follows from the lead bytes
+        // alone (a lead byte at a character's start always takes the next
+        // byte but where that is no trail byte, which its entry says), and
+        // when every character is written as long as it was read its output
+        // is where it was in the input: the characters are looked up one
+        // after another with no branch between one- and two-byte ones and
+        // no wait for the length of the one before. A block with a
+        // character that is not so, or is to be noted, is converted once
+        // more below, a character at a time; a text full of them (a scheme
+        // that shortens most of them) stops trying.
+        const std::uint32_t* const table = m_entries->Table.data();
+        const bool ascii = m_entries->AsciiAsRead;
+        std::uint8_t* out = o;
+        qint64 blocks = 0, again = 0;
+        while (end - p > 64) {
+            alignas(16) std::uint16_t words[64];
+            const std::uint64_t pairs = pairStarts(readAhead(p, *m_entries, words));
+            if (pairs == 0 && ascii && allAscii64(p)) {
+                std::memcpy(out, p, 64);
+                out += 64;
+                p += 64;
+                continue;
+            }
+            ++blocks;
+            std::uint64_t starts = ~(pairs << 1);
+            std::uint32_t seen = 0;
+            qint64 replaced = 0;
+            do {
+                const auto i = unsigned(std::countr_zero(starts));
+                starts &= starts - 1;
+                const std::uint32_t e = table[words[i]];
+                std::memcpy(out + i, &e, sizeof e); // the bytes past it are overwritten next
+                seen |= e;
+                replaced += e >> 31;
+            } while (starts);
+            if (!(seen & (m_watch | TEntryTable::OtherSize))) {
+                const unsigned length = 64 + unsigned(pairs >> 63);
+                m_counts.Replaced.Count += replaced;
+                out += length;
+                p += length;
+                continue;
+            }
+            p = runCodePageExactly(p, p + 64, end, true, out);
+            if (++again >= 16 && 4 * again >= blocks)
+                break;
+        }
+        o = out;
+    }
+    p = runCodePageExactly(p, end, end, final, o);
+    return p - begin;
+}
+
+// The characters that begin before Limit, read up to End (Final: End is the
+// text's), a run of one kind at a time. A text is runs of one-byte
+// characters and runs of two-byte ones: within a run every character is
+// where the last ended, so the lookups of one run do not wait for one
+// another. Returns where it stopped: at Limit or the character after, or
+// at a lead byte that is the last byte before End (not Final).
+const std::uint8_t* TTextConverter::runCodePageExactly(const std::uint8_t* p,
+                                                       const std::uint8_t* limit,
+                                                       const std::uint8_t* end, bool final,
+                                                       std::uint8_t*& o)
+{
     const std::uint32_t* const table = m_entries->Table.data();
     const std::uint8_t* const lead = m_entries->Lead.data();
     const bool ascii = m_entries->AsciiAsRead;
     std::uint8_t* out = o;
     std::uint32_t watch = m_watch;
     qint64 replaced = 0;
-    // A text is runs of one-byte characters and runs of two-byte ones: within
-    // a run every character is where the last ended, so the lookups of one
-    // run do not wait for one another.
     const auto one = [&](std::uint32_t w, const std::uint8_t* at) {
         const std::uint32_t e = table[w];
         out = put(out, e);
@@ -331,10 +441,10 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
         if (e & watch) [[unlikely]]
             watch = note(e, w, at);
     };
-    while (p < end) {
-        while (p < end && !lead[*p]) {
+    while (p < limit) {
+        while (p < limit && !lead[*p]) {
             if (ascii && *p < 0x80) {
-                copyAscii(p, end, out);
+                copyAscii(p, limit, out);
                 continue;
             }
             one(0x2000 | *p, p);
@@ -342,7 +452,7 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
         }
         // The entry of a lead byte and a trail byte says so (and that of any
         // other two bytes does not), so the pair needs no other lookup.
-        while (end - p >= 2) {
+        while (p < limit && end - p >= 2) {
             const std::uint32_t w = std::uint32_t(p[0]) << 8 | p[1];
             const std::uint32_t e = table[w];
             if (!(e & TEntryTable::TwoBytes))
@@ -353,6 +463,8 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
                 watch = note(e, w, p);
             p += 2;
         }
+        if (p >= limit)
+            break;
         if (end - p >= 2) {
             if (lead[p[0]]) {
                 // A lead byte whose next byte is no trail byte: its entry is
@@ -360,7 +472,7 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
                 one(std::uint32_t(p[0]) << 8 | p[1], p);
                 ++p;
             }
-        } else if (p < end) {
+        } else {
             // The last byte is a lead byte: a one-byte character at the very
             // end, else the rest is in the next piece.
             if (!final)
@@ -371,7 +483,7 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
     }
     o = out;
     m_counts.Replaced.Count += replaced;
-    return p - begin;
+    return p;
 }
 
 qsizetype TTextConverter::runUtf8(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final)

@@ -103,6 +103,8 @@ private:
     void useForms(const TTextForms& forms);
     qsizetype run(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
     qsizetype runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
+    const std::uint8_t* runCodePageExactly(const std::uint8_t* p, const std::uint8_t* limit,
+                                           const std::uint8_t* end, bool final, std::uint8_t*& o);
     qsizetype runUtf8(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final);
     qsizetype runUtf16(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final,
                        bool little);
@@ -127,8 +129,9 @@ private:
     int m_heldSize = 0;
     TConvertCounts m_counts;
     // The entry flags that call note(): the first replaced character is
-    // noted once, every loss always.
-    std::uint32_t m_watch = TEntryTable::Replaced | TEntryTable::Unmapped | TEntryTable::Undecodable;
+    // noted once, every loss always; a lead byte alone is looked at always.
+    std::uint32_t m_watch = TEntryTable::Replaced | TEntryTable::Unmapped |
+                            TEntryTable::Undecodable | TEntryTable::LeadAlone;
     // Where in the current run the first of a kind was, until its line is known.
     const std::uint8_t* m_firstAt[3] = {};
     char32_t m_lastSupplementary = 0;

@@ -91,6 +91,8 @@ private slots:
     void roundTripThroughSwappedScheme();
     void threadsGiveTheSameText_data();
     void threadsGiveTheSameText();
+    void longTextsAsOneCharacterAtATime_data();
+    void longTextsAsOneCharacterAtATime();
     void streamProgressAndCancel_data();
     void streamProgressAndCancel();
     void fileWrittenWholeOrNotAtAll();
@@ -429,6 +431,72 @@ void TestConvert::threadsGiveTheSameText()
                 QCOMPARE(describe(counts), describe(whole));
                 QVERIFY(counts == whole);
             }
+}
+
+void TestConvert::longTextsAsOneCharacterAtATime_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("transcode");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QList<B>>("fragments");
+    // A line of ASCII longer than the 64 bytes that a long text is read at
+    // a time, and runs of two-byte characters of even and odd lengths, so
+    // that characters cross those 64 bytes everywhere.
+    const B line = B(70, 'x') + '\n';
+    const QList<B> gbk = {line, B("A"), B("\n"), B("\xB0\xA1"), B("\xB0\xA2"), B("\xD6\xD0\xD6\xD0\xD6\xD0"),
+                          B("\xD6\xD0"), B("\x81\x40"), B("\x81"), B("\x80"), B("\xFF"), B("a"),
+                          B("\xA1\xEB\xA1")};
+    // Rows that write a character shorter (a pair as one byte, a pair as
+    // nothing) and longer (one byte as a pair), and one of the same length.
+    const Rows lengths = {{0xB0A1, 0x2041}, {0xB0A2, 0x2020}, {0x2061, 0xA4A4}, {0xD6D0, 0xA4A4}};
+    QTest::newRow("GBK, characters of other lengths") << 12 << false << lengths << gbk;
+    QTest::newRow("GBK to Big5 transcoded: lost characters")
+        << 12 << true << Rows{{0xD6D0, 0xA4A4}} << gbk;
+    QTest::newRow("GBK, a lead byte alone replaced") << 11 << false << Rows{{0x2081, 0x2058}} << gbk;
+    // Nearly every character shorter: too many blocks to do again.
+    QTest::newRow("GBK, most characters shorter")
+        << 11 << false << lengths << QList<B>{B("\xB0\xA1"), B("\xB0\xA1"), B("\xD6\xD0"), B("z")};
+    QTest::newRow("Big5 to GBK transcoded")
+        << 21 << true << Rows{{0xA4A4, 0xD6D0}}
+        << QList<B>{line, B("\xA4\xA4"), B("\xA1\x80"), B("\xA4"), B("\xF9\xFE"), B("\xC6\xA1"), B("\n")};
+    QTest::newRow("Korean") << 33 << false << Rows{{0xB0A1, 0xB0A2}, {0xB0A3, 0x2041}}
+                            << QList<B>{line, B("\xB0\xA1"), B("\xB0\xA3"), B("\x81\x41"), B("\xC9"),
+                                        B(" "), B("\x80")};
+    // Two ranges of lead bytes, one-byte characters above 0x7F between them.
+    QTest::newRow("Japanese") << 44 << false << Rows{{0x82A0, 0x20B1}, {0x889F, 0x889F}}
+                              << QList<B>{line, B("\x82\xA0"), B("\x88\x9F"), B("\xB1"), B("\xDF"),
+                                          B("\xE0\x40"), B("\xFC\xFC"), B("\x81"), B("\xFD"), B("\x80"),
+                                          B("\n")};
+}
+
+void TestConvert::longTextsAsOneCharacterAtATime()
+{
+    // A long text is read 64 bytes at a time where it can be; what it gives
+    // must be what the text gives a character at a time, read in pieces too
+    // short for that.
+    QFETCH(int, type);
+    QFETCH(bool, transcode);
+    QFETCH(Rows, rows);
+    QFETCH(QList<B>, fragments);
+    const auto s = scheme(type, rows);
+    const TConversionTable table(*s, QStringLiteral("s.dtt"), transcode);
+    QRandomGenerator rng(11);
+    for (int round = 0; round < 4; ++round) {
+        B text;
+        while (text.size() < 30000)
+            text += fragments[rng.bounded(quint32(fragments.size()))];
+        if (round % 2)
+            text += fragments[0].left(1) + B("\xB0"); // ends with a lead byte
+        TConvertCounts slow, fast, pieces;
+        const B expected = convert(table, text, 7, {}, &slow);
+        QCOMPARE(convert(table, text, 0, {}, &fast).toHex(' '), expected.toHex(' '));
+        QCOMPARE(describe(fast), describe(slow));
+        QVERIFY(fast == slow);
+        QCOMPARE(convert(table, text, 1000 + round, {}, &pieces), expected);
+        QVERIFY(pieces == slow);
+        QCOMPARE(slow.Lines, text.count('\n'));
+        QVERIFY(slow.Replaced.Count > 0);
+    }
 }
 
 void TestConvert::streamProgressAndCancel_data()
