@@ -1,0 +1,124 @@
+#include "PieceRunner.h"
+
+TPieceRunner::TPieceRunner(int threads, std::function<void(TPiece&)> work)
+    : m_threads(threads), m_work(std::move(work))
+{
+}
+
+TPieceRunner::~TPieceRunner()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_ready.notify_all();
+    for (std::thread& t : m_running)
+        t.join();
+}
+
+void TPieceRunner::submit(TPiece* piece)
+{
+    if (m_running.empty())
+        for (int i = 0; i < m_threads; ++i)
+            m_running.emplace_back([this] { loop(); });
+    {
+        const std::lock_guard lock(m_mutex);
+        piece->Done = false;
+        m_queue.push_back(piece);
+    }
+    m_ready.notify_one();
+}
+
+void TPieceRunner::waitFor(TPiece* piece)
+{
+    std::unique_lock lock(m_mutex);
+    m_finished.wait(lock, [piece] { return piece->Done; });
+}
+
+void TPieceRunner::runHere(TPiece& piece)
+{
+    try {
+        m_work(piece);
+    } catch (...) {
+        piece.Error = std::current_exception();
+    }
+    piece.Done = true;
+}
+
+void TPieceRunner::loop()
+{
+    for (;;) {
+        TPiece* piece = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            piece = m_queue.front();
+            m_queue.pop_front();
+        }
+        try {
+            m_work(*piece);
+        } catch (...) {
+            piece->Error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            piece->Done = true;
+        }
+        m_finished.notify_all();
+    }
+}
+
+bool ConvertPiecesInOrder(int threads, const std::function<void(TPiece&)>& convert,
+                          const std::function<bool(TPiece&)>& next,
+                          const std::function<void(TPiece&)>& deliver,
+                          const std::atomic<bool>* cancel)
+{
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    const size_t window = size_t(2 * threads);
+    // Declared before the runner, so that the pieces it still holds when an
+    // error ends the text outlive its threads.
+    std::vector<std::unique_ptr<TPiece>> pieces;
+    std::vector<TPiece*> free;
+    std::deque<TPiece*> inHand;
+    TPieceRunner runner(threads, convert);
+    bool more = true, first = true;
+    for (;;) {
+        while (more && inHand.size() < window) {
+            if (cancelled())
+                return true;
+            if (free.empty()) {
+                pieces.push_back(std::make_unique<TPiece>());
+                free.push_back(pieces.back().get());
+            }
+            TPiece* piece = free.back();
+            piece->First = first;
+            piece->Last = false;
+            if (!next(*piece)) {
+                more = false;
+                break;
+            }
+            free.pop_back();
+            more = !piece->Last;
+            if (first && piece->Last) {
+                // One piece: no thread is worth starting.
+                runner.runHere(*piece);
+                deliver(*piece);
+                return false;
+            }
+            first = false;
+            runner.submit(piece);
+            inHand.push_back(piece);
+        }
+        if (inHand.empty())
+            return false;
+        TPiece* piece = inHand.front();
+        inHand.pop_front();
+        runner.waitFor(piece);
+        if (cancelled())
+            return true;
+        deliver(*piece);
+        free.push_back(piece);
+    }
+}
