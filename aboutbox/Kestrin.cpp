@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -75,8 +77,18 @@ void ShowAboutForm()
     page->setTextFormat(Qt::RichText);
     const QString escaped = s.webPage.toHtmlEscaped();
     page->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(escaped));
-    page->setOpenExternalLinks(true);
+    page->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     page->setAlignment(Qt::AlignCenter);
+    // A link that nothing opens (no browser) is said, not silently dropped.
+    QObject::connect(page, &QLabel::linkActivated, &box, [&box, &s](const QString& link) {
+        if (QDesktopServices::openUrl(QUrl(link)))
+            return;
+        QMessageBox message(QMessageBox::NoIcon, s.programName,
+                            QStringLiteral("没有程序能打开网页 ") + link + u'。', QMessageBox::Ok,
+                            &box);
+        message.setObjectName(QStringLiteral("KestrinLinkNotOpened"));
+        message.exec();
+    });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);

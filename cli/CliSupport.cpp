@@ -31,7 +31,10 @@ void put(FILE* stream, const QByteArray& bytes)
 
 void printOut(const QString& text)
 {
-    Console::WriteText(stdout, text);
+    // Help or a version that did not all arrive is a failure like any other
+    // write (telvora-cli --help > /dev/full).
+    if (const QString failure = Console::Print(stdout, text); !failure.isEmpty())
+        throw InOutError(outputName(QStringLiteral("-")), failure);
 }
 
 void printErr(const QString& text)
@@ -121,7 +124,7 @@ QByteArray readAll(const QString& path)
     for (;;) {
         const qint64 n = in->read(buffer, sizeof buffer);
         if (n < 0)
-            throw InOutError(inputName(path), in->errorString());
+            throw InOutError::readFailed(inputName(path), *in);
         if (n == 0)
             break;
         all.append(buffer, n);
@@ -132,18 +135,26 @@ QByteArray readAll(const QString& path)
 std::unique_ptr<TCodes> readScheme(const QString& path, qint64* size)
 {
     auto codes = std::make_unique<TCodes>();
-    if (isStdStream(path)) {
-        const QByteArray bytes = readAll(path);
-        if (size)
-            *size = bytes.size();
-        codes->FromBytes(bytes, inputName(path));
-    } else {
-        // The editor's Open says a folder does not exist; here it is named.
-        RequireFile(path);
-        codes->LoadFromFile(path);
-        if (size)
-            *size = QFileInfo(path).size();
+    qint64 length = 0;
+    try {
+        if (isStdStream(path)) {
+            const QByteArray bytes = readAll(path);
+            length = bytes.size();
+            codes->FromBytes(bytes, inputName(path));
+        } else {
+            // The editor's Open says a folder does not exist; here it is named.
+            RequireFile(path);
+            length = QFileInfo(path).size();
+            codes->LoadFromFile(path);
+        }
+    } catch (const InOutError& e) {
+        // A short file is said in Chinese here, as Ostrel's list says it.
+        if (e.reason() == TCodes::ShortFileText())
+            throw InOutError(e.path(), TCodes::ShortFileReason(length));
+        throw;
     }
+    if (size)
+        *size = length;
     return codes;
 }
 

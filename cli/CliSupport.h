@@ -30,7 +30,8 @@ constexpr int ExitTrouble = 2;  // wrong usage, a file that cannot be read or wr
 void reportError(const std::exception& e);
 int exitCodeOf(const std::exception& e);
 
-// Writes UTF-8 text to standard output or standard error.
+// Writes UTF-8 text to standard output (throwing InOutError when it does not
+// all arrive) or standard error.
 void printOut(const QString& text);
 void printErr(const QString& text);
 void writeOut(const QByteArray& bytes);

@@ -21,7 +21,8 @@
 namespace Cli {
 namespace {
 
-// The file beside Path with its suffix replaced; "-" stays "-".
+// The file beside Path with its suffix replaced, its folder as the user
+// wrote it ("keep.txt" gives "keep.dtt", not "./keep.dtt"); "-" stays "-".
 QString besideWithSuffix(const QString& path, const QString& suffix)
 {
     if (isStdStream(path))
@@ -29,7 +30,7 @@ QString besideWithSuffix(const QString& path, const QString& suffix)
     const QFileInfo info(path);
     const QString base =
         info.completeSuffix().isEmpty() ? info.fileName() : info.completeBaseName();
-    return info.dir().filePath(base + u'.' + suffix);
+    return path.first(path.size() - info.fileName().size()) + base + u'.' + suffix;
 }
 
 // --encoding utf-8: the text is UTF-8 rather than the cells' bytes.

@@ -141,5 +141,11 @@ int main(int argc, char** argv)
     const Console::TArguments arguments = Console::Arguments(argc, argv);
     if (!arguments.Invalid.isEmpty())
         return usageError({}, u"参数不是有效的 UTF-8，不能用作文件名："_s + arguments.Invalid);
-    return dispatch(arguments.Values);
+    try {
+        return dispatch(arguments.Values);
+    } catch (const std::exception& e) {
+        // Help or a version that could not be written.
+        reportError(e);
+        return exitCodeOf(e);
+    }
 }

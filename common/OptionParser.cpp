@@ -186,22 +186,23 @@ int AnswerStartAction(TStartAction action, const QString& program, const QString
                       const QList<QCommandLineOption>& options, const QString& problem)
 {
     // The same bytes on every system (no CR added on Windows); a Windows
-    // console gets the characters themselves.
-    const auto print = [](std::FILE* stream, const QString& text) {
+    // console gets the characters themselves. Help or a version that did not
+    // all arrive (a full disk, a closed pipe) is said and is no success.
+    const auto print = [&program](std::FILE* stream, const QString& text) {
         Console::SetBinary(stream);
-        Console::WriteText(stream, text);
-        std::fflush(stream);
+        const QString failure = Console::Print(stream, text);
+        if (!failure.isEmpty() && stream != stderr)
+            Console::Print(stderr, program + u": 标准输出："_s + failure + u'\n');
+        return failure.isEmpty() ? 0 : 2;
     };
     switch (action) {
     case TStartAction::Run:
         return 0;
     case TStartAction::Help:
-        print(stdout, synopsis + u"\n选项：\n"_s + OptionsHelp(options, true) +
-                          u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
-        return 0;
+        return print(stdout, synopsis + u"\n选项：\n"_s + OptionsHelp(options, true) +
+                                 u"Qt 的标准选项（如 -platform、-style）同样可用。\n"_s);
     case TStartAction::Version:
-        print(stdout, program + u' ' + ProgramVersion + u'\n');
-        return 0;
+        return print(stdout, program + u' ' + ProgramVersion + u'\n');
     case TStartAction::Usage:
         print(stderr, program + u": "_s + problem + u"（用法见 "_s + program + u" --help）\n"_s);
         return 2;

@@ -77,6 +77,7 @@ enum class TStartAction { Run, Help, Version, Usage };
 // Synopsis, "选项：", the options of Options not hidden from help, "--" and a
 // line on Qt's own options; Version prints "Program VERSION"; Usage prints
 // "Program: Problem（用法见 Program --help）" on standard error. The exit code:
-// 0, or 2 for a usage error (Run prints nothing and gives 0).
+// 0, or 2 for a usage error and for help or a version that could not be
+// written, which is said on standard error (Run prints nothing and gives 0).
 int AnswerStartAction(TStartAction action, const QString& program, const QString& synopsis,
                       const QList<QCommandLineOption>& options, const QString& problem);

@@ -44,11 +44,12 @@ void TConvertCounts::Append(const TConvertCounts& next)
     Lines += next.Lines;
 }
 
-QString LossText(const TConvertCounts& counts)
+QString LossText(const TConvertCounts& counts, bool substituted)
 {
     QStringList parts;
     if (counts.Unmapped.Count > 0)
-        parts << QStringLiteral("%1 个字符在输出的编码中没有，写成了替代字符（第一个在第 %2 行：%3）")
+        parts << (substituted ? QStringLiteral("%1 个字符在输出的编码中没有，写成了替代字符（第一个在第 %2 行：%3）")
+                              : QStringLiteral("%1 个字符在输出的编码中没有（第一个在第 %2 行：%3）"))
                      .arg(QString::number(counts.Unmapped.Count),
                           QString::number(counts.Unmapped.FirstLine),
                           counts.Unmapped.FirstCode.Text());

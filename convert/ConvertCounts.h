@@ -47,5 +47,7 @@ struct TConvertCounts
 };
 
 // The losses in one line of Chinese, for a warning or an error: how many
-// of each kind, where the first is and its code. Empty when Lossless.
-QString LossText(const TConvertCounts& counts);
+// of each kind, where the first is and its code. Empty when Lossless. A
+// warning (Substituted) says that the characters were written as the
+// substitute; an error under --strict, whose output is not written, does not.
+QString LossText(const TConvertCounts& counts, bool substituted = true);

@@ -38,7 +38,7 @@ public:
             bytes.resize(want);
             const qint64 n = m_in.read(bytes.data() + at, want - at);
             if (n < 0)
-                throw InOutError(m_name, m_in.errorString());
+                throw InOutError::readFailed(m_name, m_in);
             m_end = n == 0;
             bytes.resize(at + std::max<qint64>(n, 0));
         }
@@ -125,7 +125,7 @@ TConvertResult convertSerially(const TConversionTable& table, QIODevice& in, con
         }
         const qint64 n = in.read(input.get(), chunk);
         if (n < 0)
-            throw InOutError(inName, in.errorString());
+            throw InOutError::readFailed(inName, in);
         if (n == 0)
             break;
         result.BytesRead += n;
@@ -200,11 +200,11 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
         bytes.resize(qsizetype(to - from));
         qsizetype got = 0;
         if (!in.seek(from))
-            throw InOutError(inName, in.errorString());
+            throw InOutError::readFailed(inName, in);
         while (got < bytes.size()) {
             const qint64 n = in.read(bytes.data() + got, bytes.size() - got);
             if (n < 0)
-                throw InOutError(inName, in.errorString());
+                throw InOutError::readFailed(inName, in);
             if (n == 0)
                 break; // the file became shorter: what is there is converted
             got += qsizetype(n);

@@ -6,7 +6,8 @@
 #include <memory>
 
 TextLossError::TextLossError(const QString& name, const TConvertCounts& counts)
-    : TelvoraError(name, LossText(counts), name + u'：' + LossText(counts)), m_counts(counts)
+    : TelvoraError(name, LossText(counts, false), name + u'：' + LossText(counts, false)),
+      m_counts(counts)
 {
 }
 

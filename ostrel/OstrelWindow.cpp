@@ -361,10 +361,20 @@ std::intptr_t TOstrelWindow::takeOpenRequest(std::uint32_t kind, const std::stri
 
 void TOstrelWindow::Open(const TOpenRequest& request)
 {
+    // A scheme that cannot be added is said also when texts follow, whose
+    // note would replace it: a mistyped --scheme must not leave the user
+    // converting with another scheme unawares.
+    QStringList notes;
     for (const QString& scheme : request.Schemes)
-        AddScheme(scheme);
-    if (!request.Files.isEmpty())
+        if (!AddScheme(scheme))
+            notes << Label_Status->text();
+    if (!request.Files.isEmpty()) {
         AddFiles(request.Files);
+        if (!notes.isEmpty())
+            notes << Label_Status->text();
+    }
+    if (!notes.isEmpty())
+        Label_Status->setText(notes.join(QStringLiteral("；")));
 }
 
 void TOstrelWindow::restoreFromOtherProgram()

@@ -104,8 +104,10 @@ TPreview PreviewFile(const TConversionTable& table, const TConvertOptions& optio
     QFile file;
     if (const FileSystem::TError error = FileSystem::OpenForReading(path, file))
         throw InOutError(path, SystemErrorText(error));
-    const QByteArray head = file.read(PreviewBytes);
-    if (head.size() < PreviewBytes && file.error() != QFileDevice::NoError)
-        throw InOutError(path, file.errorString());
+    QByteArray head(PreviewBytes, Qt::Uninitialized);
+    const qint64 got = file.read(head.data(), PreviewBytes);
+    if (got < 0)
+        throw InOutError::readFailed(path, file);
+    head.truncate(got);
     return MakePreview(table, options, head, file.read(1).isEmpty());
 }

@@ -24,9 +24,8 @@ QString reasonOf(const std::exception& e, const QString& path)
 {
     if (const auto* io = dynamic_cast<const InOutError*>(&e); io && io->path() == path) {
         // The record's own text for a short file is the editor's English one.
-        if (io->reason() == u"Read beyond end of file")
-            return QStringLiteral("文件只有 %1 字节，方案文件应为 %2 字节")
-                .arg(QString::number(QFileInfo(path).size()), QString::number(TCodes::FileSize));
+        if (io->reason() == TCodes::ShortFileText())
+            return TCodes::ShortFileReason(QFileInfo(path).size());
         return io->reason();
     }
     QString message = errorMessage(e);

@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include "ConsoleSystem.h"
+#include "Errors.h"
 
 namespace Console {
 
@@ -30,6 +31,16 @@ std::unique_ptr<QIODevice> OpenStandardInput()
     auto device = std::make_unique<TStandardInput>();
     device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     return device;
+}
+
+QString Print(std::FILE* stream, const QString& text)
+{
+    WriteText(stream, text);
+    if (std::fflush(stream) == 0 && !std::ferror(stream))
+        return {};
+    const int error = LastSystemError();
+    return error != 0 ? QStringLiteral("写入失败：") + SystemErrorText(error)
+                      : QStringLiteral("写入失败");
 }
 
 } // namespace Console

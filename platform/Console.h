@@ -44,6 +44,12 @@ std::unique_ptr<QIODevice> OpenStandardInput();
 // the characters themselves, whatever the console's code page.
 void WriteText(std::FILE* stream, const QString& text);
 
+// Writes Text as WriteText does and flushes Stream. On failure (a full disk,
+// a reader that has gone, a closed stream) returns the reason, "写入失败："
+// and the system's text as the atomic writer gives its own; empty when all
+// of it was written.
+QString Print(std::FILE* stream, const QString& text);
+
 // The file name of the program Base on this system ("Ostrel" ->
 // "Ostrel.exe" on Windows).
 QString ExecutableName(const QString& base);

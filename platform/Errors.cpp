@@ -2,6 +2,8 @@
 
 #include "ErrorsSystem.h"
 
+#include <QIODevice>
+
 TelvoraError::TelvoraError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 TelvoraError::TelvoraError(const QString& subject, const QString& reason, const QString& message)
@@ -37,6 +39,14 @@ InOutError InOutError::fileNotFound(const QString& path)
 InOutError InOutError::isFolder(const QString& path)
 {
     return InOutError(path, QStringLiteral("是文件夹，不是文件"));
+}
+
+InOutError InOutError::readFailed(const QString& path, const QIODevice& device)
+{
+    const int error = LastSystemError();
+    const QString reason = error != 0 ? SystemErrorText(error) : device.errorString();
+    return InOutError(path, reason.isEmpty() ? QStringLiteral("读取失败")
+                                             : QStringLiteral("读取失败：") + reason);
 }
 
 QString errorMessage(const std::exception& e)

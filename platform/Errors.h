@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+class QIODevice;
+
 // What the program shows in its standard error box. Every command runs through
 // one dispatcher that catches these (and any std::exception) and shows the
 // message; no exception crosses the event loop.
@@ -41,6 +43,12 @@ public:
     static InOutError fileNotFound(const QString& path);
     // A folder given where a file is read.
     static InOutError isFolder(const QString& path);
+    // A read (or seek) of Device that has just failed: "读取失败：" and the
+    // system's reason in the program's language, as the writes say theirs
+    // ("读取失败：输入/输出错误（EIO）"). Called right after the failure,
+    // before anything else can change the system's error number; the
+    // device's own text stands in when the system kept none.
+    static InOutError readFailed(const QString& path, const QIODevice& device);
 };
 
 // A row, a count or an index outside what the table or the record can hold.

@@ -87,10 +87,21 @@ QByteArray TCodes::ToBytes() const
     return bytes;
 }
 
+QString TCodes::ShortFileText()
+{
+    return QStringLiteral("Read beyond end of file");
+}
+
+QString TCodes::ShortFileReason(qint64 size)
+{
+    return QStringLiteral("文件只有 %1 字节，方案文件应为 %2 字节")
+        .arg(QString::number(size), QString::number(FileSize));
+}
+
 void TCodes::FromBytes(const QByteArray& bytes, const QString& path)
 {
     if (bytes.size() < FileSize)
-        throw InOutError(path, QStringLiteral("Read beyond end of file"));
+        throw InOutError(path, ShortFileText());
     const char* p = bytes.constData();
     SchemeType = getInt32(p);
     Count = getInt32(p + 4);

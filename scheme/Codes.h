@@ -67,6 +67,12 @@ public:
     QByteArray ToBytes() const;
     void FromBytes(const QByteArray& bytes, const QString& path);
 
+    // The reason a short file throws with, the editor's own English text,
+    // and what our own programs (telvora-cli, Ostrel) say instead for a file
+    // of Size bytes.
+    static QString ShortFileText();
+    static QString ShortFileReason(qint64 size);
+
     // The transfer to and from the mapping table, built with the table
     // (gridpanel/CodesTransfer.cpp): the scheme library knows no widget.
     void ToGridPanel(TGridPanel& panel) const;

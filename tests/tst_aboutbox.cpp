@@ -6,7 +6,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QDesktopServices>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +21,8 @@ class TestAboutBox : public QObject
     Q_OBJECT
 private slots:
     void builtLibraryShowsNameAndWebPage();
+    void webPageLink_data();
+    void webPageLink();
     void unavailableLibrary_data();
     void unavailableLibrary();
     void makerWebPage_data();
@@ -50,6 +55,69 @@ void TestAboutBox::builtLibraryShowsNameAndWebPage()
     QVERIFY2(seen.Link.contains(u"href=\"https://example.org/a?b=1&amp;c=&lt;2&gt;\""_s),
              qPrintable(seen.Link));
     QCOMPARE(seen.Parent, &window);
+}
+
+// Receives the links the desktop would hand to a browser.
+class TLinkRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& url) { Opened << url; }
+};
+
+void TestAboutBox::webPageLink_data()
+{
+    QTest::addColumn<bool>("browser");
+    QTest::newRow("a browser takes it") << true;
+    QTest::newRow("nothing takes it") << false;
+}
+
+void TestAboutBox::webPageLink()
+{
+    // A click on the maker's page hands it to the desktop; where nothing
+    // takes it (the offscreen platform has no browser), a message says so
+    // rather than nothing happening.
+    QFETCH(bool, browser);
+    TAboutBoxLibrary about;
+    QVERIFY2(about.Load(AppDir()), qPrintable(about.Status()));
+    QWidget window;
+    const QString page = u"https://maker.example.net/about"_s;
+    about.InitAboutForm(&window, u"Telvora"_s, page);
+    TLinkRecorder recorder;
+    if (browser)
+        QDesktopServices::setUrlHandler(u"https"_s, &recorder, "open");
+    const auto handler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"https"_s); });
+
+    QString said, caption;
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        auto* link = box->findChild<QLabel*>(u"WebPage"_s);
+        // The message, if any, is read and closed as soon as it is up.
+        QTimer::singleShot(0, [&] {
+            if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said = m->text();
+                caption = m->windowTitle();
+                m->accept();
+            }
+        });
+        QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+        clicked = true;
+        QTimer::singleShot(0, box, &QDialog::accept);
+    });
+    QVERIFY(about.ShowAboutForm());
+    QVERIFY(clicked);
+    if (browser) {
+        QCOMPARE(recorder.Opened, QList<QUrl>{QUrl(page)});
+        QCOMPARE(said, QString());
+    } else {
+        QCOMPARE(said, u"没有程序能打开网页 https://maker.example.net/about。"_s);
+        QCOMPARE(caption, u"Telvora"_s);
+    }
 }
 
 void TestAboutBox::unavailableLibrary_data()

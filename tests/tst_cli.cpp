@@ -33,11 +33,16 @@ struct Result
     B err;
 };
 
-Result runCli(const QStringList& args, const B& input = {}, const QString& dir = {})
+// Out, when given, receives standard output instead of the pipe (/dev/full:
+// a full disk).
+Result runCli(const QStringList& args, const B& input = {}, const QString& dir = {},
+              const QString& out = {})
 {
     QProcess p;
     if (!dir.isEmpty())
         p.setWorkingDirectory(dir);
+    if (!out.isEmpty())
+        p.setStandardOutputFile(out);
     p.start(QStringLiteral(TELVORA_CLI), args);
     p.write(input);
     p.closeWriteChannel();
@@ -55,6 +60,10 @@ private slots:
     void dump();
     void sort();
     void help();
+    void helpAndVersionToAFullDisk_data();
+    void helpAndVersionToAFullDisk();
+    void madeUpNameAsTyped_data();
+    void madeUpNameAsTyped();
     void version_data();
     void version();
     void optionsEndAndValues();
@@ -165,6 +174,61 @@ void TestCli::version()
     QCOMPARE(r.out, B("telvora-cli " TELVORA_VERSION "\n"));
 }
 
+void TestCli::helpAndVersionToAFullDisk_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("--help") << QStringList{u"--help"_qs};
+    QTest::newRow("a command's help") << QStringList{u"convert"_qs, u"-h"_qs};
+    QTest::newRow("--version") << QStringList{u"--version"_qs};
+    QTest::newRow("-V after a command") << QStringList{u"check"_qs, u"-V"_qs};
+}
+
+void TestCli::helpAndVersionToAFullDisk()
+{
+    // What did not arrive is no success: exit 2 and the reason, as for any
+    // other write to standard output.
+    QFETCH(QStringList, args);
+    if (!QFile::exists(u"/dev/full"_qs))
+        QSKIP("this system has no /dev/full");
+    const Result r = runCli(args, {}, {}, u"/dev/full"_qs);
+    QCOMPARE(r.status, 2);
+    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: 标准输出：写入失败：磁盘空间不足（ENOSPC）\n"_qs);
+}
+
+void TestCli::madeUpNameAsTyped_data()
+{
+    QTest::addColumn<QString>("in");      // as typed, in the working folder
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("madeUp");  // the name the refusal gives
+    QTest::newRow("import, a bare name") << u"keep.txt"_qs << u"import"_qs << u"keep.dtt"_qs;
+    QTest::newRow("import, in a subfolder") << u"sub/keep.txt"_qs << u"import"_qs << u"sub/keep.dtt"_qs;
+    QTest::newRow("export, a bare name") << u"keep.dtt"_qs << u"export"_qs << u"keep.txt"_qs;
+    QTest::newRow("export, up and down")
+        << u"../here/sub/keep.dtt"_qs << u"export"_qs << u"../here/sub/keep.txt"_qs;
+}
+
+void TestCli::madeUpNameAsTyped()
+{
+    // The made-up name is the input's, as the user typed it, with another
+    // extension: "keep.dtt", not "./keep.dtt".
+    QFETCH(QString, in);
+    QFETCH(QString, command);
+    QFETCH(QString, madeUp);
+    QTemporaryDir dir;
+    const QString here = dir.filePath(u"here"_qs);
+    QVERIFY(QDir().mkpath(here + u"/sub"_qs));
+    for (const QString& folder : QStringList{here, here + u"/sub"_qs}) {
+        testkit::WriteScheme(folder + u"/keep.dtt"_qs, 11, {{0x2041, 0x2042}});
+        WriteFile(folder + u"/keep.txt"_qs, B("A,B\r\n"));
+    }
+    QStringList line{command, in};
+    if (command == u"import")
+        line << u"--type=11"_qs;
+    const Result r = runCli(line, {}, here);
+    QCOMPARE(r.status, 2);
+    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: "_qs + madeUp + u"：已存在（用 --force 覆盖）\n"_qs);
+}
+
 void TestCli::optionsEndAndValues()
 {
     // After "--" and as an option's value, "--help" and "-h" are names.
@@ -263,7 +327,9 @@ void TestCli::checkExitCodes_data()
     QTest::newRow("clean") << clean << 0 << QString();
     QTest::newRow("a finding") << finding << 1 << QString();
     QTest::newRow("missing") << B() << 2 << u"：不存在"_qs;
-    QTest::newRow("too short") << B(100, '\x0B') << 2 << u"：Read beyond end of file"_qs;
+    // Said in Chinese, as Ostrel's list says it (the English text is the
+    // editor's Open's).
+    QTest::newRow("too short") << B(100, '\x0B') << 2 << u"：文件只有 100 字节，方案文件应为 88012 字节"_qs;
     QTest::newRow("a folder") << B("/") << 2 << u"：是文件夹"_qs;
 }
 
@@ -488,7 +554,8 @@ void TestCli::standardStreams()
     // A short scheme on standard input names it.
     const Result bad = runCli({u"dump"_qs, u"-"_qs}, B("xyz"));
     QCOMPARE(bad.status, 2);
-    QCOMPARE(QString::fromUtf8(bad.err), u"telvora-cli: 标准输入：Read beyond end of file\n"_qs);
+    QCOMPARE(QString::fromUtf8(bad.err),
+             u"telvora-cli: 标准输入：文件只有 3 字节，方案文件应为 88012 字节\n"_qs);
 }
 
 void TestCli::progressLineOnlyOnATerminal_data()
@@ -824,8 +891,10 @@ void TestCli::convertLosses()
     const B converted = FileBytes(path("out.txt"));
     QVERIFY(!converted.isEmpty());
 
-    // Under --strict an error: no new file, an old one kept, nothing left behind.
-    const QString error = u"telvora-cli: " + in + u"：" + loss + u'\n';
+    // Under --strict an error: no new file, an old one kept, nothing left
+    // behind; so it does not say that anything was written as a substitute.
+    const QString error =
+        u"telvora-cli: " + in + u"：" + QString(loss).remove(u"，写成了替代字符"_qs) + u'\n';
     for (const char* target : {"new.txt", "kept.txt"}) {
         r = runCli(convert + QStringList{u"--strict"_qs, u"-o"_qs, path(target)});
         QCOMPARE(r.status, 1);
@@ -842,7 +911,8 @@ void TestCli::convertLosses()
     QCOMPARE(r.out, B());
     r = runCli(QStringList{u"convert"_qs, scheme, u"-"_qs, u"--strict"_qs} + options, text);
     QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: 标准输入：" + loss + u'\n');
+    QCOMPARE(QString::fromUtf8(r.err),
+             u"telvora-cli: 标准输入：" + QString(loss).remove(u"，写成了替代字符"_qs) + u'\n');
     QCOMPARE(r.out, converted);
 }
 

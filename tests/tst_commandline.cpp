@@ -48,10 +48,13 @@ struct TRun
     QString err;
 };
 
-// The editor itself, with no display of any kind to connect to.
-TRun runEditor(const QStringList& args)
+// The editor itself, with no display of any kind to connect to; its
+// standard output into Out when given (/dev/full: a full disk).
+TRun runEditor(const QStringList& args, const QString& out = {})
 {
     QProcess p;
+    if (!out.isEmpty())
+        p.setStandardOutputFile(out);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
         env.remove(name);
@@ -139,19 +142,26 @@ void TestCommandLine::consoleAnswers_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
+    QTest::addColumn<bool>("fullDisk"); // standard output is /dev/full
     QTest::newRow("help") << QStringList{u"--help"_s} << 0
-                          << u"用法：telvora [选项] [方案文件.dtt]"_s << QString();
+                          << u"用法：telvora [选项] [方案文件.dtt]"_s << QString() << false;
     QTest::newRow("version") << QStringList{u"--version"_s} << 0
-                             << u"telvora " TELVORA_VERSION u"\n"_s << QString();
+                             << u"telvora " TELVORA_VERSION u"\n"_s << QString() << false;
     QTest::newRow("unknown option")
         << QStringList{u"--bogus"_s} << 2 << QString()
-        << u"telvora: 未知选项 --bogus（用法见 telvora --help）\n"_s;
+        << u"telvora: 未知选项 --bogus（用法见 telvora --help）\n"_s << false;
     QTest::newRow("several names") << QStringList{u"a.dtt"_s, u"b.dtt"_s, u"c.dtt"_s} << 2
-                                   << QString() << u"却给了 3 个：a.dtt、b.dtt、c.dtt"_s;
+                                   << QString() << u"却给了 3 个：a.dtt、b.dtt、c.dtt"_s << false;
     // Hangul is in no Chinese code page: argv's bytes on Windows would hold
     // "?" in its place.
     QTest::newRow("names outside the ANSI code page")
-        << QStringList{u"한.dtt"_s, u"b.dtt"_s} << 2 << QString() << u"却给了 2 个：한.dtt、b.dtt"_s;
+        << QStringList{u"한.dtt"_s, u"b.dtt"_s} << 2 << QString() << u"却给了 2 个：한.dtt、b.dtt"_s
+        << false;
+    // Help or a version that did not arrive is no success.
+    for (const char* option : {"--help", "-V"})
+        QTest::addRow("%s to a full disk", option)
+            << QStringList{QString::fromLatin1(option)} << 2 << QString()
+            << u"telvora: 标准输出：写入失败：磁盘空间不足（ENOSPC）\n"_s << true;
 }
 
 void TestCommandLine::consoleAnswers()
@@ -160,7 +170,10 @@ void TestCommandLine::consoleAnswers()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    const TRun run = runEditor(args);
+    QFETCH(bool, fullDisk);
+    if (fullDisk && !QFile::exists(u"/dev/full"_s))
+        QSKIP("this system has no /dev/full");
+    const TRun run = runEditor(args, fullDisk ? u"/dev/full"_s : QString());
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.startsWith(out), qPrintable(run.out));
     QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.contains(err), qPrintable(run.err));

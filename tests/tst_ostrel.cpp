@@ -240,6 +240,8 @@ private slots:
     void previewShowsTheChosenTextBeforeAndAfter();
     void formsAndTranscodingFollowTheScheme();
     void commandLineAndSecondStartListAndChoose();
+    void commandLineSchemeThatCannotBeUsedIsSaid_data();
+    void commandLineSchemeThatCannotBeUsedIsSaid();
     void editorClosingNoticeIsAnsweredAndRereadsTheFolder();
     void helpAndAboutAnswer();
 
@@ -970,6 +972,35 @@ void TestOstrel::commandLineAndSecondStartListAndChoose()
         std::optional<std::intptr_t>(0));
     QCoreApplication::processEvents();
     QCOMPARE(w.Files().size(), 2);
+}
+
+void TestOstrel::commandLineSchemeThatCannotBeUsedIsSaid_data()
+{
+    QTest::addColumn<QByteArray>("scheme"); // s.dtt's bytes; empty: no such file
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << QByteArray() << u"方案文件不存在："_s;
+    QTest::newRow("too short") << QByteArray(100, '\x0B') << u"方案 s.dtt 不能用：文件只有 100 字节"_s;
+}
+
+void TestOstrel::commandLineSchemeThatCannotBeUsedIsSaid()
+{
+    // `Ostrel --scheme s.dtt a.txt` with a scheme that cannot be used: the
+    // status says so beside the texts' own note, which would otherwise
+    // replace it, and the scheme chosen before stays chosen.
+    QFETCH(QByteArray, scheme);
+    QFETCH(QString, said);
+    writeScheme(m_user + u"/first.dtt"_s, 11, 1);
+    QFile::remove(path(u"s.dtt"_s));
+    if (!scheme.isEmpty())
+        writeFile(path(u"s.dtt"_s), scheme);
+    writeFile(path(u"a.txt"_s), "A");
+    TOstrelWindow w(userOnly(m_user));
+    w.Open(ParseOstrelCommandLine({u"--scheme"_s, u"s.dtt"_s, u"a.txt"_s}, m_dir->path()).Open);
+    QCOMPARE(w.Files(), QStringList{path(u"a.txt"_s)});
+    QCOMPARE(w.ChosenScheme()->FileName, u"first.dtt"_s);
+    const QString status = part<QLabel>(w, u"Label_Status"_s)->text();
+    QVERIFY2(status.contains(said), qPrintable(status));
+    QVERIFY2(status.contains(u"添加了 1 个文件"_s), qPrintable(status));
 }
 
 void TestOstrel::editorClosingNoticeIsAnsweredAndRereadsTheFolder()

@@ -367,11 +367,17 @@ void TestOstrelEditor::commandLineAnswersOnTheConsole_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
+    QTest::addColumn<bool>("fullDisk"); // standard output is /dev/full
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"用法：Ostrel [选项] [文件…]"_s
-                          << QString();
+                          << QString() << false;
     QTest::newRow("version") << QStringList{u"-V"_s} << 0 << u"Ostrel "_s + ProgramVersion + u'\n'
-                             << QString();
-    QTest::newRow("usage") << QStringList{u"--bogus"_s} << 2 << QString() << u"Ostrel: "_s;
+                             << QString() << false;
+    QTest::newRow("usage") << QStringList{u"--bogus"_s} << 2 << QString() << u"Ostrel: "_s << false;
+    // Help or a version that did not arrive is no success.
+    for (const char* option : {"--help", "--version"})
+        QTest::addRow("%s to a full disk", option)
+            << QStringList{QString::fromLatin1(option)} << 2 << QString()
+            << u"Ostrel: 标准输出：写入失败：磁盘空间不足（ENOSPC）\n"_s << true;
 }
 
 void TestOstrelEditor::commandLineAnswersOnTheConsole()
@@ -380,8 +386,11 @@ void TestOstrelEditor::commandLineAnswersOnTheConsole()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
+    QFETCH(bool, fullDisk);
     // Answered before any window, so no display is needed.
     QProcess ostrel;
+    if (fullDisk)
+        ostrel.setStandardOutputFile(u"/dev/full"_s);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"DISPLAY"_s);
     env.remove(u"QT_QPA_PLATFORM"_s);
@@ -393,7 +402,7 @@ void TestOstrelEditor::commandLineAnswersOnTheConsole()
     const QString stdErr = QString::fromUtf8(ostrel.readAllStandardError());
     QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
     QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), qPrintable(stdErr));
-    if (args.first() == u"--help")
+    if (args.first() == u"--help" && !fullDisk)
         for (const QString& option : {u"--scheme FILE.dtt"_s, u"--version"_s})
             QVERIFY2(stdOut.contains(option), qPrintable(stdOut));
 }

@@ -127,6 +127,8 @@ private slots:
     void inPlaceFaults();
     void commandLineTargets_data();
     void commandLineTargets();
+    void readFaults_data();
+    void readFaults();
     void killedAtEachStep_data();
     void killedAtEachStep();
     void editorSaveRefused_data();
@@ -358,6 +360,56 @@ void TestSaveFaults::inPlaceFaults()
     QVERIFY2(next.err.contains(backup), qPrintable(next.err));
     QCOMPARE(FileBytes(backup), old);
     QCOMPARE(FileBytes(out), torn);
+}
+
+void TestSaveFaults::readFaults_data()
+{
+    // A read of the input that fails half-way is said as the writes say
+    // theirs, in Chinese with the symbolic name, and nothing is written.
+    QTest::addColumn<QStringList>("args"); // IN, SCHEME and OUT replaced
+    QTest::addColumn<QString>("call");
+    // Which calls on the input fail, counted in each thread (strace's
+    // "when"): the piece readers read a piece or two each.
+    QTest::addColumn<QString>("when");
+    QTest::newRow("convert, one thread")
+        << QStringList{u"convert"_s, u"SCHEME"_s, u"IN"_s, u"--threads"_s, u"1"_s, u"-o"_s, u"OUT"_s}
+        << u"read"_s << u"2"_s;
+    QTest::newRow("convert, in pieces on four threads")
+        << QStringList{u"convert"_s, u"SCHEME"_s, u"IN"_s, u"--threads"_s, u"4"_s, u"-o"_s, u"OUT"_s}
+        << u"read"_s << u"2+"_s;
+    QTest::newRow("convert to standard output, strict")
+        << QStringList{u"convert"_s, u"SCHEME"_s, u"IN"_s, u"--strict"_s, u"--threads"_s, u"2"_s,
+                       u"-o"_s, u"-"_s}
+        << u"read"_s << u"2+"_s;
+    QTest::newRow("import") << QStringList{u"import"_s, u"IN"_s, u"OUT"_s, u"--type=11"_s} << u"read"_s
+                            << u"1"_s;
+}
+
+void TestSaveFaults::readFaults()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, call);
+    QFETCH(QString, when);
+    if (!haveStrace())
+        QSKIP("strace is not installed (scripts/deps.sh installs it)");
+    const QString dir = m_base.filePath(u"read-"_s + QString::number(++m_round));
+    QVERIFY(QDir().mkpath(dir));
+    const QString scheme = dir + u"/ab.dtt", in = dir + u"/in.txt", out = dir + u"/out.txt";
+    WriteFile(scheme, m_old);
+    // Lines of "A,B": a text of many pieces and a table import alike.
+    B text;
+    for (int k = 0; k < 400000; ++k)
+        text += "A,B\r\n";
+    WriteFile(in, text);
+    for (QString& a : args)
+        a = a == u"IN" ? in : a == u"SCHEME" ? scheme : a == u"OUT" ? out : a;
+    const Run r = runCli({u"-P"_s, in, u"-e"_s, u"trace="_s + call, u"-e"_s,
+                          u"inject=%1:error=EIO:when=%2"_s.arg(call).arg(when)},
+                         args);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(in + u"：读取失败：输入/输出错误（EIO）"_s), qPrintable(r.err));
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(ownTemporaries(dir), QStringList());
 }
 
 void TestSaveFaults::commandLineTargets_data()
