@@ -409,7 +409,7 @@ void TestSaveFaults::readFaults()
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains(in + u"：读取失败：输入/输出错误（EIO）"_s), qPrintable(r.err));
     QVERIFY(!QFile::exists(out));
-    QCOMPARE(ownTemporaries(dir), QStringList());
+    QCOMPARE(OwnTemporaries(dir), QStringList());
 }
 
 void TestSaveFaults::commandLineTargets_data()
