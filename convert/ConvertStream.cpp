@@ -263,10 +263,10 @@ TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const
                              const std::function<void(qint64)>& progress,
                              const std::atomic<bool>* cancel)
 {
-    // One a core; from four cores on, one core is left to the calling
-    // thread, which writes the output (and reads a stream) for all of them.
-    const int cores = std::max(1, QThread::idealThreadCount());
-    const int threads = options.Threads > 0 ? options.Threads : cores >= 4 ? cores - 1 : cores;
+    // One a core, the calling thread's among them: it writes the output
+    // (and reads a stream) for all of them, and converts in between.
+    const int threads =
+        options.Threads > 0 ? options.Threads : std::max(1, QThread::idealThreadCount());
     TConvertResult result;
     auto* file = dynamic_cast<QFile*>(&in);
     const qint64 size = file && !file->isSequential() && file->pos() == 0 ? file->size() : -1;

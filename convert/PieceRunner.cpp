@@ -29,20 +29,20 @@ void TPieceRunner::submit(TPiece* piece)
     m_ready.notify_one();
 }
 
-void TPieceRunner::waitFor(TPiece* piece)
+bool TPieceRunner::readyOrHelp(TPiece* piece)
 {
-    std::unique_lock lock(m_mutex);
-    m_finished.wait(lock, [piece] { return piece->Done; });
-}
-
-void TPieceRunner::runHere(TPiece& piece)
-{
-    try {
-        m_work(piece);
-    } catch (...) {
-        piece.Error = std::current_exception();
+    TPiece* next = nullptr;
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_queue.empty())
+            m_finished.wait(lock, [piece] { return piece->Done; });
+        if (piece->Done)
+            return true;
+        next = m_queue.front();
+        m_queue.pop_front();
     }
-    piece.Done = true;
+    run(next);
+    return false;
 }
 
 void TPieceRunner::loop()
@@ -57,17 +57,22 @@ void TPieceRunner::loop()
             piece = m_queue.front();
             m_queue.pop_front();
         }
-        try {
-            m_work(*piece);
-        } catch (...) {
-            piece->Error = std::current_exception();
-        }
-        {
-            const std::lock_guard lock(m_mutex);
-            piece->Done = true;
-        }
-        m_finished.notify_all();
+        run(piece);
     }
+}
+
+void TPieceRunner::run(TPiece* piece)
+{
+    try {
+        m_work(*piece);
+    } catch (...) {
+        piece->Error = std::current_exception();
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        piece->Done = true;
+    }
+    m_finished.notify_all();
 }
 
 bool ConvertPiecesInOrder(int threads, const std::function<void(TPiece&)>& convert,
@@ -82,7 +87,7 @@ bool ConvertPiecesInOrder(int threads, const std::function<void(TPiece&)>& conve
     std::vector<std::unique_ptr<TPiece>> pieces;
     std::vector<TPiece*> free;
     std::deque<TPiece*> inHand;
-    TPieceRunner runner(threads, convert);
+    TPieceRunner runner(threads - 1, convert);
     bool more = true, first = true;
     for (;;) {
         while (more && inHand.size() < window) {
@@ -114,8 +119,9 @@ bool ConvertPiecesInOrder(int threads, const std::function<void(TPiece&)>& conve
         if (inHand.empty())
             return false;
         TPiece* piece = inHand.front();
+        if (!runner.readyOrHelp(piece))
+            continue; // another piece converted meanwhile: read on, then look again
         inHand.pop_front();
-        runner.waitFor(piece);
         if (cancelled())
             return true;
         deliver(*piece);

@@ -85,8 +85,10 @@ struct TPiece
 };
 
 // Threads that convert pieces as they are handed in, in any order; the
-// caller waits for each in turn. Started on the first piece; stopped and
-// joined when destroyed, the pieces in hand finished first.
+// caller waits for each in turn, and converts pieces itself while the one
+// it waits for is not ready (so that the caller's core, between writes, is
+// not idle). Started on the first piece; stopped and joined when destroyed,
+// the pieces in hand finished first.
 class TPieceRunner
 {
 public:
@@ -96,12 +98,16 @@ public:
     TPieceRunner& operator=(const TPieceRunner&) = delete;
 
     void submit(TPiece* piece);
-    void waitFor(TPiece* piece);
+    // Whether Piece is converted; if not, converts the next piece that no
+    // thread has begun, on the calling thread, and says false. Waits for
+    // Piece only when there is none.
+    bool readyOrHelp(TPiece* piece);
     // Converts Piece on the calling thread, as a thread of the runner would.
-    void runHere(TPiece& piece);
+    void runHere(TPiece& piece) { run(&piece); }
 
 private:
     void loop();
+    void run(TPiece* piece);
 
     const int m_threads;
     const std::function<void(TPiece&)> m_work;
@@ -112,8 +118,9 @@ private:
     std::vector<std::thread> m_running;
 };
 
-// Converts a text's pieces with Convert on Threads threads and hands each
-// to Deliver in the text's order, with no more than two pieces a thread in
+// Converts a text's pieces with Convert on Threads threads (the calling
+// thread among them, which delivers) and hands each to Deliver in the
+// text's order, with no more than two pieces a thread in
 // hand, so that no thread waits while the output is written and memory
 // stays flat. Next readies the next piece (its First already set) and says
 // whether there was one, setting the piece's Last on the text's last piece.
