@@ -87,8 +87,10 @@ struct TPiece
 };
 
 // Threads that convert pieces as they are handed in, in any order; the
-// caller waits for each in turn. Started on the first piece; stopped and
-// joined when destroyed, the pieces in hand finished first.
+// caller waits for each in turn, and converts pieces itself while the one
+// it waits for is not ready (so that the caller's core, between writes, is
+// not idle). Started on the first piece; stopped and joined when destroyed,
+// the pieces in hand finished first.
 class TPieceRunner
 {
 public:
@@ -121,10 +123,23 @@ public:
         m_ready.notify_one();
     }
 
-    void waitFor(TPiece* piece)
+    // Whether Piece is converted; if not, converts the next piece that no
+    // thread has begun, on the calling thread, and says false. Waits for
+    // Piece only when there is none.
+    bool readyOrHelp(TPiece* piece)
     {
-        std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [piece] { return piece->Done; });
+        TPiece* next = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_queue.empty())
+                m_finished.wait(lock, [piece] { return piece->Done; });
+            if (piece->Done)
+                return true;
+            next = m_queue.front();
+            m_queue.pop_front();
+        }
+        run(next);
+        return false;
     }
 
 private:
@@ -140,17 +155,22 @@ private:
                 piece = m_queue.front();
                 m_queue.pop_front();
             }
-            try {
-                m_work(*piece);
-            } catch (...) {
-                piece->Error = std::current_exception();
-            }
-            {
-                const std::lock_guard lock(m_mutex);
-                piece->Done = true;
-            }
-            m_finished.notify_all();
+            run(piece);
         }
+    }
+
+    void run(TPiece* piece)
+    {
+        try {
+            m_work(*piece);
+        } catch (...) {
+            piece->Error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            piece->Done = true;
+        }
+        m_finished.notify_all();
     }
 
     const int m_threads;
@@ -395,7 +415,7 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
     std::vector<std::unique_ptr<TPiece>> pieces;
     std::vector<TPiece*> free;
     std::deque<TPiece*> inHand;
-    TPieceRunner runner(threads, convert);
+    TPieceRunner runner(threads - 1, convert);
 
     reader.unread(head);
     bool more = true, first = true;
@@ -431,8 +451,9 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
         if (inHand.empty())
             break;
         TPiece* piece = inHand.front();
+        if (!runner.readyOrHelp(piece))
+            continue; // another piece converted meanwhile: read on, then look again
         inHand.pop_front();
-        runner.waitFor(piece);
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             result.Cancelled = true;
             more = false;
@@ -508,7 +529,7 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
     std::vector<std::unique_ptr<TPiece>> pieces;
     std::vector<TPiece*> free;
     std::deque<TPiece*> inHand;
-    TPieceRunner runner(threads, convert);
+    TPieceRunner runner(threads - 1, convert);
     qint64 next = 0;
     for (;;) {
         while (next < count && inHand.size() < window && !result.Cancelled) {
@@ -526,8 +547,9 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
         if (inHand.empty())
             break;
         TPiece* piece = inHand.front();
+        if (!runner.readyOrHelp(piece))
+            continue;
         inHand.pop_front();
-        runner.waitFor(piece);
         if (cancel && cancel->load(std::memory_order_relaxed))
             result.Cancelled = true;
         if (!result.Cancelled)
@@ -545,10 +567,10 @@ TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const
                              const std::function<void(qint64)>& progress,
                              const std::atomic<bool>* cancel)
 {
-    // One a core; from four cores on, one core is left to the calling
-    // thread, which writes the output (and reads a stream) for all of them.
-    const int cores = std::max(1, QThread::idealThreadCount());
-    const int threads = options.Threads > 0 ? options.Threads : cores >= 4 ? cores - 1 : cores;
+    // One a core, the calling thread's among them: it writes the output
+    // (and reads a stream) for all of them, and converts in between.
+    const int threads =
+        options.Threads > 0 ? options.Threads : std::max(1, QThread::idealThreadCount());
     TConvertResult result;
     auto* file = dynamic_cast<QFile*>(&in);
     const qint64 size = file && !file->isSequential() && file->pos() == 0 ? file->size() : -1;

@@ -39,9 +39,9 @@ struct TConvertOptions
     // side by side; memory is a few times this for each thread, whatever the
     // text.
     qsizetype ChunkSize = 256 * 1024;
-    // Threads that convert one text: 0 for one a core of those this process
-    // may use (from four cores on, one fewer: the caller's thread writes for
-    // them), 1 for none besides the caller's.
+    // Threads that convert one text, the caller's among them (it writes the
+    // output for all and converts between the writes): 0 for one a core of
+    // those this process may use, 1 for the caller's alone.
     int Threads = 0;
     // A text that loses characters (unmapped or undecodable) is an error
     // (TextLossError) once it has been read to its end, and an atomic output
