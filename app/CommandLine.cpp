@@ -74,11 +74,21 @@ TCommandLine ParseCommandLine(const QStringList& Args)
     return result;
 }
 
+TCommandLine ParseCommandLine(const Console::TArguments& Args)
+{
+    TCommandLine result = ParseCommandLine(Args.Values);
+    if (result.Action == TCommandLine::TAction::Run && !Args.Invalid.isEmpty()) {
+        result.FileName.clear();
+        result.Refused = Args.Invalid;
+    }
+    return result;
+}
+
 TCommandLine ParseCommandLine(int argc, char* argv[])
 {
     // Not argv's bytes: on Windows they went through the ANSI code page,
     // which cannot hold every file name.
-    return ParseCommandLine(Console::Arguments(argc, argv).Values);
+    return ParseCommandLine(Console::Arguments(argc, argv));
 }
 
 int AnswerOnConsole(const TCommandLine& CommandLine)
@@ -105,4 +115,19 @@ void OpenFromCommandLine(TForm1& Form, const QString& FileName)
             throw;
         }
     });
+}
+
+void OpenFromCommandLine(TForm1& Form, const TCommandLine& CommandLine)
+{
+    if (!CommandLine.Refused.isEmpty()) {
+        TForm1::RunCommand([&] {
+            const InOutError refused(CommandLine.Refused,
+                                     u"不是有效的 UTF-8，不能用作文件名"_s);
+            print(stderr, u"telvora: "_s + ConsoleMessage(refused) + u'\n');
+            throw refused;
+        });
+        return;
+    }
+    if (!CommandLine.FileName.isEmpty())
+        OpenFromCommandLine(Form, CommandLine.FileName);
 }

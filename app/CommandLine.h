@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Console.h"
 #include "OptionParser.h"
 
 #include <QString>
@@ -15,6 +16,10 @@ struct TCommandLine
     TAction Action = TAction::Run;
     // The scheme to open after start-up, as given; empty for none.
     QString FileName;
+    // An argument that is not valid UTF-8, its odd bytes as \xHH: it would
+    // name another file once decoded, so nothing is opened and the error box
+    // says why. Empty when every argument is fine.
+    QString Refused;
     // With Usage: what was wrong, for the message.
     QString Problem;
 };
@@ -22,7 +27,9 @@ struct TCommandLine
 // Args without the program's own name. Qt's standard options (-platform,
 // -style, ...) are left for QApplication and count as known.
 TCommandLine ParseCommandLine(const QStringList& Args);
-// The raw argv, the arguments as the system gives them (Console::Arguments).
+// The arguments as the system gives them (Console::Arguments), and the raw
+// argv read that way.
+TCommandLine ParseCommandLine(const Console::TArguments& Args);
 TCommandLine ParseCommandLine(int argc, char* argv[]);
 
 // Help, version and usage errors are answered on the console before any
@@ -35,3 +42,6 @@ int AnswerOnConsole(const TCommandLine& CommandLine);
 // error in the error box, also printed on stderr for whoever started the
 // program from a terminal, and the new scheme stays.
 void OpenFromCommandLine(TForm1& Form, const QString& FileName);
+// The same for what the command line asked: its FileName, or the error box
+// for a Refused argument (the new scheme stays); nothing when it named none.
+void OpenFromCommandLine(TForm1& Form, const TCommandLine& CommandLine);

@@ -53,8 +53,7 @@ int main(int argc, char* argv[])
         SetApplicationTitle(QStringLiteral("Telvora"));
         TForm1 form;
         form.show();
-        if (!commandLine.FileName.isEmpty())
-            OpenFromCommandLine(form, commandLine.FileName);
+        OpenFromCommandLine(form, commandLine);
         return application.exec();
     } catch (const std::exception& e) {
         return fail(errorMessage(e));

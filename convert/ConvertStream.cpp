@@ -6,261 +6,19 @@
 #include "AtomicFile.h"
 #include "FileSystem.h"
 #include "Global.h"
+#include "PieceCutter.h"
+#include "PieceRunner.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QThread>
 
 #include <algorithm>
-#include <cstring>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 
 namespace {
-
-// Bytes that grow without being zeroed first: only what is read into them
-// is ever touched.
-class TBytes
-{
-public:
-    char* data() { return m_data.get(); }
-    const char* data() const { return m_data.get(); }
-    qsizetype size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    void clear() { m_size = 0; }
-
-    // Room for Size bytes; the first ones kept.
-    void resize(qsizetype size)
-    {
-        if (size > m_capacity) {
-            const qsizetype capacity = std::max(size, 2 * m_capacity);
-            std::unique_ptr<char[]> grown(new char[size_t(capacity)]);
-            // Nothing to keep the first time: memcpy and memmove may not be
-            // given the null buffer, even for no bytes.
-            if (m_size != 0)
-                std::memcpy(grown.get(), m_data.get(), size_t(m_size));
-            m_data = std::move(grown);
-            m_capacity = capacity;
-        }
-        m_size = size;
-    }
-    void assign(const char* from, qsizetype size)
-    {
-        resize(size);
-        if (size != 0)
-            std::memmove(m_data.get(), from, size_t(size));
-    }
-    void swap(TBytes& other) noexcept
-    {
-        std::swap(m_data, other.m_data);
-        std::swap(m_size, other.m_size);
-        std::swap(m_capacity, other.m_capacity);
-    }
-
-private:
-    std::unique_ptr<char[]> m_data;
-    qsizetype m_size = 0;
-    qsizetype m_capacity = 0;
-};
-
-// One piece of a text on its way through a thread: its bytes, and once
-// converted, its output and counts.
-struct TPiece
-{
-    TBytes In;
-    // The bytes of In that are the piece (the others were read around it).
-    qsizetype Begin = 0, End = 0;
-    qint64 Index = 0; // the piece's place in the text, for pieces read by position
-    std::unique_ptr<char[]> Out;
-    qsizetype OutCapacity = 0;
-    qsizetype OutSize = 0;
-    bool First = false;
-    TConvertCounts Counts;
-    std::exception_ptr Error;
-    bool Done = false;
-};
-
-// Threads that convert pieces as they are handed in, in any order; the
-// caller waits for each in turn, and converts pieces itself while the one
-// it waits for is not ready (so that the caller's core, between writes, is
-// not idle). Started on the first piece; stopped and joined when destroyed,
-// the pieces in hand finished first.
-class TPieceRunner
-{
-public:
-    TPieceRunner(int threads, std::function<void(TPiece&)> work)
-        : m_threads(threads), m_work(std::move(work))
-    {
-    }
-
-    ~TPieceRunner()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_ready.notify_all();
-        for (std::thread& t : m_running)
-            t.join();
-    }
-
-    void submit(TPiece* piece)
-    {
-        if (m_running.empty())
-            for (int i = 0; i < m_threads; ++i)
-                m_running.emplace_back([this] { loop(); });
-        {
-            const std::lock_guard lock(m_mutex);
-            piece->Done = false;
-            m_queue.push_back(piece);
-        }
-        m_ready.notify_one();
-    }
-
-    // Whether Piece is converted; if not, converts the next piece that no
-    // thread has begun, on the calling thread, and says false. Waits for
-    // Piece only when there is none.
-    bool readyOrHelp(TPiece* piece)
-    {
-        TPiece* next = nullptr;
-        {
-            std::unique_lock lock(m_mutex);
-            if (m_queue.empty())
-                m_finished.wait(lock, [piece] { return piece->Done; });
-            if (piece->Done)
-                return true;
-            next = m_queue.front();
-            m_queue.pop_front();
-        }
-        run(next);
-        return false;
-    }
-
-private:
-    void loop()
-    {
-        for (;;) {
-            TPiece* piece = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-                if (m_queue.empty())
-                    return;
-                piece = m_queue.front();
-                m_queue.pop_front();
-            }
-            run(piece);
-        }
-    }
-
-    void run(TPiece* piece)
-    {
-        try {
-            m_work(*piece);
-        } catch (...) {
-            piece->Error = std::current_exception();
-        }
-        {
-            const std::lock_guard lock(m_mutex);
-            piece->Done = true;
-        }
-        m_finished.notify_all();
-    }
-
-    const int m_threads;
-    const std::function<void(TPiece&)> m_work;
-    std::mutex m_mutex;
-    std::condition_variable m_ready, m_finished;
-    std::deque<TPiece*> m_queue;
-    bool m_stop = false;
-    std::vector<std::thread> m_running;
-};
-
-// Where a piece of a text may end: the last place in Bytes (but not the
-// very start) where no character is cut, or 0 when there is none.
-class TCutter
-{
-public:
-    TCutter(const TConversionTable& table, const TTextForms& forms)
-        : m_cutAfter(table.CutAfter()),
-          m_reading(!table.FrontIsUnicode() ? Reading::CodePage
-                    : forms.Input == TUnicodeForm::Utf16LE ? Reading::Utf16LE
-                    : forms.Input == TUnicodeForm::Utf16BE ? Reading::Utf16BE
-                                                           : Reading::Utf8)
-    {
-    }
-
-    qsizetype cut(const char* bytes, qsizetype size) const
-    {
-        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
-        switch (m_reading) {
-        case Reading::CodePage:
-            // After a byte that is neither a lead nor a trail byte: it is a
-            // character of its own wherever it stands.
-            for (qsizetype i = size - 1; i >= 0; --i)
-                if (m_cutAfter[p[i]])
-                    return i + 1;
-            return 0;
-        case Reading::Utf8:
-            // Before a byte that is no continuation byte: nothing before it
-            // ever takes it.
-            for (qsizetype i = size - 1; i >= 1; --i)
-                if ((p[i] & 0xC0) != 0x80)
-                    return i;
-            return 0;
-        case Reading::Utf16LE:
-        case Reading::Utf16BE: {
-            // Between two units, where the first is no high surrogate.
-            const int hi = m_reading == Reading::Utf16LE ? 1 : 0;
-            for (qsizetype e = size & ~qsizetype(1); e >= 2; e -= 2)
-                if (p[e - 2 + hi] < 0xD8 || p[e - 2 + hi] > 0xDB)
-                    return e;
-            return 0;
-        }
-        }
-        return 0;
-    }
-
-    // The first place at or after At where no character is cut, in Bytes
-    // that begin at an even offset of the text; -1 when Bytes end before one
-    // is found (and the text goes on: its end is always such a place).
-    qsizetype cutAtOrAfter(const char* bytes, qsizetype size, qsizetype at, bool textEnds) const
-    {
-        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
-        switch (m_reading) {
-        case Reading::CodePage:
-            for (qsizetype c = std::max<qsizetype>(at, 1); c <= size; ++c)
-                if (m_cutAfter[p[c - 1]])
-                    return c;
-            break;
-        case Reading::Utf8:
-            for (qsizetype c = std::max<qsizetype>(at, 1); c < size; ++c)
-                if ((p[c] & 0xC0) != 0x80)
-                    return c;
-            break;
-        case Reading::Utf16LE:
-        case Reading::Utf16BE: {
-            const int hi = m_reading == Reading::Utf16LE ? 1 : 0;
-            for (qsizetype c = std::max<qsizetype>(at + (at & 1), 2); c <= size; c += 2)
-                if (p[c - 2 + hi] < 0xD8 || p[c - 2 + hi] > 0xDB)
-                    return c;
-            break;
-        }
-        }
-        return textEnds ? size : -1;
-    }
-
-private:
-    enum class Reading { CodePage, Utf8, Utf16LE, Utf16BE };
-    const std::array<bool, 256>& m_cutAfter;
-    const Reading m_reading;
-};
 
 // Reads a text in pieces that end where no character is cut: each is what
 // the last one left over and at least Chunk bytes more, or the rest.
@@ -407,61 +165,19 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
         piece.End = piece.In.size();
         convertPiece(table, forms, piece);
     };
-    const auto deliver = [&](TPiece& piece) { deliverPiece(piece, write, progress, result); };
-
-    // Enough pieces in hand that no thread waits while the output is
-    // written, and no more: memory stays a few pieces a thread.
-    const size_t window = size_t(2 * threads);
-    std::vector<std::unique_ptr<TPiece>> pieces;
-    std::vector<TPiece*> free;
-    std::deque<TPiece*> inHand;
-    TPieceRunner runner(threads - 1, convert);
-
     reader.unread(head);
-    bool more = true, first = true;
-    for (;;) {
-        while (more && inHand.size() < window) {
-            if (cancel && cancel->load(std::memory_order_relaxed)) {
-                result.Cancelled = true;
-                more = false;
-                break;
-            }
-            if (free.empty()) {
-                pieces.push_back(std::make_unique<TPiece>());
-                free.push_back(pieces.back().get());
-            }
-            TPiece* piece = free.back();
-            free.pop_back();
-            more = reader.next(piece->In, cutter);
-            if (!more && piece->In.empty() && !first) {
-                free.push_back(piece);
-                break;
-            }
-            piece->First = first;
-            if (first && !more) {
-                // One piece: no thread is worth starting.
-                convert(*piece);
-                deliver(*piece);
-                return result;
-            }
-            first = false;
-            runner.submit(piece);
-            inHand.push_back(piece);
-        }
-        if (inHand.empty())
-            break;
-        TPiece* piece = inHand.front();
-        if (!runner.readyOrHelp(piece))
-            continue; // another piece converted meanwhile: read on, then look again
-        inHand.pop_front();
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
-            result.Cancelled = true;
-            more = false;
-        }
-        if (!result.Cancelled)
-            deliver(*piece);
-        free.push_back(piece);
-    }
+    const auto next = [&](TPiece& piece) {
+        const bool more = reader.next(piece.In, cutter);
+        // An empty text is one empty piece; a text that ends at a cut has
+        // no empty piece after it.
+        if (!more && piece.In.empty() && !piece.First)
+            return false;
+        piece.Last = !more;
+        return true;
+    };
+    result.Cancelled = ConvertPiecesInOrder(
+        threads, convert, next,
+        [&](TPiece& piece) { deliverPiece(piece, write, progress, result); }, cancel);
     return result;
 }
 
@@ -525,37 +241,17 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
 
     TConvertResult result;
     const qint64 count = (size + chunk - 1) / chunk;
-    const size_t window = size_t(2 * threads);
-    std::vector<std::unique_ptr<TPiece>> pieces;
-    std::vector<TPiece*> free;
-    std::deque<TPiece*> inHand;
-    TPieceRunner runner(threads - 1, convert);
-    qint64 next = 0;
-    for (;;) {
-        while (next < count && inHand.size() < window && !result.Cancelled) {
-            if (free.empty()) {
-                pieces.push_back(std::make_unique<TPiece>());
-                free.push_back(pieces.back().get());
-            }
-            TPiece* piece = free.back();
-            free.pop_back();
-            piece->Index = next++;
-            piece->First = piece->Index == 0;
-            runner.submit(piece);
-            inHand.push_back(piece);
-        }
-        if (inHand.empty())
-            break;
-        TPiece* piece = inHand.front();
-        if (!runner.readyOrHelp(piece))
-            continue;
-        inHand.pop_front();
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            result.Cancelled = true;
-        if (!result.Cancelled)
-            deliverPiece(*piece, write, progress, result);
-        free.push_back(piece);
-    }
+    qint64 index = 0;
+    const auto next = [&](TPiece& piece) {
+        if (index >= count)
+            return false;
+        piece.Index = index++;
+        piece.Last = index == count;
+        return true;
+    };
+    result.Cancelled = ConvertPiecesInOrder(
+        threads, convert, next,
+        [&](TPiece& piece) { deliverPiece(piece, write, progress, result); }, cancel);
     return result;
 }
 

@@ -70,6 +70,24 @@ TOstrelCommandLine ParseOstrelCommandLine(const QStringList& args, const QString
     return result;
 }
 
+TOstrelCommandLine ParseOstrelCommandLine(const Console::TArguments& args,
+                                          const QString& currentFolder)
+{
+    TOstrelCommandLine result = ParseOstrelCommandLine(args.Values, currentFolder);
+    if (args.InvalidAt.isEmpty())
+        return result;
+    for (const qsizetype at : args.InvalidAt) {
+        const QString lookalike = fullPath(args.Values[at], currentFolder);
+        result.Open.Schemes.removeAll(lookalike);
+        result.Open.Files.removeAll(lookalike);
+    }
+    result.Refused = (args.InvalidAt.size() == 1
+                          ? u"参数不是有效的 UTF-8，不能用作文件名，没有添加："_s + args.Invalid
+                          : u"%1 个参数不是有效的 UTF-8，不能用作文件名，没有添加：%2 等"_s.arg(
+                                QString::number(args.InvalidAt.size()), args.Invalid));
+    return result;
+}
+
 int AnswerOstrelCommandLine(const TOstrelCommandLine& commandLine)
 {
     return AnswerStartAction(commandLine.Action, u"Ostrel"_s,

@@ -4,6 +4,7 @@
 // listed and that scheme added and chosen; and what a second start hands to
 // the Ostrel already running, through the window services. No widgets.
 
+#include "Console.h"
 #include "OptionParser.h"
 
 #include <QString>
@@ -30,12 +31,19 @@ struct TOstrelCommandLine
     TAction Action = TAction::Run;
     TOpenRequest Open;
     QString Problem; // with Usage: what was wrong
+    // Arguments that are not valid UTF-8 and are left out (each would name
+    // another file once decoded): what the window's status line says of
+    // them, empty when every argument is fine.
+    QString Refused;
 };
 
 // Args without the program's name; relative names are taken against
 // CurrentFolder. A FILE named *.dtt is a scheme, as one dropped on the
 // window is. Qt's own options (-platform, -style, ...) pass.
 TOstrelCommandLine ParseOstrelCommandLine(const QStringList& args, const QString& currentFolder);
+// The same for the arguments as the system gives them (Console::Arguments).
+TOstrelCommandLine ParseOstrelCommandLine(const Console::TArguments& args,
+                                          const QString& currentFolder);
 
 // Help, version and usage errors, answered before any window exists. The
 // exit code: 0, or 2 for a usage error.

@@ -19,10 +19,24 @@ namespace {
 
 enum SchemeColumn { ColFile, ColFront, ColBack, ColRows, ColOrigin, ColNote, ColumnCount };
 
-QString menuText(const QString& name)
+// What the 字码转换 menu calls Scheme: its name, as the editor's description
+// has it; a name that two listed schemes share (a copy saved in user/ of a
+// built-in one, one name added from two folders) says where each comes from,
+// and within one origin its folder, so that no two items read alike.
+QString menuText(const TSchemeEntry& scheme, const std::vector<TSchemeEntry>& all)
 {
+    bool shared = false, sharedInOrigin = false;
+    for (const TSchemeEntry& other : all) {
+        if (&other == &scheme || other.Name != scheme.Name)
+            continue;
+        shared = true;
+        sharedInOrigin = sharedInOrigin || other.Origin == scheme.Origin;
+    }
+    QString text = scheme.Name;
+    if (shared)
+        text += u'（' + (sharedInOrigin ? scheme.Folder : scheme.OriginName()) + u'）';
     // An ampersand in a file name is a letter, not a shortcut mark.
-    return QString(name).replace(u'&', QStringLiteral("&&"));
+    return text.replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace
@@ -80,7 +94,7 @@ void TOstrelWindow::fillConvertMenu()
         const TSchemeEntry& s = FSchemes[i];
         if (i > 0 && FSchemes[i - 1].Origin != s.Origin)
             mn_Convert->addSeparator();
-        QAction* item = FConvertItems->addAction(menuText(s.Name));
+        QAction* item = FConvertItems->addAction(menuText(s, FSchemes));
         item->setData(s.Path);
         item->setCheckable(true);
         item->setEnabled(s.Ok);

@@ -359,12 +359,14 @@ std::intptr_t TOstrelWindow::takeOpenRequest(std::uint32_t kind, const std::stri
     return OpenRequestTaken;
 }
 
-void TOstrelWindow::Open(const TOpenRequest& request)
+void TOstrelWindow::Open(const TOpenRequest& request, const QString& refused)
 {
     // A scheme that cannot be added is said also when texts follow, whose
     // note would replace it: a mistyped --scheme must not leave the user
     // converting with another scheme unawares.
     QStringList notes;
+    if (!refused.isEmpty())
+        notes << refused;
     for (const QString& scheme : request.Schemes)
         if (!AddScheme(scheme))
             notes << Label_Status->text();

@@ -94,8 +94,9 @@ public:
     // schemes), by name.
     int AddFolder(const QString& folder);
     QStringList Files() const { return FFiles; }
-    // The schemes, then the texts, of a command line or a second start.
-    void Open(const TOpenRequest& request);
+    // The schemes, then the texts, of a command line or a second start;
+    // Refused, what the command line left out, is said beside them.
+    void Open(const TOpenRequest& request, const QString& refused = {});
 
     // Starts the conversion of the listed files with the chosen scheme;
     // false (with a message) when something needed is missing or the user

@@ -27,7 +27,9 @@ int main(int argc, char* argv[])
 {
     FileSystem::IgnoreBrokenPipe();
     const TOstrelCommandLine commandLine =
-        ParseOstrelCommandLine(Console::Arguments(argc, argv).Values, QDir::currentPath());
+        ParseOstrelCommandLine(Console::Arguments(argc, argv), QDir::currentPath());
+    if (!commandLine.Refused.isEmpty())
+        Console::Print(stderr, u"Ostrel: " + commandLine.Refused + u'\n');
     if (commandLine.Action != TOstrelCommandLine::TAction::Run)
         return AnswerOstrelCommandLine(commandLine);
 
@@ -68,7 +70,7 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "Ostrel: 编辑器找不到本窗口（%s）\n", error.c_str());
         }
     }
-    window.Open(commandLine.Open);
+    window.Open(commandLine.Open, commandLine.Refused);
     window.show();
     return application.exec();
 }

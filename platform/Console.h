@@ -23,6 +23,9 @@ struct TArguments
     // name another file once decoded), its odd bytes shown as \xHH; empty when
     // every argument is fine. Always empty on Windows.
     QString Invalid;
+    // Where in Values every such argument stands (its decoded form there is
+    // another name). Always empty on Windows.
+    QList<qsizetype> InvalidAt;
 };
 TArguments Arguments(int argc, char** argv);
 

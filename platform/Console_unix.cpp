@@ -29,6 +29,8 @@ TArguments Arguments(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const QByteArray raw(argv[i]);
         const QString decoded = QString::fromUtf8(raw);
+        if (decoded.toUtf8() != raw)
+            result.InvalidAt << result.Values.size();
         if (result.Invalid.isEmpty() && decoded.toUtf8() != raw) {
             for (char c : raw) {
                 const auto b = static_cast<unsigned char>(c);

@@ -15,6 +15,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <utility>
 
 class QFile;
 
@@ -45,8 +46,23 @@ public:
     // Owned: closed by this handle; standard output is not.
     explicit THandle(std::intptr_t native, bool owned = true) : m_native(native), m_owned(owned) {}
     ~THandle();
-    THandle(THandle&& other) noexcept;
-    THandle& operator=(THandle&& other) noexcept;
+    THandle(THandle&& other) noexcept
+        : m_native(std::exchange(other.m_native, -1)), m_owned(other.m_owned),
+          m_signalSlot(std::exchange(other.m_signalSlot, -1))
+    {
+    }
+    THandle& operator=(THandle&& other) noexcept
+    {
+        if (this != &other) {
+            // What this handle held goes with `old`: closed, and its name
+            // taken off the signal list, by the destructor.
+            THandle old(std::move(*this));
+            m_native = std::exchange(other.m_native, -1);
+            m_owned = other.m_owned;
+            m_signalSlot = std::exchange(other.m_signalSlot, -1);
+        }
+        return *this;
+    }
     THandle(const THandle&) = delete;
     THandle& operator=(const THandle&) = delete;
 

@@ -237,25 +237,6 @@ THandle::~THandle()
     unlistForSignal(m_signalSlot);
 }
 
-THandle::THandle(THandle&& other) noexcept
-    : m_native(std::exchange(other.m_native, -1)), m_owned(other.m_owned),
-      m_signalSlot(std::exchange(other.m_signalSlot, -1))
-{
-}
-
-THandle& THandle::operator=(THandle&& other) noexcept
-{
-    if (this != &other) {
-        if (m_native != -1 && m_owned)
-            ::close(int(m_native));
-        unlistForSignal(m_signalSlot);
-        m_native = std::exchange(other.m_native, -1);
-        m_owned = other.m_owned;
-        m_signalSlot = std::exchange(other.m_signalSlot, -1);
-    }
-    return *this;
-}
-
 TError THandle::Close()
 {
     const int fd = int(std::exchange(m_native, -1));

@@ -119,25 +119,6 @@ THandle::~THandle()
         ::CloseHandle(reinterpret_cast<HANDLE>(m_native));
 }
 
-THandle::THandle(THandle&& other) noexcept
-    : m_native(std::exchange(other.m_native, -1)), m_owned(other.m_owned),
-      m_signalSlot(std::exchange(other.m_signalSlot, -1))
-{
-}
-
-THandle& THandle::operator=(THandle&& other) noexcept
-{
-    if (this != &other) {
-        unlistForSignal(m_signalSlot);
-        if (m_native != -1 && m_owned)
-            ::CloseHandle(reinterpret_cast<HANDLE>(m_native));
-        m_native = std::exchange(other.m_native, -1);
-        m_owned = other.m_owned;
-        m_signalSlot = std::exchange(other.m_signalSlot, -1);
-    }
-    return *this;
-}
-
 TError THandle::Close()
 {
     const std::intptr_t native = std::exchange(m_native, -1);
@@ -382,23 +363,38 @@ TError Write(const THandle& handle, const char* data, std::int64_t size)
     return Ok;
 }
 
+namespace {
+
+// One ReadFile or WriteFile (Call, given the OVERLAPPED that holds Offset)
+// at an offset of its own, as pread and pwrite: the handle's position stays
+// where it was, which a synchronous handle's call would move. The call's
+// error, if any, is the thread's last error afterwards.
+template <typename Call> bool atOffset(const THandle& handle, std::int64_t offset, Call call)
+{
+    OVERLAPPED at{};
+    at.Offset = DWORD(std::uint64_t(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = DWORD(std::uint64_t(offset) >> 32);
+    LARGE_INTEGER none{};
+    LARGE_INTEGER kept{};
+    ::SetFilePointerEx(handleOf(handle), none, &kept, FILE_CURRENT);
+    const bool ok = call(&at);
+    const DWORD error = ok ? 0 : ::GetLastError();
+    ::SetFilePointerEx(handleOf(handle), kept, nullptr, FILE_BEGIN);
+    ::SetLastError(error);
+    return ok;
+}
+
+} // namespace
+
 TError WriteAt(const THandle& handle, std::int64_t offset, const char* data, std::int64_t size)
 {
-    // With an offset of its own each time: the handle's position stays.
     while (size > 0) {
-        OVERLAPPED at{};
-        at.Offset = DWORD(std::uint64_t(offset) & 0xFFFFFFFFu);
-        at.OffsetHigh = DWORD(std::uint64_t(offset) >> 32);
-        LARGE_INTEGER none{};
-        LARGE_INTEGER kept{};
-        ::SetFilePointerEx(handleOf(handle), none, &kept, FILE_CURRENT);
         DWORD written = 0;
-        const bool ok = ::WriteFile(handleOf(handle), data, DWORD(std::min<std::int64_t>(size, 1 << 30)),
-                                    &written, &at);
-        const TError error = ok ? Ok : lastError();
-        ::SetFilePointerEx(handleOf(handle), kept, nullptr, FILE_BEGIN);
-        if (error != Ok)
-            return error;
+        if (!atOffset(handle, offset, [&](OVERLAPPED* at) {
+                return ::WriteFile(handleOf(handle), data,
+                                   DWORD(std::min<std::int64_t>(size, 1 << 30)), &written, at);
+            }))
+            return lastError();
         if (written == 0)
             return WroteNothing;
         data += written;
@@ -428,20 +424,12 @@ TError Read(const THandle& handle, char* buffer, std::int64_t size, std::int64_t
 TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int64_t size,
               std::int64_t& got)
 {
-    // As pread: a read at an offset of its own leaves the handle's position
-    // where it was (a synchronous handle's ReadFile would move it).
-    OVERLAPPED at{};
-    at.Offset = DWORD(std::uint64_t(offset) & 0xFFFFFFFFu);
-    at.OffsetHigh = DWORD(std::uint64_t(offset) >> 32);
-    LARGE_INTEGER none{};
-    LARGE_INTEGER kept{};
-    ::SetFilePointerEx(handleOf(handle), none, &kept, FILE_CURRENT);
     DWORD n = 0;
-    const bool ok = ::ReadFile(handleOf(handle), buffer, DWORD(std::min<std::int64_t>(size, 1 << 30)),
-                               &n, &at);
-    const DWORD error = ok ? 0 : ::GetLastError();
-    ::SetFilePointerEx(handleOf(handle), kept, nullptr, FILE_BEGIN);
-    if (!ok) {
+    if (!atOffset(handle, offset, [&](OVERLAPPED* at) {
+            return ::ReadFile(handleOf(handle), buffer,
+                              DWORD(std::min<std::int64_t>(size, 1 << 30)), &n, at);
+        })) {
+        const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) {
             got = 0;
             return Ok;

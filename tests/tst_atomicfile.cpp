@@ -359,9 +359,8 @@ void TestAtomicFile::staleTemporariesRemoved()
     TAtomicFile live(m_dir + u"/live.dtt"_qs);
     live.write("being written");
     QStringList before = FolderEntries(m_dir);
-    for (const QString& name : before)
-        if (TAtomicFile::isOwnTemporaryName(name))
-            MakeOld(m_dir + u'/' + name, 3600);
+    for (const QString& name : OwnTemporaries(m_dir))
+        MakeOld(m_dir + u'/' + name, 3600);
 
     QCOMPARE(RemoveStaleTemporaries(m_dir), 2);
     before.removeOne(u".tvrab12cd34.tmp"_qs);

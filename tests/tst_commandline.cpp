@@ -83,6 +83,7 @@ private slots:
     void opensAsOpenDoes();
     void failedOpenKeepsNewScheme_data();
     void failedOpenKeepsNewScheme();
+    void nameNotUtf8OpensNothing();
 };
 
 void TestCommandLine::parse_data()
@@ -245,6 +246,35 @@ void TestCommandLine::failedOpenKeepsNewScheme()
         QVERIFY2(errors[0].Text.contains(error), qPrintable(errors[0].Text));
     }
     QCOMPARE(WindowState(*form), newScheme);
+}
+
+void TestCommandLine::nameNotUtf8OpensNothing()
+{
+    // bad\xFF.dtt decodes to bad\uFFFD.dtt, another file's name: the editor
+    // opens neither, says why in the error box, and the new scheme stays.
+    QTemporaryDir dir;
+    const QString lookalike = writeScheme(dir.filePath(u"bad\uFFFD.dtt"_s), 12);
+    Console::TArguments args;
+    args.Values = {u"bad\uFFFD.dtt"_s};
+    args.Invalid = u"bad\\xFF.dtt"_s;
+    args.InvalidAt = {0};
+    const TCommandLine parsed = ParseCommandLine(args);
+    QCOMPARE(parsed.Action, TAction::Run);
+    QCOMPARE(parsed.FileName, QString());
+    QCOMPARE(parsed.Refused, u"bad\\xFF.dtt"_s);
+
+    TScriptedDialogs dialogs;
+    const auto fresh = startedWindow(dialogs);
+    const auto form = startedWindow(dialogs);
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    OpenFromCommandLine(*form, parsed);
+    QVERIFY(QDir::setCurrent(started));
+    const auto errors = dialogs.ShownOf(TKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors[0].Text, u"bad\\xFF.dtt: 不是有效的 UTF-8，不能用作文件名"_s);
+    QCOMPARE(WindowState(*form), WindowState(*fresh));
+    QVERIFY(QFileInfo::exists(lookalike));
 }
 
 QTEST_MAIN(TestCommandLine)

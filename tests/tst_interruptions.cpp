@@ -11,6 +11,7 @@
 #include "Codes.h"
 #include "FileSystem.h"
 #include "Files.h"
+#include "Schemes.h"
 #include "Window.h"
 
 #include <QDir>
@@ -40,15 +41,6 @@ namespace {
 
 const QString Cli = QStringLiteral(TELVORA_CLI);
 
-QStringList ownTemporaries(const QString& folder)
-{
-    QStringList found;
-    for (const QString& name : FolderEntries(folder))
-        if (TAtomicFile::isOwnTemporaryName(name))
-            found << name;
-    return found;
-}
-
 ino_t inodeOf(const QString& path)
 {
     struct stat st{};
@@ -59,12 +51,7 @@ ino_t inodeOf(const QString& path)
 // The scheme 'A' -> 'B' of one row.
 QString writeAtoB(const QString& path)
 {
-    auto c = std::make_unique<TCodes>();
-    c->SchemeType = 11;
-    c->Count = 1;
-    c->Entries[0] = {0x2041, 0x2042};
-    c->SaveToFile(path);
-    return path;
+    return WriteScheme(path, 11, {{0x2041, 0x2042}});
 }
 
 // A scheme of Rows rows seeded with Seed, as its file holds it.
@@ -195,7 +182,7 @@ void TestInterruptions::killedInPlaceSavesLoseNothing()
             restore.close();
             QVERIFY(QFile::remove(backup));
         }
-        temporariesLeft += ownTemporaries(dir).size();
+        temporariesLeft += OwnTemporaries(dir).size();
         RemoveStaleTemporaries(dir);
     }
     qInfo("kills %d: finished before the kill %d, old kept %d, new in place %d, torn with the "
@@ -205,7 +192,7 @@ void TestInterruptions::killedInPlaceSavesLoseNothing()
           temporariesLeft, qint64(runUs));
     QCOMPARE(lost, 0);
     QCOMPARE(partialBackups, 0);
-    QCOMPARE(ownTemporaries(dir), QStringList());
+    QCOMPARE(OwnTemporaries(dir), QStringList());
 }
 
 void TestInterruptions::concurrentInPlaceSaves_data()
@@ -301,7 +288,7 @@ void TestInterruptions::concurrentInPlaceSaves()
     QCOMPARE(tornReads.load(), 0);
     QCOMPARE(inodeOf(second), inodeOf(target));
     QCOMPARE(FolderEntries(dir).filter(u"telvora-backup"_s), QStringList());
-    QCOMPARE(ownTemporaries(dir), QStringList());
+    QCOMPARE(OwnTemporaries(dir), QStringList());
 }
 
 void TestInterruptions::endingSignalsRemoveTheTemporary_data()
@@ -330,7 +317,7 @@ void TestInterruptions::endingSignalsRemoveTheTemporary()
     p.start(Cli, {u"convert"_s, scheme, u"-"_s, u"-o"_s, target});
     QVERIFY(p.waitForStarted());
     p.write(B(1 << 20, 'A'));
-    QTRY_COMPARE_WITH_TIMEOUT(ownTemporaries(dir).size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(OwnTemporaries(dir).size(), 1, 20000);
     ::kill(pid_t(p.processId()), signal);
     if (ignored) {
         p.write(B(1000, 'A'));
@@ -344,7 +331,7 @@ void TestInterruptions::endingSignalsRemoveTheTemporary()
         QCOMPARE(p.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
         QCOMPARE(FileBytes(target), B("old"));
     }
-    QCOMPARE(ownTemporaries(dir), QStringList());
+    QCOMPARE(OwnTemporaries(dir), QStringList());
 }
 
 void TestInterruptions::cleanUpLeavesALiveSaveAlone()
@@ -360,21 +347,21 @@ void TestInterruptions::cleanUpLeavesALiveSaveAlone()
     slow.start(Cli, {u"convert"_s, scheme, u"-"_s, u"-o"_s, target});
     QVERIFY(slow.waitForStarted());
     slow.write(B(100000, 'A'));
-    QTRY_COMPARE_WITH_TIMEOUT(ownTemporaries(dir).size(), 1, 20000);
-    const QString held = ownTemporaries(dir).first();
+    QTRY_COMPARE_WITH_TIMEOUT(OwnTemporaries(dir).size(), 1, 20000);
+    const QString held = OwnTemporaries(dir).first();
     MakeOld(dir + u'/' + held, 3600);
     WriteFile(dir + u"/.tvrleftover.tmp", "a kill's leftover");
 
     QCOMPARE(QProcess::execute(Cli, {u"sort"_s, scheme, dir + u"/other.dtt"}), 0);
     QCOMPARE(RemoveStaleTemporaries(dir), 0);
-    QCOMPARE(ownTemporaries(dir), QStringList{held});
+    QCOMPARE(OwnTemporaries(dir), QStringList{held});
 
     slow.write(B(100000, 'A'));
     slow.closeWriteChannel();
     QVERIFY(slow.waitForFinished(20000));
     QCOMPARE(slow.exitCode(), 0);
     QCOMPARE(FileBytes(target), B(200000, 'B'));
-    QCOMPARE(ownTemporaries(dir), QStringList());
+    QCOMPARE(OwnTemporaries(dir), QStringList());
 }
 
 void TestInterruptions::programsIgnoreBrokenPipes_data()

@@ -439,6 +439,23 @@ void TestOstrel::convertMenuFollowsTheList()
     QVERIFY(!w.IsConverting());
     QCOMPARE(w.ChosenScheme()->Name, u"变化一"_s);
     QCOMPARE(dialogs.Pending(), 0);
+
+    // Two schemes of one name (a copy saved elsewhere) are told apart by
+    // where they come from, and within one origin by their folder; the
+    // item chosen converts with its own scheme.
+    QVERIFY(QDir().mkpath(path(u"x"_s)) && QDir().mkpath(path(u"y"_s)));
+    writeScheme(path(u"x/变化一.dtt"_s), 11, 1);
+    writeScheme(path(u"y/变化一.dtt"_s), 11, 1);
+    for (const char* folder : {"x", "y"}) {
+        dialogs.ChoosePath(path(QString::fromLatin1(folder) + u"/变化一.dtt"_s));
+        chooseFromMenu(w, u"mn_File"_s, u"添加方案…"_s);
+    }
+    const QString x = QDir::toNativeSeparators(path(u"x"_s)), y = QDir::toNativeSeparators(path(u"y"_s));
+    QCOMPARE(convertMenu(w), (QStringList{u"变化一（用户方案）"_s, u"[坏]"_s, u"-"_s, u"other"_s,
+                                          u"变化一（"_s + x + u"）"_s, u"变化一（"_s + y + u"）"_s}));
+    dialogs.Cancel();
+    chooseFromMenu(w, u"mn_Convert"_s, u"变化一（用户方案）"_s);
+    QCOMPARE(w.ChosenScheme()->Path, QDir::toNativeSeparators(m_user + u"/变化一.dtt"_s));
 }
 
 void TestOstrel::editorsOwnExampleEndToEnd()

@@ -83,6 +83,8 @@ private slots:
     void previewStopsAtItsLinesAndBytes();
     void commandLine_data();
     void commandLine();
+    void commandLineLeavesOutNamesNotUtf8_data();
+    void commandLineLeavesOutNamesNotUtf8();
     void openRequestRoundTripAndRefusals_data();
     void openRequestRoundTripAndRefusals();
 
@@ -384,6 +386,45 @@ void TestOstrelCore::commandLine()
     QCOMPARE(c.Open.Schemes, native(schemes));
     QCOMPARE(c.Open.Files, native(files));
     QCOMPARE(c.Problem.isEmpty(), action != int(TOstrelCommandLine::TAction::Usage));
+}
+
+void TestOstrelCore::commandLineLeavesOutNamesNotUtf8_data()
+{
+    // Arguments whose bytes are not UTF-8 decode to other names (\xFF to
+    // U+FFFD): they are left out, never taken as those names, and said.
+    QTest::addColumn<QStringList>("values"); // as decoded
+    QTest::addColumn<QList<qsizetype>>("invalidAt");
+    QTest::addColumn<QStringList>("schemes");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("a text") << QStringList{u"a.txt"_s, u"bad\uFFFD.txt"_s} << QList<qsizetype>{1}
+                            << QStringList{} << QStringList{u"/cwd/a.txt"_s}
+                            << u"参数不是有效的 UTF-8，不能用作文件名，没有添加：FIRST"_s;
+    QTest::newRow("a text and --scheme's file")
+        << QStringList{u"bad\uFFFD.txt"_s, u"b.txt"_s, u"--scheme"_s, u"s\uFFFD.dtt"_s}
+        << QList<qsizetype>{0, 3} << QStringList{} << QStringList{u"/cwd/b.txt"_s}
+        << u"2 个参数不是有效的 UTF-8，不能用作文件名，没有添加：FIRST 等"_s;
+}
+
+void TestOstrelCore::commandLineLeavesOutNamesNotUtf8()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QList<qsizetype>, invalidAt);
+    QFETCH(QStringList, schemes);
+    QFETCH(QStringList, files);
+    QFETCH(QString, refused);
+    Console::TArguments args;
+    args.Values = values;
+    args.InvalidAt = invalidAt;
+    args.Invalid = u"first\\xFF"_s;
+    const TOstrelCommandLine c = ParseOstrelCommandLine(args, u"/cwd"_s);
+    QCOMPARE(int(c.Action), int(TOstrelCommandLine::TAction::Run));
+    QStringList nativeFiles;
+    for (const QString& f : files)
+        nativeFiles << QDir::toNativeSeparators(f);
+    QCOMPARE(c.Open.Schemes, schemes);
+    QCOMPARE(c.Open.Files, nativeFiles);
+    QCOMPARE(c.Refused, QString(refused).replace(u"FIRST"_s, args.Invalid));
 }
 
 void TestOstrelCore::openRequestRoundTripAndRefusals_data()

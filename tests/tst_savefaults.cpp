@@ -7,6 +7,7 @@
 #include "Codes.h"
 #include "Files.h"
 #include "Global.h"
+#include "Schemes.h"
 #include "Window.h"
 
 #include <QDir>
@@ -44,16 +45,6 @@ B schemeBytes(int type, int rows, std::uint16_t seed)
     const QString path = dir.filePath(u"s.dtt"_s);
     c->SaveToFile(path);
     return FileBytes(path);
-}
-
-// Our temporaries in Folder.
-QStringList ownTemporaries(const QString& folder)
-{
-    QStringList found;
-    for (const QString& name : FolderEntries(folder))
-        if (TAtomicFile::isOwnTemporaryName(name))
-            found << name;
-    return found;
 }
 
 struct Run {
@@ -328,11 +319,7 @@ void TestSaveFaults::inPlaceFaults()
     // A text written in many pieces over a longer one, so that a write
     // stopped half-way leaves the file neither old nor new.
     const QString scheme = dir + u"/ab.dtt", in = dir + u"/in.txt", out = dir + u"/out.txt";
-    auto ab = std::make_unique<TCodes>();
-    ab->SchemeType = 11;
-    ab->Count = 1;
-    ab->Entries[0] = {0x2041, 0x2042};
-    ab->SaveToFile(scheme);
+    WriteScheme(scheme, 11, {{0x2041, 0x2042}});
     const B old(6 << 20, 'o'), text(5 << 20, 'A');
     WriteFile(in, text);
     WriteFile(out, old);
@@ -359,14 +346,14 @@ void TestSaveFaults::inPlaceFaults()
         if (outcome == u"old")
             QCOMPARE(left, before);
         else
-            QCOMPARE(ownTemporaries(dir).size(), 1); // the next save clears it
+            QCOMPARE(OwnTemporaries(dir).size(), 1); // the next save clears it
         return;
     }
     const B torn = FileBytes(out);
     QVERIFY(torn != old);
     QVERIFY(torn != B(text.size(), 'B'));
     QCOMPARE(FileBytes(backup), old);
-    QCOMPARE(ownTemporaries(dir), QStringList());
+    QCOMPARE(OwnTemporaries(dir), QStringList());
     // The next save leaves the only whole copy alone and says where it is.
     const Run next = runCli({}, cli);
     QCOMPARE(next.status, 2);
@@ -422,7 +409,7 @@ void TestSaveFaults::readFaults()
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains(in + u"：读取失败：输入/输出错误（EIO）"_s), qPrintable(r.err));
     QVERIFY(!QFile::exists(out));
-    QCOMPARE(ownTemporaries(dir), QStringList());
+    QCOMPARE(OwnTemporaries(dir), QStringList());
 }
 
 void TestSaveFaults::commandLineTargets_data()
@@ -506,7 +493,7 @@ void TestSaveFaults::killedAtEachStep()
                          cli);
     QCOMPARE(r.status, -1);
     QCOMPARE(FileBytes(out), replaced ? m_new : m_old);
-    const QStringList left = ownTemporaries(dir);
+    const QStringList left = OwnTemporaries(dir);
     QCOMPARE(left.size(), replaced ? 0 : 1);
 
     // The next save, into the same folder, clears what the killed one left.
@@ -612,7 +599,7 @@ void TestSaveFaults::editorStartRemovesLeftovers()
         WriteFile(p, m_new.left(1000));
     std::optional<TAtomicFile> live(std::in_place, folder + u"live.dtt"_s);
     live->write(m_new);
-    QStringList held = ownTemporaries(folder);
+    QStringList held = OwnTemporaries(folder);
     QCOMPARE(held.size(), 2); // the live save's and the killed one's
     held.removeOne(u".tvrkilled01.tmp"_s);
 
@@ -630,7 +617,7 @@ void TestSaveFaults::editorStartRemovesLeftovers()
     QVERIFY(!QFile::exists(inTemp));
     QVERIFY(QFile::exists(theirs));
     QVERIFY(QFile::exists(backup));
-    QCOMPARE(ownTemporaries(folder), held);
+    QCOMPARE(OwnTemporaries(folder), held);
     live->commit();
     QCOMPARE(FileBytes(folder + u"live.dtt"_s), m_new);
 }

@@ -6,6 +6,7 @@
 // may write keeps its owner, group and ACL.
 #include "Codes.h"
 #include "Files.h"
+#include "Schemes.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,12 +159,7 @@ void TestSharedFolders::initTestCase()
     m_cli = path(u"bin/telvora-cli"_s);
     QVERIFY(QFile::copy(QStringLiteral(TELVORA_CLI), m_cli));
     setMode(m_cli, 0755);
-    auto ab = std::make_unique<TCodes>();
-    ab->SchemeType = 11;
-    ab->Count = 1;
-    ab->Entries[0] = {0x2041, 0x2042};
-    m_scheme = path(u"ab.dtt"_s);
-    ab->SaveToFile(m_scheme);
+    m_scheme = WriteScheme(path(u"ab.dtt"_s), 11, {{0x2041, 0x2042}});
     m_text = path(u"in.txt"_s);
     WriteFile(m_text, "AAA");
     m_converted = "BBB";

@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "AtomicFile.h"
 #include "Errors.h"
 
 #include <QDir>
@@ -101,6 +102,15 @@ QStringList FolderEntries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                       QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+QStringList OwnTemporaries(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : FolderEntries(folder))
+        if (TAtomicFile::isOwnTemporaryName(name))
+            found << name;
+    return found;
 }
 
 void MakeOld(const QString& path, int seconds)

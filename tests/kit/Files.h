@@ -45,6 +45,9 @@ private:
 
 // Every entry of the folder, hidden ones included, sorted by name.
 QStringList FolderEntries(const QString& folder);
+// The entries of the folder that are the atomic writer's temporaries
+// (TAtomicFile::isOwnTemporaryName), sorted by name.
+QStringList OwnTemporaries(const QString& folder);
 
 // Sets the file's times to Seconds ago (what a leftover of a while ago is).
 void MakeOld(const QString& path, int seconds);
