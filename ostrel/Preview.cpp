@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,16 +47,28 @@ TPreview MakePreview(const TConversionTable& table, const TConvertOptions& optio
     // What one byte may complete: a character held back and this byte.
     std::vector<char> out(size_t(TTextConverter::MaxOutput(1)));
 
+    // Each piece's bytes, read and written, decoded once it is complete: a
+    // byte that is no character may begin one with the bytes after it (C7 B9
+    // after a stray CA is U+01F9 in UTF-8), so the bytes of a character fed
+    // in are not always the bytes of a character as the text reads.
+    std::vector<std::pair<QByteArray, QByteArray>> bytes;
     const auto add = [&](const QByteArray& in, const QByteArray& written, bool replaced) {
-        const QString before = decode(frontPage, forms.Input, in);
-        const QString after = decode(backPage, forms.Output, written);
         if (!preview.Pieces.isEmpty() && preview.Pieces.last().Replaced == replaced) {
-            preview.Pieces.last().Before += before;
-            preview.Pieces.last().After += after;
+            bytes.back().first += in;
+            bytes.back().second += written;
         } else {
-            preview.Pieces.append({before, after, replaced});
+            preview.Pieces.append({{}, {}, replaced});
+            bytes.emplace_back(in, written);
         }
-        preview.Lines += int(before.count(u'\n'));
+        // A line end is never part of another character in any of the forms.
+        preview.Lines += int(decode(frontPage, forms.Input, in).count(u'\n'));
+    };
+    const auto done = [&] {
+        for (qsizetype i = 0; i < preview.Pieces.size(); ++i) {
+            preview.Pieces[i].Before = decode(frontPage, forms.Input, bytes[size_t(i)].first);
+            preview.Pieces[i].After = decode(backPage, forms.Output, bytes[size_t(i)].second);
+        }
+        preview.Counts = converter.Counts();
     };
 
     qsizetype start = forms.MarkSize;
@@ -71,7 +84,7 @@ TPreview MakePreview(const TConversionTable& table, const TConvertOptions& optio
         start = at + 1;
         if (preview.Lines >= maxLines) {
             preview.More = start < head.size() || !whole;
-            preview.Counts = converter.Counts();
+            done();
             return preview;
         }
     }
@@ -84,9 +97,9 @@ TPreview MakePreview(const TConversionTable& table, const TConvertOptions& optio
     } else {
         preview.More = true;
     }
+    done();
     if (!preview.Pieces.isEmpty() && !preview.Pieces.last().Before.endsWith(u'\n'))
         ++preview.Lines;
-    preview.Counts = converter.Counts();
     return preview;
 }
 

@@ -272,6 +272,12 @@ void TestOstrelCore::previewMarksReplacedCharacters_data()
     QTest::newRow("UTF-8 with its mark")
         << 55 << QByteArray("\xEF\xBB\xBF") + u"我我x"_s.toUtf8() << int(TUnicodeForm::Auto)
         << QStringList{u"*我我|他他"_s, u"x|x"_s};
+    // A text in another encoding than the scheme's (GBK read as UTF-8): the
+    // byte that is no character is shown alone, and the bytes after it as
+    // the text reads them on both sides (C7 B9 is U+01F9).
+    QTest::newRow("a byte that is no character")
+        << 55 << QByteArray("\xCA\xC7\xB9x") << int(TUnicodeForm::Auto)
+        << QStringList{u"\uFFFD\u01F9x|\uFFFD\u01F9x"_s};
 }
 
 void TestOstrelCore::previewMarksReplacedCharacters()
