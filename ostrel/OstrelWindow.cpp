@@ -371,8 +371,12 @@ void TOstrelWindow::Open(const TOpenRequest& request, const QString& refused)
         if (!AddScheme(scheme))
             notes << Label_Status->text();
     if (!request.Files.isEmpty()) {
-        AddFiles(request.Files);
+        // Texts that are all listed already say nothing of their own: what
+        // the status held before is not taken for their note.
         if (!notes.isEmpty())
+            Label_Status->clear();
+        AddFiles(request.Files);
+        if (!notes.isEmpty() && !Label_Status->text().isEmpty())
             notes << Label_Status->text();
     }
     if (!notes.isEmpty())

@@ -1018,6 +1018,13 @@ void TestOstrel::commandLineSchemeThatCannotBeUsedIsSaid()
     const QString status = part<QLabel>(w, u"Label_Status"_s)->text();
     QVERIFY2(status.contains(said), qPrintable(status));
     QVERIFY2(status.contains(u"添加了 1 个文件"_s), qPrintable(status));
+
+    // A second start naming the same text, which is listed already: the
+    // scheme's trouble is said once, and nothing else.
+    w.Open(ParseOstrelCommandLine({u"--scheme"_s, u"s.dtt"_s, u"a.txt"_s}, m_dir->path()).Open);
+    const QString again = part<QLabel>(w, u"Label_Status"_s)->text();
+    QCOMPARE(again.count(said), 1);
+    QVERIFY2(!again.contains(u'；'), qPrintable(again));
 }
 
 void TestOstrel::editorClosingNoticeIsAnsweredAndRereadsTheFolder()
