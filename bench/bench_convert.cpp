@@ -350,13 +350,34 @@ void smallRows(const QString& dir, const QByteArray& gbkText, int runs)
     // The same durability as convert's atomic output (its data synced).
     sides.push_back({QStringLiteral("cat to a file, then sync -d of it"), QStringLiteral("sh"),
                      {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > \"$1\" && sync -d \"$1\""), in, out}});
+    // The same durability in one process, without the shell's and sync's
+    // starts: dd syncs the data of what it wrote.
+    const bool dd = have("dd");
+    if (dd)
+        sides.push_back({QStringLiteral("dd conv=fdatasync (one process, synced)"), QStringLiteral("dd"),
+                         {QStringLiteral("if=") + in, QStringLiteral("of=") + out,
+                          QStringLiteral("conv=fdatasync"), QStringLiteral("status=none")}});
+    // What starting telvora-cli costs before any command: its libraries
+    // (Qt, ICU) loaded and initialised, the floor of every run below.
+    sides.push_back({QStringLiteral("telvora-cli --version (start-up alone)"), cli(),
+                     {QStringLiteral("--version")}, QProcess::nullDevice()});
     sides.push_back({QStringLiteral("telvora-cli convert"), cli(),
                      {QStringLiteral("convert"), path("gbk-big5.dtt"), in, QStringLiteral("-o"), out}});
     alternate(sides, runs, [&] { QFile::remove(out); });
     report(sides, bytes, sides[0].Name);
-    std::printf("  convert / cat: %.2fx the time; convert / (cat, then sync -d): %.2fx\n",
-                bench::median(sides[2].Ms) / bench::median(sides[0].Ms),
-                bench::median(sides[2].Ms) / bench::median(sides[1].Ms));
+    const auto median = [&](const char* name) {
+        for (const Side& s : sides)
+            if (s.Name.startsWith(QLatin1String(name)))
+                return bench::median(s.Ms);
+        return 0.0;
+    };
+    const double convert = median("telvora-cli convert"), start = median("telvora-cli --version");
+    std::printf("  convert / cat: %.2fx the time; convert / (cat, then sync -d): %.2fx", convert / median("cat to a file"),
+                convert / median("cat to a file, then"));
+    if (dd)
+        std::printf("; convert / dd synced: %.2fx", convert / median("dd conv"));
+    std::printf("\n  start-up alone / cat: %.2fx the time; convert less its start-up: %.1f ms\n",
+                start / median("cat to a file"), convert - start);
 }
 
 } // namespace

@@ -182,9 +182,12 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
 }
 
 // A file that can be read at any place: each thread reads its own piece
-// (one read at a time, under a lock) and finds where it begins and ends from
-// the bytes themselves, so that the calling thread only writes. Piece k is
-// what lies between the first cuts at or after k × Chunk and (k + 1) × Chunk.
+// and finds where it begins and ends from the bytes themselves, so that the
+// calling thread only writes. Piece k is what lies between the first cuts at
+// or after k × Chunk and (k + 1) × Chunk. The threads read at their own
+// offsets all at once through the file's descriptor; only a file without
+// one is read a piece at a time under a lock, as its read and seek share one
+// position. Either way the file's position is of no use afterwards.
 TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qint64 size,
                                    const QString& inName,
                                    const std::function<void(const char*, qsizetype)>& write,
@@ -194,17 +197,26 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
 {
     // Even, so that every piece of a UTF-16 text is read from a unit.
     const qint64 chunk = std::max<qint64>(2, (options.ChunkSize + 1) & ~qint64(1));
+    const FileSystem::THandle handle = FileSystem::HandleOf(in);
     std::mutex reading;
-    const auto readAt = [&](TBytes& bytes, qint64 from, qint64 to) {
+    const auto readSome = [&](char* into, qint64 from, qint64 count) -> qint64 {
+        if (handle.IsOpen()) {
+            std::int64_t got = 0;
+            if (const FileSystem::TError error = FileSystem::ReadAt(handle, from, into, count, got))
+                throw InOutError(inName, QStringLiteral("读取失败：") + SystemErrorText(error));
+            return got;
+        }
         const std::lock_guard lock(reading);
+        const qint64 n = in.seek(from) ? in.read(into, count) : -1;
+        if (n < 0)
+            throw InOutError::readFailed(inName, in);
+        return n;
+    };
+    const auto readAt = [&](TBytes& bytes, qint64 from, qint64 to) {
         bytes.resize(qsizetype(to - from));
         qsizetype got = 0;
-        if (!in.seek(from))
-            throw InOutError::readFailed(inName, in);
         while (got < bytes.size()) {
-            const qint64 n = in.read(bytes.data() + got, bytes.size() - got);
-            if (n < 0)
-                throw InOutError::readFailed(inName, in);
+            const qint64 n = readSome(bytes.data() + got, from + got, bytes.size() - got);
             if (n == 0)
                 break; // the file became shorter: what is there is converted
             got += qsizetype(n);

@@ -146,6 +146,11 @@ TError Open(const QString& path, TOpen how, THandle& handle);
 // Opens an existing file for reading into File (unbuffered, closed with
 // it), so that a reader gets the system's own reason when it cannot.
 TError OpenForReading(const QString& path, QFile& file);
+// The descriptor (POSIX) or handle (Windows) of an open File, not owned:
+// it stays File's, closed with it. For positioned reads from several threads
+// at once (ReadAt), which File's own read and seek, sharing one position,
+// cannot give. Not open when File has none.
+THandle HandleOf(const QFile& file);
 
 // A file without a name in the system's temporary folder, for reading and
 // writing, gone when it is closed (or the process ends, however it ends).

@@ -409,6 +409,11 @@ TError OpenForReading(const QString& path, QFile& file)
     return Ok;
 }
 
+THandle HandleOf(const QFile& file)
+{
+    return THandle(file.handle(), false);
+}
+
 TError CreateScratchFile(THandle& handle)
 {
     const QByteArray folder = native(QDir::tempPath());

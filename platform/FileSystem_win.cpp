@@ -307,6 +307,14 @@ TError OpenForReading(const QString& path, QFile& file)
     return Ok;
 }
 
+THandle HandleOf(const QFile& file)
+{
+    const int fd = file.handle();
+    const intptr_t native = fd < 0 ? -1 : ::_get_osfhandle(fd);
+    // -1 (INVALID_HANDLE_VALUE) or -2 (no stream) when there is none.
+    return THandle(native < 0 ? -1 : native, false);
+}
+
 TError CreateScratchFile(THandle& handle)
 {
     // A name in the temporary folder that the system deletes when the last

@@ -369,18 +369,19 @@ void TestSaveFaults::readFaults_data()
     QTest::addColumn<QStringList>("args"); // IN, SCHEME and OUT replaced
     QTest::addColumn<QString>("call");
     // Which calls on the input fail, counted in each thread (strace's
-    // "when"): the piece readers read a piece or two each.
+    // "when"): the piece readers read a piece or two each, at their own
+    // offsets.
     QTest::addColumn<QString>("when");
     QTest::newRow("convert, one thread")
         << QStringList{u"convert"_s, u"SCHEME"_s, u"IN"_s, u"--threads"_s, u"1"_s, u"-o"_s, u"OUT"_s}
         << u"read"_s << u"2"_s;
     QTest::newRow("convert, in pieces on four threads")
         << QStringList{u"convert"_s, u"SCHEME"_s, u"IN"_s, u"--threads"_s, u"4"_s, u"-o"_s, u"OUT"_s}
-        << u"read"_s << u"2+"_s;
+        << u"pread64"_s << u"2+"_s;
     QTest::newRow("convert to standard output, strict")
         << QStringList{u"convert"_s, u"SCHEME"_s, u"IN"_s, u"--strict"_s, u"--threads"_s, u"2"_s,
                        u"-o"_s, u"-"_s}
-        << u"read"_s << u"2+"_s;
+        << u"pread64"_s << u"2+"_s;
     QTest::newRow("import") << QStringList{u"import"_s, u"IN"_s, u"OUT"_s, u"--type=11"_s} << u"read"_s
                             << u"1"_s;
 }
