@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -116,20 +117,23 @@ std::unique_ptr<QIODevice> openInput(const QString& path)
     return file;
 }
 
-QByteArray readAll(const QString& path)
+QByteArray readStart(const QString& path, qint64 keep, qint64& total)
 {
     const std::unique_ptr<QIODevice> in = openInput(path);
-    QByteArray all;
+    QByteArray kept;
     char buffer[64 * 1024];
+    total = 0;
     for (;;) {
         const qint64 n = in->read(buffer, sizeof buffer);
         if (n < 0)
             throw InOutError::readFailed(inputName(path), *in);
         if (n == 0)
             break;
-        all.append(buffer, n);
+        if (kept.size() < keep)
+            kept.append(buffer, std::min(n, keep - kept.size()));
+        total += n;
     }
-    return all;
+    return kept;
 }
 
 std::unique_ptr<TCodes> readScheme(const QString& path, qint64* size)
@@ -138,9 +142,9 @@ std::unique_ptr<TCodes> readScheme(const QString& path, qint64* size)
     qint64 length = 0;
     try {
         if (isStdStream(path)) {
-            const QByteArray bytes = readAll(path);
-            length = bytes.size();
-            codes->FromBytes(bytes, inputName(path));
+            // Only the record is kept; what follows it is counted, for the
+            // size check tells of.
+            codes->FromBytes(readStart(path, TCodes::FileSize, length), inputName(path));
         } else {
             // The editor's Open says a folder does not exist; here it is named.
             RequireFile(path);

@@ -85,7 +85,9 @@ bool isTerminal(std::FILE* stream);
 
 // Opens a file or standard input for reading, unbuffered; throws InOutError.
 std::unique_ptr<QIODevice> openInput(const QString& path);
-QByteArray readAll(const QString& path);
+// Reads Path to its end, keeping its first Keep bytes; Total gets how many
+// there were. A stream of any length costs no more memory than Keep.
+QByteArray readStart(const QString& path, qint64 keep, qint64& total);
 
 // Where a command writes: the shared atomic writer for a file (it appears
 // whole or not at all), standard output for "-". A file in a folder that does

@@ -31,6 +31,30 @@ bool sameCounts(const TConvertCounts& a, const TConvertCounts& b)
            a.Undecodable.Count == b.Undecodable.Count;
 }
 
+// How many of the bytes fed from Start to End the converter holds back
+// after writing Written: a byte that is no character is written when the
+// byte after it shows that, and that byte may begin the next character
+// (CA, then the E6 of 我 in UTF-8). Those bytes belong to the next piece.
+qsizetype heldBack(const TTextConverter& converter, const TConversionTable& table,
+                   const TTextForms& forms, const QByteArray& head, qsizetype start,
+                   qsizetype end, const QByteArray& written)
+{
+    std::vector<char> out(size_t(TTextConverter::MaxOutput(end - start)));
+    TTextConverter probe = converter;
+    const TConvertCounts before = probe.Counts();
+    if (probe.Finish(out.data()) == 0 && sameCounts(probe.Counts(), before))
+        return 0;
+    // The fewest bytes left out whose conversion alone is what was written.
+    for (qsizetype held = 1; held < end - start; ++held) {
+        TTextConverter alone(table, forms, false);
+        qsizetype n = alone.Feed(head.constData() + start, end - held - start, out.data());
+        n += alone.Finish(out.data() + n);
+        if (QByteArrayView(out.data(), n) == written)
+            return held;
+    }
+    return 0;
+}
+
 } // namespace
 
 TPreview MakePreview(const TConversionTable& table, const TConvertOptions& options,
@@ -78,10 +102,12 @@ TPreview MakePreview(const TConversionTable& table, const TConvertOptions& optio
         const TConvertCounts& now = converter.Counts();
         if (n == 0 && sameCounts(now, seen))
             continue; // the character goes on in the next byte
-        add(head.mid(start, at + 1 - start), QByteArray(out.data(), n),
-            now.Replaced.Count > seen.Replaced.Count);
+        const QByteArray written(out.data(), n);
+        const qsizetype end =
+            at + 1 - heldBack(converter, table, forms, head, start, at + 1, written);
+        add(head.mid(start, end - start), written, now.Replaced.Count > seen.Replaced.Count);
         seen = now;
-        start = at + 1;
+        start = end;
         if (preview.Lines >= maxLines) {
             preview.More = start < head.size() || !whole;
             done();

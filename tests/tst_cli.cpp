@@ -17,6 +17,13 @@
 #include <cstring>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
+
 
 using B = QByteArray;
 using Rows = QList<TCodePair>;
@@ -79,6 +86,7 @@ private slots:
     void checkEntriesAfterCount_data();
     void checkEntriesAfterCount();
     void standardStreams();
+    void longSchemeOnStandardInputIsCountedNotKept();
     void convertSeveralInputs();
     void severalInputsJoined_data();
     void severalInputsJoined();
@@ -556,6 +564,43 @@ void TestCli::standardStreams()
     QCOMPARE(bad.status, 2);
     QCOMPARE(QString::fromUtf8(bad.err),
              u"telvora-cli: 标准输入：文件只有 3 字节，方案文件应为 88012 字节\n"_qs);
+}
+
+void TestCli::longSchemeOnStandardInputIsCountedNotKept()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the peak memory of one child is read through wait4, which Windows lacks");
+#else
+    // check - with 512 MiB on standard input: its size is said, and the tool
+    // holds a scheme's worth of it, not all of it (the peak of this one
+    // child, from wait4).
+    constexpr qint64 Size = qint64(512) << 20;
+    const QString in = writeScheme(u"long.dtt"_qs, 11, 1, {{0x2041, 0x2042}});
+    QVERIFY(QFile::resize(in, Size)); // the rest a hole: no disk spent on it
+    const QString out = path("out.txt");
+    const QByteArray program = QFile::encodeName(QStringLiteral(TELVORA_CLI));
+    const QByteArray inName = QFile::encodeName(in), outName = QFile::encodeName(out);
+    char check[] = "check", dash[] = "-";
+    char* argv[] = {const_cast<char*>(program.constData()), check, dash, nullptr};
+    posix_spawn_file_actions_t actions;
+    QCOMPARE(posix_spawn_file_actions_init(&actions), 0);
+    posix_spawn_file_actions_addopen(&actions, 0, inName.constData(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outName.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    QCOMPARE(spawned, 0);
+    int status = 0;
+    struct rusage usage{};
+    QCOMPARE(::wait4(pid, &status, 0, &usage), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 1); // a finding
+    QVERIFY2(QString::fromUtf8(FileBytes(out)).contains(u"文件有 %1 字节"_qs.arg(Size)),
+             FileBytes(out).constData());
+    const qint64 peakBytes = qint64(usage.ru_maxrss) * 1024;
+    QVERIFY2(peakBytes < Size / 3, qPrintable(u"peak %1 MiB"_qs.arg(peakBytes >> 20)));
+#endif
 }
 
 void TestCli::progressLineOnlyOnATerminal_data()

@@ -278,6 +278,10 @@ void TestOstrelCore::previewMarksReplacedCharacters_data()
     QTest::newRow("a byte that is no character")
         << 55 << QByteArray("\xCA\xC7\xB9x") << int(TUnicodeForm::Auto)
         << QStringList{u"\uFFFD\u01F9x|\uFFFD\u01F9x"_s};
+    // The byte before 我 is written once 我 begins: 我 is still marked whole.
+    QTest::newRow("a byte that is no character, then a row's")
+        << 55 << QByteArray("\xCA") + u"我x"_s.toUtf8() << int(TUnicodeForm::Auto)
+        << QStringList{u"\uFFFD|\uFFFD"_s, u"*我|他"_s, u"x|x"_s};
 }
 
 void TestOstrelCore::previewMarksReplacedCharacters()
