@@ -91,7 +91,13 @@ TConversionTable::~TConversionTable() = default;
 void TConversionTable::buildCells(const TCodes& scheme, bool transcode)
 {
     m_cells.assign(0x10000, Cell{});
-    const auto unmatched = [&](Cell& c, bool toBytes, std::uint16_t code) {
+    // The back's code page written for the character Unit: its code, or the
+    // substitute when it has none. A code that reads back as another
+    // character (Windows' best fit: é as e, ¥ as \ in Japanese) is written
+    // as Windows writes it, but the character is lost all the same, and
+    // counts as unmapped.
+    const TCodePageDecoding* backReads = BackIsUnicode() ? nullptr : &CodePageDecoding(BackCodePage());
+    const auto unmatched = [&](Cell& c, std::uint16_t code, char16_t unit) {
         if (code == TCodePageEncoding::NoCode) {
             c.What = Cell::Substitute;
             c.Flags = FlagUnmapped;
@@ -99,8 +105,10 @@ void TConversionTable::buildCells(const TCodes& scheme, bool transcode)
             c.What = Cell::Nothing;
             c.Flags = FlagUnmapped;
         } else {
-            c.What = toBytes ? Cell::Bytes : Cell::Unit;
+            c.What = Cell::Bytes;
             c.Value = code;
+            if (backReads->Units[code] != unit)
+                c.Flags = FlagUnmapped;
         }
     };
 
@@ -125,7 +133,7 @@ void TConversionTable::buildCells(const TCodes& scheme, bool transcode)
                 c.What = Cell::Unit;
                 c.Value = u;
             } else {
-                unmatched(c, true, e->Codes[u]);
+                unmatched(c, e->Codes[u], u);
             }
         };
         for (int b = 0; b < 256; ++b)
@@ -146,7 +154,7 @@ void TConversionTable::buildCells(const TCodes& scheme, bool transcode)
                 c.What = Cell::Unit;
                 c.Value = std::uint16_t(u);
             } else {
-                unmatched(c, true, e->Codes[size_t(u)]);
+                unmatched(c, e->Codes[size_t(u)], char16_t(u));
             }
         }
     }

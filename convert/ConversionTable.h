@@ -22,7 +22,8 @@ enum class TUnicodeForm { Auto, Utf8, Utf16LE, Utf16BE };
 //   that of the lead byte at the very end, flagged); bit 4, for a
 //   double-byte text: what is written is not as long as what was read;
 //   bit 5 unmapped (the output cannot hold the character: what is written is
-//   the substitute), bit 6 undecodable (the bytes are no character of the
+//   the substitute, or the look-alike the code page puts in its place),
+//   bit 6 undecodable (the bytes are no character of the
 //   text's encoding), bit 7 replaced by a row.
 struct TEntryTable
 {
@@ -79,7 +80,8 @@ struct TEntryTable
 //   Transcode), and when both are Unicode; converted when one column is
 //   Unicode and the other double-byte, so that the output is in one
 //   encoding. A character the back's code page lacks becomes its substitute
-//   ("?") and counts as unmapped.
+//   ("?"), or the look-alike the code page writes for it as Windows does (é
+//   as e), and counts as unmapped.
 // - Bytes that are no character of the front's encoding (a lead byte not
 //   followed by a trail byte, an unassigned pair, an invalid UTF-8 sequence,
 //   a lone surrogate) count as undecodable. They are written as read where

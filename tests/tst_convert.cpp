@@ -171,6 +171,10 @@ void TestConvert::text_data()
     QTest::newRow("transcode: what Big5 lacks becomes ?, counted")
         << 12 << aToB << true << A << A << B("A\n\xA1\xEB\xA1\xEB") << B("B\n??")
         << u"replaced 1 (1: 41), unmapped 2 (2: A1 EB)"_qs;
+    // A code that reads back as another character is a character lost.
+    QTest::newRow("transcode: what Big5 writes as a look-alike, counted")
+        << 12 << aToB << true << A << A << B("\xA8\xA6" "A") << B("eB")
+        << u"replaced 1 (1: 41), unmapped 1 (1: A8 A6)"_qs;
     QTest::newRow("transcode: undecodable becomes ?")
         << 12 << aToB << true << A << A << B("\x81\n") << B("?\n") << u"undecodable 1 (1: 81)"_qs;
 
@@ -192,6 +196,9 @@ void TestConvert::text_data()
     QTest::newRow("UTF-8 to GBK, what GBK lacks becomes ?, counted")
         << 51 << Rows{} << false << A << A << QString::fromUtf8("a\n\u0E01😀").toUtf8() << B("a\n??")
         << u"unmapped 2 (2: U+0E01)"_qs;
+    QTest::newRow("UTF-8 to Big5, a look-alike is counted")
+        << 52 << Rows{} << false << A << A << QString::fromUtf8("a\n\u00E9").toUtf8() << B("a\ne")
+        << u"unmapped 1 (2: U+00E9)"_qs;
     QTest::newRow("UTF-8 to GBK, invalid byte becomes ?")
         << 51 << Rows{} << false << A << A << B("\xE4\xB8" "a") << B("?a")
         << u"undecodable 1 (1: E4 B8)"_qs;
