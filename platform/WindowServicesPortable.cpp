@@ -2,6 +2,7 @@
 // restore requests, atoms and starting programs. The receiving side is
 // PortableWindow.cpp; where and how both meet is PortableWire.h.
 
+#include "Errors.h"
 #include "PortableLocal.h"
 #include "PortableWire.h"
 #include "WindowServices.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,10 +294,22 @@ TAtom AddGlobalAtom(const std::string& text)
     QString aside = *atoms + u"/.new-" + QString::number(::getpid()) + u'-' +
                     QString::fromLatin1(hash.toHex().left(16));
     {
-        QFile file(aside);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-            Local::SetLastError(aside + u": " + file.errorString());
-            QFile::remove(aside);
+        // Written and closed unbuffered, each step checked: on a full disk
+        // the bytes fail to reach the file as late as its close, and an
+        // empty or cut atom must never be linked in as if it were whole.
+        const QByteArray asidePath = QFile::encodeName(aside);
+        const int fd = ::open(asidePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int error = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+            if (written != ssize_t(bytes.size()))
+                error = written < 0 ? errno : ENOSPC;
+            if (::close(fd) != 0 && error == 0)
+                error = errno;
+        }
+        if (error != 0) {
+            Local::SetLastError(aside + u": " + SystemErrorText(error));
+            ::unlink(asidePath.constData());
             return 0;
         }
     }

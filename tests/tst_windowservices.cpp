@@ -3,6 +3,7 @@
 // send returns, atoms, restore, stale and hung windows, garbage on the wire,
 // and the refusal of runtime folders that others could reach.
 
+#include "Files.h"
 #include "MsgGo.h"
 #include "PeerKit.h"
 #include "PortableWire.h"
@@ -10,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -86,6 +88,7 @@ private slots:
     void sendAtomMessagePassesTheTextAsAnAtom();
     void atomsRefuseBadTexts_data();
     void atomsRefuseBadTexts();
+    void atomOnAFullDiskIsNeverLinkedIn();
     void restoreReachesTheWindow();
     void dataArrivesWholeBeforeSendReturns();
     void staleEndpointIsNoWindow();
@@ -299,6 +302,41 @@ void TestWindowServices::dataArrivesWholeBeforeSendReturns()
     QCOMPARE(SendWindowData(FindTopWindow("TForm1", "Own data"), 41, "abc"),
              std::optional<std::intptr_t>(42));
     QCOMPARE(got, std::string("abc"));
+}
+
+void TestWindowServices::atomOnAFullDiskIsNeverLinkedIn()
+{
+    // The atom's bytes can fail as late as the close of its file, on a full
+    // disk: such an atom is refused and said to be, never linked in empty.
+    testkit::TScratchDisk disk("size=64k,mode=0700");
+    if (!disk.Mounted())
+        QSKIP("mounting a small tmpfs needs root, which CI has");
+    RuntimeFolder runtime(disk.Folder());
+    const TAtom before = AddGlobalAtom("before the disk is full");
+    QVERIFY2(before != 0, LastError().c_str());
+    {
+        QFile filler(disk.Path(u"filler"_s));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const std::string text(200, 'z');
+    QCOMPARE(AddGlobalAtom(text), TAtom(0));
+    QVERIFY2(QString::fromStdString(LastError()).contains(u"ENOSPC"), LastError().c_str());
+    // Nothing of it is left: no atom holds a part of the text, and no file
+    // written aside stays.
+    QDirIterator it(disk.Folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(u"/filler"))
+            continue;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray held = f.readAll();
+        QVERIFY2(held == "before the disk is full", qPrintable(path + u" holds " + QString::fromLatin1(held)));
+    }
+    QCOMPARE(GlobalAtomText(before), std::optional<std::string>("before the disk is full"));
 }
 
 void TestWindowServices::restoreReachesTheWindow()
