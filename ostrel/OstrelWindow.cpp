@@ -361,24 +361,35 @@ std::intptr_t TOstrelWindow::takeOpenRequest(std::uint32_t kind, const std::stri
 
 void TOstrelWindow::Open(const TOpenRequest& request, const QString& refused)
 {
+    openAll(request.Schemes, request.Files, {}, refused);
+}
+
+void TOstrelWindow::openAll(const QStringList& schemes, const QStringList& files,
+                            const QStringList& folders, const QString& refused)
+{
     // A scheme that cannot be added is said also when texts follow, whose
-    // note would replace it: a mistyped --scheme must not leave the user
-    // converting with another scheme unawares.
+    // note would replace it: a mistyped --scheme or a broken scheme dropped
+    // with texts must not leave the user converting with another scheme
+    // unawares.
     QStringList notes;
     if (!refused.isEmpty())
         notes << refused;
-    for (const QString& scheme : request.Schemes)
+    for (const QString& scheme : schemes)
         if (!AddScheme(scheme))
             notes << Label_Status->text();
-    if (!request.Files.isEmpty()) {
-        // Texts that are all listed already say nothing of their own: what
-        // the status held before is not taken for their note.
+    // Texts that are all listed already say nothing of their own: what the
+    // status held before is not taken for their note.
+    const auto noted = [&](const auto& add) {
         if (!notes.isEmpty())
             Label_Status->clear();
-        AddFiles(request.Files);
+        add();
         if (!notes.isEmpty() && !Label_Status->text().isEmpty())
             notes << Label_Status->text();
-    }
+    };
+    if (!files.isEmpty())
+        noted([&] { AddFiles(files); });
+    for (const QString& folder : folders)
+        noted([&] { AddFolder(folder); });
     if (!notes.isEmpty())
         Label_Status->setText(notes.join(QStringLiteral("；")));
 }
@@ -440,12 +451,7 @@ void TOstrelWindow::dropEvent(QDropEvent* event)
     }
     if (IsConverting() || (schemes.isEmpty() && files.isEmpty() && folders.isEmpty()))
         return;
-    for (const QString& scheme : schemes)
-        AddScheme(scheme);
-    if (!files.isEmpty())
-        AddFiles(files);
-    for (const QString& folder : folders)
-        AddFolder(folder);
+    openAll(schemes, files, folders, {});
     event->acceptProposedAction();
 }
 

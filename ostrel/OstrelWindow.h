@@ -121,6 +121,10 @@ private:
     void connectHandlers();
     void restoreFromOtherProgram();
     std::intptr_t takeOpenRequest(std::uint32_t kind, const std::string& data);
+    // What Open and a drop add: the schemes, the texts, then the folders'
+    // texts; the status line says every note of theirs (Refused first).
+    void openAll(const QStringList& schemes, const QStringList& files,
+                 const QStringList& folders, const QString& refused);
     void mn_HelpClick();
     void mn_AboutClick();
 

@@ -240,8 +240,8 @@ private slots:
     void previewShowsTheChosenTextBeforeAndAfter();
     void formsAndTranscodingFollowTheScheme();
     void commandLineAndSecondStartListAndChoose();
-    void commandLineSchemeThatCannotBeUsedIsSaid_data();
-    void commandLineSchemeThatCannotBeUsedIsSaid();
+    void schemeThatCannotBeUsedIsSaidBesideTexts_data();
+    void schemeThatCannotBeUsedIsSaidBesideTexts();
     void editorClosingNoticeIsAnsweredAndRereadsTheFolder();
     void helpAndAboutAnswer();
 
@@ -991,7 +991,7 @@ void TestOstrel::commandLineAndSecondStartListAndChoose()
     QCOMPARE(w.Files().size(), 2);
 }
 
-void TestOstrel::commandLineSchemeThatCannotBeUsedIsSaid_data()
+void TestOstrel::schemeThatCannotBeUsedIsSaidBesideTexts_data()
 {
     QTest::addColumn<QByteArray>("scheme"); // s.dtt's bytes; empty: no such file
     QTest::addColumn<QString>("said");
@@ -999,11 +999,11 @@ void TestOstrel::commandLineSchemeThatCannotBeUsedIsSaid_data()
     QTest::newRow("too short") << QByteArray(100, '\x0B') << u"方案 s.dtt 不能用：文件只有 100 字节"_s;
 }
 
-void TestOstrel::commandLineSchemeThatCannotBeUsedIsSaid()
+void TestOstrel::schemeThatCannotBeUsedIsSaidBesideTexts()
 {
-    // `Ostrel --scheme s.dtt a.txt` with a scheme that cannot be used: the
-    // status says so beside the texts' own note, which would otherwise
-    // replace it, and the scheme chosen before stays chosen.
+    // `Ostrel --scheme s.dtt a.txt`, or a drop of both, with a scheme that
+    // cannot be used: the status says so beside the texts' own note, which
+    // would otherwise replace it, and the scheme chosen before stays chosen.
     QFETCH(QByteArray, scheme);
     QFETCH(QString, said);
     writeScheme(m_user + u"/first.dtt"_s, 11, 1);
@@ -1025,6 +1025,15 @@ void TestOstrel::commandLineSchemeThatCannotBeUsedIsSaid()
     const QString again = part<QLabel>(w, u"Label_Status"_s)->text();
     QCOMPARE(again.count(said), 1);
     QVERIFY2(!again.contains(u'；'), qPrintable(again));
+
+    // The scheme dropped on the window with a text: said the same way.
+    writeFile(path(u"b.txt"_s), "B");
+    dropFiles(w, {path(u"s.dtt"_s), path(u"b.txt"_s)});
+    QCOMPARE(w.Files().size(), 2);
+    QCOMPARE(w.ChosenScheme()->FileName, u"first.dtt"_s);
+    const QString dropped = part<QLabel>(w, u"Label_Status"_s)->text();
+    QVERIFY2(dropped.contains(said), qPrintable(dropped));
+    QVERIFY2(dropped.contains(u"添加了 1 个文件"_s), qPrintable(dropped));
 }
 
 void TestOstrel::editorClosingNoticeIsAnsweredAndRereadsTheFolder()
