@@ -338,7 +338,7 @@ void utf8Rows(const QString& dir, const QByteArray& text, qint64 mb, int runs)
     QFile::remove(in);
 }
 
-void smallRows(const QString& dir, const QByteArray& gbkText, int runs)
+void smallRows(const QString& dir, const QByteArray& gbkText, int runs, const QString& self)
 {
     const auto path = [&](const char* name) { return QDir(dir).filePath(QString::fromLatin1(name)); };
     const QString in = path("small.txt"), out = path("out.txt");
@@ -361,6 +361,10 @@ void smallRows(const QString& dir, const QByteArray& gbkText, int runs)
     // (Qt, ICU) loaded and initialised, the floor of every run below.
     sides.push_back({QStringLiteral("telvora-cli --version (start-up alone)"), cli(),
                      {QStringLiteral("--version")}, QProcess::nullDevice()});
+    // This program, which loads the same libraries, ending at once: what a
+    // start on them costs before any code of ours runs.
+    sides.push_back({QStringLiteral("a program on the same libraries, doing nothing"), self,
+                     {QStringLiteral("--nothing")}});
     sides.push_back({QStringLiteral("telvora-cli convert"), cli(),
                      {QStringLiteral("convert"), path("gbk-big5.dtt"), in, QStringLiteral("-o"), out}});
     alternate(sides, runs, [&] { QFile::remove(out); });
@@ -376,14 +380,18 @@ void smallRows(const QString& dir, const QByteArray& gbkText, int runs)
                 convert / median("cat to a file, then"));
     if (dd)
         std::printf("; convert / dd synced: %.2fx", convert / median("dd conv"));
-    std::printf("\n  start-up alone / cat: %.2fx the time; convert less its start-up: %.1f ms\n",
-                start / median("cat to a file"), convert - start);
+    std::printf("\n  start-up alone / cat: %.2fx the time; doing nothing on the same libraries / cat: "
+                "%.2fx; convert less its start-up: %.1f ms\n",
+                start / median("cat to a file"), median("a program on") / median("cat to a file"),
+                convert - start);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--nothing") == 0)
+        return 0;
     if (argc == 5 && std::strcmp(argv[1], "--plain-loop") == 0)
         return plainLoop(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                          QString::fromLocal8Bit(argv[4]));
@@ -432,7 +440,7 @@ int main(int argc, char** argv)
     if (wanted("utf8"))
         utf8Rows(folder, utf8, std::min<qint64>(sizes.front(), 100), start.runs());
     if (wanted("small"))
-        smallRows(folder, gbk, std::max(start.runs() * 20, 50));
+        smallRows(folder, gbk, std::max(start.runs() * 20, 50), self);
     uptime.start(QStringLiteral("uptime"), {});
     uptime.waitForFinished();
     std::printf("\nLoad at the end: %s", uptime.readAllStandardOutput().constData());
