@@ -164,9 +164,10 @@ QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file)
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return name;
         // Someone else took the name since we looked: take the next one.
+        const int error = LastSystemError();
         if (nameTaken(name))
             continue;
-        throw InOutError(name, file.errorString());
+        throw InOutError(name, error != 0 ? QStringLiteral("不能创建：") + SystemErrorText(error) : file.errorString());
     }
 }
 
@@ -177,20 +178,21 @@ void WriteAndClose(QFile& file, const QByteArray& bytes)
     while (written < bytes.size()) {
         const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
         if (n <= 0) {
-            const QString reason = file.errorString();
+            const InOutError failure = InOutError::writeFailed(name, file);
             file.close();
-            throw InOutError(name, reason.isEmpty() ? QStringLiteral("写入失败") : reason);
+            throw failure;
         }
         written += n;
     }
     // Buffered bytes reach the disk here; a full disk may only show now.
-    const bool flushed = file.flush();
-    const QString reason = file.errorString();
+    if (!file.flush()) {
+        const InOutError failure = InOutError::writeFailed(name, file);
+        file.close();
+        throw failure;
+    }
     file.close();
-    if (!flushed)
-        throw InOutError(name, reason.isEmpty() ? QStringLiteral("写入失败") : reason);
     if (file.error() != QFileDevice::NoError)
-        throw InOutError(name, file.errorString());
+        throw InOutError::writeFailed(name, file);
 }
 
 TPathKind PathKindOf(const QString& path)
@@ -231,6 +233,6 @@ QByteArray ReadWholeFile(const QString& path)
         throw InOutError(path, SystemErrorText(error));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw InOutError(path, file.errorString());
+        throw InOutError::readFailed(path, file);
     return bytes;
 }

@@ -41,12 +41,25 @@ InOutError InOutError::isFolder(const QString& path)
     return InOutError(path, QStringLiteral("是文件夹，不是文件"));
 }
 
-InOutError InOutError::readFailed(const QString& path, const QIODevice& device)
+namespace {
+
+InOutError failed(const QString& path, const QIODevice& device, const QString& what)
 {
     const int error = LastSystemError();
     const QString reason = error != 0 ? SystemErrorText(error) : device.errorString();
-    return InOutError(path, reason.isEmpty() ? QStringLiteral("读取失败")
-                                             : QStringLiteral("读取失败：") + reason);
+    return InOutError(path, reason.isEmpty() ? what : what + u'：' + reason);
+}
+
+} // namespace
+
+InOutError InOutError::readFailed(const QString& path, const QIODevice& device)
+{
+    return failed(path, device, QStringLiteral("读取失败"));
+}
+
+InOutError InOutError::writeFailed(const QString& path, const QIODevice& device)
+{
+    return failed(path, device, QStringLiteral("写入失败"));
 }
 
 QString errorMessage(const std::exception& e)

@@ -49,6 +49,9 @@ public:
     // before anything else can change the system's error number; the
     // device's own text stands in when the system kept none.
     static InOutError readFailed(const QString& path, const QIODevice& device);
+    // The same for a write (or flush, or open) that has just failed: "写入失败："
+    // and the reason.
+    static InOutError writeFailed(const QString& path, const QIODevice& device);
 };
 
 // A row, a count or an index outside what the table or the record can hold.

@@ -3,6 +3,7 @@
 // the shell hand-over.
 
 #include "Errors.h"
+#include "Files.h"
 #include "Global.h"
 #include "RecordingShell.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 Q_DECLARE_METATYPE(TFileCheck)
 
@@ -33,6 +36,7 @@ private slots:
     void uniqueNameFillsGaps();
     void createUniqueFileNeverTruncates();
     void createUniqueFileInMissingFolder();
+    void writeOnAFullDiskSaysWhy();
     void requireFile_data();
     void requireFile();
     void openDocumentGoesToTheShell();
@@ -118,7 +122,32 @@ void TestGlobalFiles::createUniqueFileInMissingFolder()
         QFAIL("no error for a missing folder");
     } catch (const InOutError& e) {
         QCOMPARE(e.path(), base + u"_1.csv");
+#ifdef Q_OS_WIN
+        const int missing = 3; // ERROR_PATH_NOT_FOUND
+#else
+        const int missing = ENOENT;
+#endif
+        QCOMPARE(e.reason(), QStringLiteral("不能创建：") + SystemErrorText(missing));
     }
+}
+
+void TestGlobalFiles::writeOnAFullDiskSaysWhy()
+{
+    // The extraction's file on a full disk: the failure, at a write or as
+    // late as the flush, names the file and says why in the program's words.
+    testkit::TScratchDisk disk("size=64k");
+    if (!disk.Mounted())
+        QSKIP("mounting a small tmpfs needs root, which CI has");
+    QFile file;
+    const QString name = CreateUniqueFile(disk.Path(QStringLiteral("tmp")), QStringLiteral("csv"), file);
+    try {
+        WriteAndClose(file, QByteArray(256 * 1024, 'x'));
+        QFAIL("no error on a full disk");
+    } catch (const InOutError& e) {
+        QCOMPARE(e.path(), name);
+        QCOMPARE(e.reason(), QStringLiteral("写入失败：") + SystemErrorText(ENOSPC));
+    }
+    QVERIFY(!file.isOpen());
 }
 
 void TestGlobalFiles::requireFile_data()
