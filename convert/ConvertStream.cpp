@@ -269,16 +269,20 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
 
 } // namespace
 
+int DefaultConvertThreads()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, DefaultThreadsCap);
+}
+
 TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const QString& inName,
                              const std::function<void(const char*, qsizetype)>& write,
                              const TConvertOptions& options,
                              const std::function<void(qint64)>& progress,
                              const std::atomic<bool>* cancel)
 {
-    // One a core, the calling thread's among them: it writes the output
-    // (and reads a stream) for all of them, and converts in between.
-    const int threads =
-        options.Threads > 0 ? options.Threads : std::max(1, QThread::idealThreadCount());
+    // The calling thread is among them: it writes the output (and reads a
+    // stream) for all of them, and converts in between.
+    const int threads = options.Threads > 0 ? options.Threads : DefaultConvertThreads();
     TConvertResult result;
     auto* file = dynamic_cast<QFile*>(&in);
     const qint64 size = file && !file->isSequential() && file->pos() == 0 ? file->size() : -1;

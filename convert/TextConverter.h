@@ -40,8 +40,8 @@ struct TConvertOptions
     // text.
     qsizetype ChunkSize = 256 * 1024;
     // Threads that convert one text, the caller's among them (it writes the
-    // output for all and converts between the writes): 0 for one a core of
-    // those this process may use, 1 for the caller's alone.
+    // output for all and converts between the writes): 0 for
+    // DefaultConvertThreads(), 1 for the caller's alone.
     int Threads = 0;
     // A text that loses characters (unmapped or undecodable) is an error
     // (TextLossError) once it has been read to its end, and an atomic output
@@ -145,6 +145,13 @@ struct TConvertResult
     TConvertCounts Counts;
     bool Cancelled = false;
 };
+
+// The threads a conversion uses when not told: one a core of those this
+// process may use, but at most DefaultThreadsCap. Each thread holds about a
+// megabyte of pieces, so memory stays near 50 MB on any machine, and the
+// disk, not the cores, limits well before that many.
+constexpr int DefaultThreadsCap = 32;
+int DefaultConvertThreads();
 
 // Reads In to its end, in pieces of Options.ChunkSize, and hands the
 // converted text to Write piece by piece, in order (Write throws on

@@ -188,7 +188,7 @@ TBatchRun::TBatchRun(QString schemePath, std::vector<TBatchFile> files, bool tra
                      TConvertOptions options, unsigned workers)
     : m_schemePath(std::move(schemePath)), m_files(std::move(files)), m_transcode(transcode),
       m_options(options),
-      m_workers(workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency()))
+      m_workers(workers > 0 ? workers : unsigned(DefaultConvertThreads()))
 {
     for (const TBatchFile& f : m_files)
         m_outcomes.push_back({f.Input, f.Output, TFileOutcome::TState::NotStarted, {}, false, {}});

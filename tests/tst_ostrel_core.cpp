@@ -16,7 +16,6 @@
 #include <QTest>
 
 #include <memory>
-#include <thread>
 
 
 using namespace Qt::StringLiterals;
@@ -204,9 +203,9 @@ void TestOstrelCore::severalFilesAtOnceKeepTheListsOrder()
     }
     QCOMPARE(run.FinishedFiles(), int(inputs.size()));
     QCOMPARE(run.DoneBytes(), run.TotalBytes());
-    // One worker per core by default.
+    // One worker per core by default, as many as one text's conversion.
     TBatchRun byCores(scheme, {}, false);
-    QCOMPARE(byCores.Workers(), std::max(1u, std::thread::hardware_concurrency()));
+    QCOMPARE(byCores.Workers(), unsigned(DefaultConvertThreads()));
 }
 
 void TestOstrelCore::summaryLinesNameTheFileThenTheReason()
