@@ -164,10 +164,10 @@ QString CreateUniqueFile(const QString& base, const QString& ext, QFile& file)
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return name;
         // Someone else took the name since we looked: take the next one.
-        const int error = LastSystemError();
+        const InOutError failure = InOutError::failed(name, file, QStringLiteral("不能创建"));
         if (nameTaken(name))
             continue;
-        throw InOutError(name, error != 0 ? QStringLiteral("不能创建：") + SystemErrorText(error) : file.errorString());
+        throw failure;
     }
 }
 

@@ -41,16 +41,12 @@ InOutError InOutError::isFolder(const QString& path)
     return InOutError(path, QStringLiteral("是文件夹，不是文件"));
 }
 
-namespace {
-
-InOutError failed(const QString& path, const QIODevice& device, const QString& what)
+InOutError InOutError::failed(const QString& path, const QIODevice& device, const QString& what)
 {
     const int error = LastSystemError();
     const QString reason = error != 0 ? SystemErrorText(error) : device.errorString();
     return InOutError(path, reason.isEmpty() ? what : what + u'：' + reason);
 }
-
-} // namespace
 
 InOutError InOutError::readFailed(const QString& path, const QIODevice& device)
 {

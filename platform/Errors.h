@@ -43,14 +43,14 @@ public:
     static InOutError fileNotFound(const QString& path);
     // A folder given where a file is read.
     static InOutError isFolder(const QString& path);
-    // A read (or seek) of Device that has just failed: "读取失败：" and the
-    // system's reason in the program's language, as the writes say theirs
-    // ("读取失败：输入/输出错误（EIO）"). Called right after the failure,
-    // before anything else can change the system's error number; the
-    // device's own text stands in when the system kept none.
+    // A step on Device that has just failed, in words: What ("不能创建"),
+    // "：" and the system's reason in the program's language. Called right
+    // after the failure, before anything else can change the system's error
+    // number; the device's own text stands in when the system kept none.
+    static InOutError failed(const QString& path, const QIODevice& device, const QString& what);
+    // A read (or seek) that has just failed, as the writes say theirs
+    // ("读取失败：输入/输出错误（EIO）"); a write or flush ("写入失败：…").
     static InOutError readFailed(const QString& path, const QIODevice& device);
-    // The same for a write (or flush, or open) that has just failed: "写入失败："
-    // and the reason.
     static InOutError writeFailed(const QString& path, const QIODevice& device);
 };
 
