@@ -205,3 +205,21 @@ const TCodePageEncoding& CodePageEncoding(int codePage)
     static Cache<TCodePageEncoding> cache;
     return cache.get(codePage, buildEncoding);
 }
+
+std::uint16_t CodePageSubstitute(int codePage)
+{
+    const QChar replacement{char16_t(0xFFFD)};
+    const QByteArray b = CodePage::fromUnicode(codePage, QStringView(&replacement, 1));
+    return b.size() == 1 ? std::uint16_t(0x2000 | std::uint8_t(b[0])) : 0x203F;
+}
+
+std::uint16_t CodePageCodeOfSupplementary(int codePage, char32_t codePoint)
+{
+    const QByteArray bytes = CodePage::fromUnicode(codePage, QString::fromUcs4(&codePoint, 1));
+    const std::array<bool, 256>& lead = CodePageDecoding(codePage).Lead;
+    if (bytes.size() == 1 && bytes[0] != '?' && !lead[std::uint8_t(bytes[0])])
+        return std::uint16_t(0x2000 | std::uint8_t(bytes[0]));
+    if (bytes.size() == 2 && lead[std::uint8_t(bytes[0])])
+        return std::uint16_t(std::uint8_t(bytes[0]) << 8 | std::uint8_t(bytes[1]));
+    return 0;
+}

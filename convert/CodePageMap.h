@@ -38,9 +38,18 @@ struct TCodePageEncoding
     std::vector<std::uint16_t> Codes; // 65536, by UTF-16 unit; surrogates NoCode
 };
 
-// Both throw RangeError for a code page that is not one of the four.
+// All four throw for a code page that is not one of the four (RangeError;
+// std::invalid_argument from the built tables).
+// Two builds answer them: the platform's converter, read once per process
+// (CodePageMap.cpp), and the tables taken from it when the program was built
+// (CodePageMapBuilt.cpp, for telvora-cli's quick start, without Qt).
 const TCodePageDecoding& CodePageDecoding(int codePage);
 const TCodePageEncoding& CodePageEncoding(int codePage);
+// What the code page writes for a character it lacks (U+FFFD), as a code
+// word: its one byte, or "?" when that is more than one.
+std::uint16_t CodePageSubstitute(int codePage);
+// The code of a character beyond U+FFFF, 0 when the code page lacks it.
+std::uint16_t CodePageCodeOfSupplementary(int codePage, char32_t codePoint);
 
 // The bytes of a code word: one for 0x20xx, two otherwise.
 inline int CodeWordSize(std::uint16_t word)

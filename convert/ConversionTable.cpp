@@ -1,12 +1,10 @@
 #include "ConversionTable.h"
 
-#include "CodePage.h"
 #include "CodePageMap.h"
-#include "Encoding.h"
-#include "Errors.h"
+#include "EncodingIds.h"
 #include "SchemeType.h"
 
-#include <QString>
+#include <stdexcept>
 
 namespace {
 
@@ -66,29 +64,25 @@ bool IsEmptyCellCode(std::uint16_t word, bool unicode)
     return (word >> 8) <= 0x20 && (word & 0xFF) <= 0x20;
 }
 
-TConversionTable::TConversionTable(const TCodes& scheme, const QString& source, bool transcode)
+TConversionTable::TConversionTable(int schemeType, std::span<const TCodePair> rows, bool transcode)
 {
-    scheme.RequireValidCount(source);
-    scheme.RequireValidType(source);
-    m_front = SchemeTypes::FrontId(scheme.SchemeType);
-    m_back = SchemeTypes::BackId(scheme.SchemeType);
+    if (!SchemeTypes::IsValid(schemeType) || rows.empty() || rows.size() > 22001)
+        throw std::invalid_argument("a conversion table of an invalid scheme");
+    m_front = SchemeTypes::FrontId(schemeType);
+    m_back = SchemeTypes::BackId(schemeType);
     if (!FrontIsUnicode()) {
         const TCodePageDecoding& d = CodePageDecoding(FrontCodePage());
         for (int b = 0; b < 256; ++b)
             m_cutAfter[size_t(b)] = !d.Lead[size_t(b)] && !d.Trail[size_t(b)];
     }
-    if (!BackIsUnicode()) {
-        // What the back's code page writes for a character it lacks.
-        const QChar replacement{char16_t(0xFFFD)};
-        const QByteArray b = CodePage::fromUnicode(BackCodePage(), QStringView(&replacement, 1));
-        m_backSubstitute = b.size() == 1 ? std::uint16_t(0x2000 | std::uint8_t(b[0])) : 0x203F;
-    }
-    buildCells(scheme, transcode);
+    if (!BackIsUnicode())
+        m_backSubstitute = CodePageSubstitute(BackCodePage());
+    buildCells(rows, transcode);
 }
 
 TConversionTable::~TConversionTable() = default;
 
-void TConversionTable::buildCells(const TCodes& scheme, bool transcode)
+void TConversionTable::buildCells(std::span<const TCodePair> rows, bool transcode)
 {
     m_cells.assign(0x10000, Cell{});
     // The back's code page written for the character Unit: its code, or the
@@ -160,8 +154,7 @@ void TConversionTable::buildCells(const TCodes& scheme, bool transcode)
     }
 
     // The first row of a front wins: a code already replaced stays as it is.
-    for (int k = 0; k < scheme.Count; ++k) {
-        const TCodePair& row = scheme.Entries[size_t(k)];
+    for (const TCodePair& row : rows) {
         if (IsEmptyCellCode(row.Front, FrontIsUnicode()) || m_cells[row.Front].Flags & FlagReplaced)
             continue;
         if (FrontIsUnicode() && isSurrogate(row.Front))
@@ -289,15 +282,8 @@ const TEntryTable& TConversionTable::Entries(TUnicodeForm input, TUnicodeForm ou
 
 std::uint16_t TConversionTable::BackCodeOfSupplementary(char32_t codePoint) const
 {
-    const QByteArray bytes = CodePage::fromUnicode(BackCodePage(), QString::fromUcs4(&codePoint, 1));
-    const std::array<bool, 256>& lead = CodePageDecoding(BackCodePage()).Lead;
-    if (bytes.size() == 1 && bytes[0] != '?' && !lead[std::uint8_t(bytes[0])])
-        return std::uint16_t(0x2000 | std::uint8_t(bytes[0]));
-    if (bytes.size() == 2 && lead[std::uint8_t(bytes[0])])
-        return std::uint16_t(std::uint8_t(bytes[0]) << 8 | std::uint8_t(bytes[1]));
-    return 0;
+    return CodePageCodeOfSupplementary(BackCodePage(), codePoint);
 }
-
 
 const std::array<bool, 256>& TConversionTable::LeadBytes() const
 {
@@ -307,10 +293,10 @@ const std::array<bool, 256>& TConversionTable::LeadBytes() const
 
 int TConversionTable::FrontCodePage() const
 {
-    return FrontIsUnicode() ? 0 : Encoding(m_front).codePage;
+    return CodePageOfEncoding(m_front);
 }
 
 int TConversionTable::BackCodePage() const
 {
-    return BackIsUnicode() ? 0 : Encoding(m_back).codePage;
+    return CodePageOfEncoding(m_back);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "Codes.h"
+#include "CodePair.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class QString;
+class TCodes;
 
 // How a text is written when its characters are Unicode.
 enum class TUnicodeForm { Auto, Utf8, Utf16LE, Utf16BE };
@@ -89,12 +91,20 @@ struct TEntryTable
 //   Transcode, or Unicode in and out in the same form), and otherwise as
 //   U+FFFD or the back code page's substitute. A lead byte at the very end
 //   of a double-byte text is a one-byte character and counts as nothing.
+//
+// The table itself is plain C++, built from the rows alone (the quick start
+// of telvora-cli has no Qt); where the code pages' tables come from is
+// CodePageMap.h's.
 class TConversionTable
 {
 public:
     // Throws RangeError for a Count outside 1 to 22001 or a SchemeType that
     // is not one of the 25; Source names the scheme in the message.
     TConversionTable(const TCodes& scheme, const QString& source, bool transcode);
+    // The rows of a scheme whose type (SchemeTypes::IsValid) and number of
+    // rows (1 to 22001) are known to be valid; throws std::invalid_argument
+    // otherwise.
+    TConversionTable(int schemeType, std::span<const TCodePair> rows, bool transcode);
     ~TConversionTable();
 
     int FrontId() const { return m_front; }
@@ -131,7 +141,7 @@ private:
         Kind What = AsRead;
         std::uint8_t Flags = 0;  // byte 3 of an entry: Unmapped, Undecodable, Replaced
     };
-    void buildCells(const TCodes& scheme, bool transcode);
+    void buildCells(std::span<const TCodePair> rows, bool transcode);
     std::unique_ptr<TEntryTable> buildEntries(TUnicodeForm input, TUnicodeForm output) const;
     std::uint32_t entryOf(const Cell& cell, std::uint16_t word, TUnicodeForm input,
                           TUnicodeForm output) const;

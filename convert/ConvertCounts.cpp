@@ -1,6 +1,6 @@
 #include "ConvertCounts.h"
 
-#include <QStringList>
+#include <cstdio>
 
 TCharCode TCharCode::Bytes(const std::uint8_t* p, int n)
 {
@@ -12,21 +12,26 @@ TCharCode TCharCode::Bytes(const std::uint8_t* p, int n)
     return c;
 }
 
-QString TCharCode::Text() const
+std::string TCharCode::Utf8() const
 {
+    char text[16];
+    std::string s;
     switch (Form) {
-    case TForm::Bytes: {
-        QStringList bytes;
-        for (int i = Size - 1; i >= 0; --i)
-            bytes << QString::number(Value >> (8 * i) & 0xFF, 16).toUpper().rightJustified(2, u'0');
-        return bytes.join(u' ');
-    }
+    case TForm::Bytes:
+        for (int i = Size - 1; i >= 0; --i) {
+            std::snprintf(text, sizeof text, i == Size - 1 ? "%02X" : " %02X",
+                          unsigned(Value >> (8 * i) & 0xFF));
+            s += text;
+        }
+        break;
     case TForm::Unicode:
-        return u"U+" + QString::number(Value, 16).toUpper().rightJustified(4, u'0');
+        std::snprintf(text, sizeof text, "U+%04X", unsigned(Value));
+        s = text;
+        break;
     case TForm::None:
         break;
     }
-    return {};
+    return s;
 }
 
 void TConvertCounts::Append(const TConvertCounts& next)
@@ -44,19 +49,22 @@ void TConvertCounts::Append(const TConvertCounts& next)
     Lines += next.Lines;
 }
 
-QString LossText(const TConvertCounts& counts, bool substituted)
+std::string LossTextUtf8(const TConvertCounts& counts, bool substituted)
 {
-    QStringList parts;
+    // "N 个…（第一个在第 L 行：CODE）"
+    const auto part = [](const char* words, const TCharCount& c) {
+        return std::to_string(c.Count) + words + std::to_string(c.FirstLine) + " 行：" +
+               c.FirstCode.Utf8() + "）";
+    };
+    std::string text;
     if (counts.Unmapped.Count > 0)
-        parts << (substituted ? QStringLiteral("%1 个字符在输出的编码中没有，写成了替代字符（第一个在第 %2 行：%3）")
-                              : QStringLiteral("%1 个字符在输出的编码中没有（第一个在第 %2 行：%3）"))
-                     .arg(QString::number(counts.Unmapped.Count),
-                          QString::number(counts.Unmapped.FirstLine),
-                          counts.Unmapped.FirstCode.Text());
-    if (counts.Undecodable.Count > 0)
-        parts << QStringLiteral("%1 处字节不是输入编码中的字符（第一处在第 %2 行：%3）")
-                     .arg(QString::number(counts.Undecodable.Count),
-                          QString::number(counts.Undecodable.FirstLine),
-                          counts.Undecodable.FirstCode.Text());
-    return parts.join(u'；');
+        text = part(substituted ? " 个字符在输出的编码中没有，写成了替代字符（第一个在第 "
+                                : " 个字符在输出的编码中没有（第一个在第 ",
+                    counts.Unmapped);
+    if (counts.Undecodable.Count > 0) {
+        if (!text.empty())
+            text += "；";
+        text += part(" 处字节不是输入编码中的字符（第一处在第 ", counts.Undecodable);
+    }
+    return text;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <QString>
+#include "TextSize.h"
 
 #include <cstdint>
+#include <string>
+
+class QString;
 
 // The code of one character of a text, as a message shows it: the bytes as
 // the text holds them ("B0 A1", "E4 B8") or a Unicode character ("U+4E2D").
@@ -15,6 +18,8 @@ struct TCharCode
 
     static TCharCode Bytes(const std::uint8_t* p, int n);
     static TCharCode Unicode(char32_t codePoint) { return {TForm::Unicode, 0, codePoint}; }
+    // Its text, as UTF-8 (Utf8) and for Qt (Text); one rule for both.
+    std::string Utf8() const;
     QString Text() const;
     bool operator==(const TCharCode&) const = default;
 };
@@ -22,8 +27,8 @@ struct TCharCode
 // How often one kind of character came up in a text, and where first.
 struct TCharCount
 {
-    qint64 Count = 0;
-    qint64 FirstLine = 0; // from 1; 0 while Count is 0
+    TTextSize Count = 0;
+    TTextSize FirstLine = 0; // from 1; 0 while Count is 0
     TCharCode FirstCode;
     bool operator==(const TCharCount&) const = default;
 };
@@ -39,7 +44,7 @@ struct TCharCount
 struct TConvertCounts
 {
     TCharCount Replaced, Unmapped, Undecodable;
-    qint64 Lines = 0;
+    TTextSize Lines = 0;
 
     bool Lossless() const { return Unmapped.Count == 0 && Undecodable.Count == 0; }
     void Append(const TConvertCounts& next);
@@ -50,4 +55,6 @@ struct TConvertCounts
 // of each kind, where the first is and its code. Empty when Lossless. A
 // warning (Substituted) says that the characters were written as the
 // substitute; an error under --strict, whose output is not written, does not.
+// LossTextUtf8 is the same line in UTF-8, for the quick start without Qt.
+std::string LossTextUtf8(const TConvertCounts& counts, bool substituted = true);
 QString LossText(const TConvertCounts& counts, bool substituted = true);

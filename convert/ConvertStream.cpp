@@ -16,6 +16,16 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <type_traits>
+
+static_assert(std::is_same_v<TTextSize, qsizetype> && std::is_same_v<TTextSize, qint64>,
+              "the conversion core's sizes are Qt's");
+
+TextLossError::TextLossError(const QString& name, const TConvertCounts& counts)
+    : TelvoraError(name, LossText(counts, false), name + u'：' + LossText(counts, false)),
+      m_counts(counts)
+{
+}
 
 
 namespace {

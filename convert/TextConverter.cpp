@@ -1,15 +1,9 @@
-#include "TextConverter.h"
+#include "TextConverterCore.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
-
-TextLossError::TextLossError(const QString& name, const TConvertCounts& counts)
-    : TelvoraError(name, LossText(counts, false), name + u'：' + LossText(counts, false)),
-      m_counts(counts)
-{
-}
 
 namespace {
 
@@ -70,10 +64,10 @@ Utf8Lead utf8Lead(unsigned b)
 } // namespace
 
 TTextForms DetectForms(const TConversionTable& table, const TConvertOptions& options,
-                       const char* head, qsizetype size)
+                       const char* head, TTextSize size)
 {
     const auto startsWith = [&](std::initializer_list<std::uint8_t> mark) {
-        return size >= qsizetype(mark.size()) &&
+        return size >= TTextSize(mark.size()) &&
                std::equal(mark.begin(), mark.end(), reinterpret_cast<const std::uint8_t*>(head));
     };
     TTextForms f;
@@ -138,7 +132,7 @@ void TTextConverter::useForms(const TTextForms& forms)
         m_table.FrontIsUnicode() && m_table.BackIsUnicode() && forms.Input == forms.Output;
 }
 
-qsizetype TTextConverter::start(char* out)
+TTextSize TTextConverter::start(char* out)
 {
     const TTextForms forms =
         DetectForms(m_table, m_options, reinterpret_cast<const char*>(m_held), m_heldSize);
@@ -149,7 +143,7 @@ qsizetype TTextConverter::start(char* out)
     return writeMark(reinterpret_cast<std::uint8_t*>(out));
 }
 
-qsizetype TTextConverter::writeMark(std::uint8_t* o)
+TTextSize TTextConverter::writeMark(std::uint8_t* o)
 {
     if (!m_markPending)
         return 0;
@@ -178,10 +172,10 @@ inline int countByte(std::uint64_t v, std::uint64_t b)
     return int(((zero >> 7) * 0x0101010101010101ull) >> 56);
 }
 
-qint64 TTextConverter::countLines(const std::uint8_t* p, qsizetype size) const
+TTextSize TTextConverter::countLines(const std::uint8_t* p, TTextSize size) const
 {
-    qint64 lines = 0;
-    qsizetype i = 0;
+    TTextSize lines = 0;
+    TTextSize i = 0;
     if (m_reading == Reading::CodePage || m_reading == Reading::Utf8) {
         for (; i + 8 <= size; i += 8)
             lines += countByte(load64(p + i), 0x0A0A0A0A0A0A0A0Aull);
@@ -196,7 +190,7 @@ qint64 TTextConverter::countLines(const std::uint8_t* p, qsizetype size) const
         constexpr std::uint64_t Low15 = 0x7FFF7FFF7FFF7FFFull;
         const std::uint64_t x = load64(p + i) ^ lf;
         const std::uint64_t zero = ~(((x & Low15) + Low15) | x | Low15);
-        lines += qint64(((zero >> 15) * 0x0001000100010001ull) >> 48);
+        lines += TTextSize(((zero >> 15) * 0x0001000100010001ull) >> 48);
     }
     const int lo = m_reading == Reading::Utf16LE ? 0 : 1;
     for (; i + 1 < size; i += 2)
@@ -358,7 +352,7 @@ bool allAscii64(const std::uint8_t* p)
             HighBits) == 0;
 }
 
-qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
+TTextSize TTextConverter::runCodePage(const std::uint8_t* p, TTextSize size, std::uint8_t*& o,
                                       bool final)
 {
     const std::uint8_t* const begin = p;
@@ -378,7 +372,7 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
         const std::uint32_t* const table = m_entries->Table.data();
         const bool ascii = m_entries->AsciiAsRead;
         std::uint8_t* out = o;
-        qint64 blocks = 0, again = 0;
+        TTextSize blocks = 0, again = 0;
         while (end - p > 64) {
             alignas(16) std::uint16_t words[64];
             const std::uint64_t pairs = pairStarts(readAhead(p, *m_entries, words));
@@ -391,7 +385,7 @@ qsizetype TTextConverter::runCodePage(const std::uint8_t* p, qsizetype size, std
             ++blocks;
             std::uint64_t starts = ~(pairs << 1);
             std::uint32_t seen = 0;
-            qint64 replaced = 0;
+            TTextSize replaced = 0;
             do {
                 const auto i = unsigned(std::countr_zero(starts));
                 starts &= starts - 1;
@@ -433,7 +427,7 @@ const std::uint8_t* TTextConverter::runCodePageExactly(const std::uint8_t* p,
     const bool ascii = m_entries->AsciiAsRead;
     std::uint8_t* out = o;
     std::uint32_t watch = m_watch;
-    qint64 replaced = 0;
+    TTextSize replaced = 0;
     const auto one = [&](std::uint32_t w, const std::uint8_t* at) {
         const std::uint32_t e = table[w];
         out = put(out, e);
@@ -486,7 +480,7 @@ const std::uint8_t* TTextConverter::runCodePageExactly(const std::uint8_t* p,
     return p;
 }
 
-qsizetype TTextConverter::runUtf8(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final)
+TTextSize TTextConverter::runUtf8(const std::uint8_t* p, TTextSize size, std::uint8_t*& o, bool final)
 {
     const std::uint8_t* const begin = p;
     const std::uint8_t* const end = p + size;
@@ -494,7 +488,7 @@ qsizetype TTextConverter::runUtf8(const std::uint8_t* p, qsizetype size, std::ui
     const bool ascii = m_entries->AsciiAsRead;
     std::uint8_t* out = o;
     std::uint32_t watch = m_watch;
-    qint64 replaced = 0;
+    TTextSize replaced = 0;
     while (p < end) {
         const unsigned b = p[0];
         unsigned w;
@@ -557,7 +551,7 @@ qsizetype TTextConverter::runUtf8(const std::uint8_t* p, qsizetype size, std::ui
     return p - begin;
 }
 
-qsizetype TTextConverter::runUtf16(const std::uint8_t* p, qsizetype size, std::uint8_t*& o,
+TTextSize TTextConverter::runUtf16(const std::uint8_t* p, TTextSize size, std::uint8_t*& o,
                                    bool final, bool little)
 {
     const std::uint8_t* const begin = p;
@@ -565,7 +559,7 @@ qsizetype TTextConverter::runUtf16(const std::uint8_t* p, qsizetype size, std::u
     const std::uint32_t* const table = m_entries->Table.data();
     std::uint8_t* out = o;
     std::uint32_t watch = m_watch;
-    qint64 replaced = 0;
+    TTextSize replaced = 0;
     const auto unitAt = [little](const std::uint8_t* q) {
         return little ? unsigned(q[0] | q[1] << 8) : unsigned(q[0] << 8 | q[1]);
     };
@@ -601,9 +595,9 @@ qsizetype TTextConverter::runUtf16(const std::uint8_t* p, qsizetype size, std::u
     return p - begin;
 }
 
-qsizetype TTextConverter::run(const std::uint8_t* p, qsizetype size, std::uint8_t*& o, bool final)
+TTextSize TTextConverter::run(const std::uint8_t* p, TTextSize size, std::uint8_t*& o, bool final)
 {
-    qsizetype used = 0;
+    TTextSize used = 0;
     switch (m_reading) {
     case Reading::CodePage:
         used = runCodePage(p, size, o, final);
@@ -630,7 +624,7 @@ qsizetype TTextConverter::run(const std::uint8_t* p, qsizetype size, std::uint8_
     return used;
 }
 
-qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
+TTextSize TTextConverter::Feed(const char* data, TTextSize size, char* out)
 {
     const auto* p = reinterpret_cast<const std::uint8_t*>(data);
     auto* o = reinterpret_cast<std::uint8_t*>(out);
@@ -647,7 +641,7 @@ qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
         o += start(out);
     }
     o += writeMark(o);
-    const qsizetype skip = std::min<qsizetype>(m_skip, size);
+    const TTextSize skip = std::min<TTextSize>(m_skip, size);
     p += skip;
     size -= skip;
     m_skip -= int(skip);
@@ -656,15 +650,15 @@ qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
         // most four bytes, of which at least one is held.
         std::uint8_t tmp[16];
         const int held = m_heldSize;
-        const qsizetype take = std::min<qsizetype>(size, 8 - held);
+        const TTextSize take = std::min<TTextSize>(size, 8 - held);
         std::memcpy(tmp, m_held, size_t(held));
         if (take > 0)
             std::memcpy(tmp + held, p, size_t(take));
-        const qsizetype used = run(tmp, held + take, o, false);
+        const TTextSize used = run(tmp, held + take, o, false);
         if (used < held) {
             // Still not complete (or the held bytes were a mark's remainder
             // followed by a partial character): keep everything for later.
-            const qsizetype keep = held + take - used;
+            const TTextSize keep = held + take - used;
             std::memmove(m_held, tmp + used, size_t(keep));
             m_heldSize = int(keep);
             return o - reinterpret_cast<std::uint8_t*>(out);
@@ -673,15 +667,15 @@ qsizetype TTextConverter::Feed(const char* data, qsizetype size, char* out)
         size -= used - held;
         m_heldSize = 0;
     }
-    const qsizetype used = run(p, size, o, false);
-    const qsizetype rest = size - used;
+    const TTextSize used = run(p, size, o, false);
+    const TTextSize rest = size - used;
     if (rest > 0)
         std::memcpy(m_held, p + used, size_t(rest));
     m_heldSize = int(rest);
     return o - reinterpret_cast<std::uint8_t*>(out);
 }
 
-qsizetype TTextConverter::Finish(char* out)
+TTextSize TTextConverter::Finish(char* out)
 {
     auto* o = reinterpret_cast<std::uint8_t*>(out);
     if (!m_started)

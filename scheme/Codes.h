@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CodePair.h"
+
 #include <QString>
 
 #include <array>
@@ -7,13 +9,6 @@
 
 class TGridPanel;
 
-// One scheme entry: the code words of the front and the back character.
-struct TCodePair {
-    std::uint16_t Front = 0;
-    std::uint16_t Back = 0;
-
-    friend bool operator==(const TCodePair&, const TCodePair&) = default;
-};
 
 // One scheme as a record of fixed size, the transfer buffer between the
 // mapping table and the scheme file (.dtt). The file is this record written

@@ -8,25 +8,20 @@ const EncodingInfo& row(int index)
 {
     static const EncodingInfo table[] = {
         {EncodingGBK, QStringLiteral("GBK"), QByteArrayLiteral("ASCII-GBK"), QStringLiteral("宋体"),
-         134, 936},
+         134, CodePageOfEncoding(EncodingGBK)},
         {EncodingBig5, QStringLiteral("Big5"), QByteArrayLiteral("ASCII-Big5"),
-         QStringLiteral("MingLiU"), 136, 950},
+         QStringLiteral("MingLiU"), 136, CodePageOfEncoding(EncodingBig5)},
         {EncodingKorean, QStringLiteral("韩码"), QByteArrayLiteral("ASCII-Korean"),
-         QStringLiteral("GulimChe"), 129, 949},
+         QStringLiteral("GulimChe"), 129, CodePageOfEncoding(EncodingKorean)},
         {EncodingJapanese, QStringLiteral("日码"), QByteArrayLiteral("ASCII-JP"),
-         QStringLiteral("MS PMincho"), 128, 932},
+         QStringLiteral("MS PMincho"), 128, CodePageOfEncoding(EncodingJapanese)},
         {EncodingUnicode, QStringLiteral("Unicode"), QByteArrayLiteral("Unicode"),
-         QStringLiteral("宋体"), 0, 0},
+         QStringLiteral("宋体"), 0, CodePageOfEncoding(EncodingUnicode)},
     };
     return table[index];
 }
 
 } // namespace
-
-bool IsEncodingId(int id)
-{
-    return id >= EncodingGBK && id <= EncodingUnicode;
-}
 
 const EncodingInfo& Encoding(int id)
 {

@@ -31,10 +31,4 @@ int WithBack(int schemeType, int id)
     return schemeType / 10 * 10 + id;
 }
 
-bool IsValid(int schemeType)
-{
-    const int f = FrontId(schemeType), b = BackId(schemeType);
-    return schemeType >= 11 && schemeType <= 55 && IsEncodingId(f) && IsEncodingId(b);
-}
-
 } // namespace SchemeTypes

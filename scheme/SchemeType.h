@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EncodingIds.h"
+
 // The scheme type records the encodings of both columns as one two-digit
 // number: 10 * front EncodingId + back EncodingId (11 to 55; 55 both Unicode).
 // These are the rules by which the mapping table keeps it up to date.
@@ -15,10 +17,14 @@ int ForGridMode(int gridMode, int frontId, int backId);
 int WithFront(int schemeType, int id);
 int WithBack(int schemeType, int id);
 
-inline int FrontId(int schemeType) { return schemeType / 10; }
-inline int BackId(int schemeType) { return schemeType % 10; }
+constexpr int FrontId(int schemeType) { return schemeType / 10; }
+constexpr int BackId(int schemeType) { return schemeType % 10; }
 
 // One of the 25 values 11..15, 21..25, ..., 51..55.
-bool IsValid(int schemeType);
+constexpr bool IsValid(int schemeType)
+{
+    return schemeType >= 11 && schemeType <= 55 && IsEncodingId(FrontId(schemeType)) &&
+           IsEncodingId(BackId(schemeType));
+}
 
 } // namespace SchemeTypes

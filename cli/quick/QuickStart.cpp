@@ -1,0 +1,671 @@
+// telvora-cli's quick start: the program that the command runs first.
+//
+// A batch converts thousands of small texts, one telvora-cli each, and for a
+// text of a few kilobytes loading Qt and ICU takes most of the time. This
+// program is plain C++ on the system's calls and the conversion core
+// (convert_plain, with the code pages' tables as they were at build time).
+// It does the commonest run itself, exactly as the whole program does it:
+//
+//     telvora-cli convert SCHEME.dtt IN... -o OUT
+//         [--transcode] [--strict] [--threads N]
+//         [--input-encoding E] [--output-encoding E]
+//
+// for small regular files, into a new file or over a regular file of the
+// user's with nothing but its mode to carry over: the same table and
+// converter, the same atomic writing (a locked temporary file of ours,
+// synced, renamed, the folder synced, leftovers cleaned up, the temporary
+// removed on SIGINT, SIGTERM and SIGHUP), the same warning. Every other run,
+// and every run where anything is not as expected (an error to report, a
+// link, another user's file, extended attributes, a lock held, a text that
+// loses characters under --strict), goes to the whole program, telvora-cli-full
+// beside this one, before anything has been written or said: it then does
+// all of it again, and says what is wrong in its own words.
+
+#include "CodePageMap.h"
+#include "ConversionTable.h"
+#include "KnownErrors.h"
+#include "SchemeType.h"
+#include "TextConverterCore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The whole program, beside this one.
+constexpr const char* WholeProgram = "telvora-cli-full";
+// Texts up to this size, all together: what the whole program converts in
+// one piece, on one thread. Larger ones gain nothing here.
+constexpr long long QuickLimit = 256 * 1024;
+// The scheme record: type, count and 22001 pairs, little-endian.
+constexpr int SchemeFileSize = 88012;
+constexpr int SchemeCapacity = 22001;
+
+// ---- The command line -------------------------------------------------------
+
+struct TRun
+{
+    std::string Scheme;
+    std::vector<std::string> Inputs;
+    std::string Output;
+    bool Strict = false;
+    bool Transcode = false;
+    TUnicodeForm Input = TUnicodeForm::Auto;
+    TUnicodeForm OutputForm = TUnicodeForm::Auto;
+};
+
+bool validUtf8(std::string_view s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const auto b = std::uint8_t(s[i]);
+        int n = 0;
+        std::uint8_t low = 0x80, high = 0xBF;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF)
+            n = 1;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        } else
+            return false;
+        if (i + size_t(n) >= s.size())
+            return false;
+        for (int k = 1; k <= n; ++k) {
+            const auto c = std::uint8_t(s[i + size_t(k)]);
+            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += size_t(n) + 1;
+    }
+    return true;
+}
+
+std::optional<TUnicodeForm> unicodeForm(std::string_view value)
+{
+    std::string v(value);
+    for (char& c : v) {
+        if (std::uint8_t(c) >= 0x80)
+            return std::nullopt;
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    if (v == "utf-8" || v == "utf8")
+        return TUnicodeForm::Utf8;
+    if (v == "utf-16le" || v == "utf16le")
+        return TUnicodeForm::Utf16LE;
+    if (v == "utf-16be" || v == "utf16be")
+        return TUnicodeForm::Utf16BE;
+    return std::nullopt;
+}
+
+// 1 to 1024 as the digits alone.
+bool validThreads(std::string_view value)
+{
+    if (value.empty() || value.size() > 4 || value[0] < '1' || value[0] > '9')
+        return false;
+    int n = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    return n <= 1024;
+}
+
+// A path with a ".." in it: the whole program compares such a path with the
+// inputs as text, and the system may resolve it elsewhere (through a link).
+bool climbsUp(std::string_view path)
+{
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        const size_t end = slash == std::string_view::npos ? path.size() : slash;
+        if (path.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The run, when this program can do all of it.
+std::optional<TRun> parse(int argc, char** argv)
+{
+    if (argc < 3 || std::strcmp(argv[1], "convert") != 0)
+        return std::nullopt;
+    TRun run;
+    std::vector<std::string> positional;
+    bool output = false, threads = false, input = false, outputForm = false, onlyNames = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!validUtf8(arg))
+            return std::nullopt;
+        if (onlyNames || arg.empty() || arg[0] != '-') {
+            if (arg.empty())
+                return std::nullopt;
+            positional.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyNames = true;
+            continue;
+        }
+        // An option's value: "--name=value", or the next word.
+        const size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const auto value = [&]() -> std::optional<std::string_view> {
+            if (equals != std::string_view::npos)
+                return arg.substr(equals + 1);
+            if (i + 1 >= argc || !validUtf8(argv[i + 1]))
+                return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
+        const auto once = [](bool& given) { return !std::exchange(given, true); };
+        if ((name == "--strict" || name == "--transcode") && equals == std::string_view::npos) {
+            bool& flag = name == "--strict" ? run.Strict : run.Transcode;
+            if (flag)
+                return std::nullopt;
+            flag = true;
+        } else if ((arg == "-o" || name == "--output") && once(output)) {
+            const auto v = value();
+            if (!v || v->empty() || (*v)[0] == '-')
+                return std::nullopt;
+            run.Output = *v;
+        } else if (name == "--threads" && once(threads)) {
+            const auto v = value();
+            if (!v || !validThreads(*v))
+                return std::nullopt;
+        } else if ((name == "--input-encoding" && once(input)) ||
+                   (name == "--output-encoding" && once(outputForm))) {
+            const auto v = value();
+            const auto form = v ? unicodeForm(*v) : std::nullopt;
+            if (!form)
+                return std::nullopt;
+            (name == "--input-encoding" ? run.Input : run.OutputForm) = *form;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!output || positional.size() < 2 || climbsUp(run.Output))
+        return std::nullopt;
+    run.Scheme = positional[0];
+    run.Inputs.assign(positional.begin() + 1, positional.end());
+    return run;
+}
+
+// ---- Files ------------------------------------------------------------------
+
+class TFile
+{
+public:
+    explicit TFile(int fd = -1) : m_fd(fd) {}
+    ~TFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
+    int fd() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A lock on the whole open file, not waited for: Ok, or not now.
+bool tryLock(int fd, short type)
+{
+    struct flock request{};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLK, &request) != 0) {
+        if (errno == EINTR)
+            continue;
+        // A file system without locks is read and written without them.
+        return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
+    }
+    return true;
+}
+
+// Reads a regular file of at most Limit bytes whole, under a lock of Lock's
+// type when it is given; false for anything else.
+bool readRegular(const std::string& path, long long limit, std::string& bytes, struct stat& st,
+                 short lock = 0)
+{
+    const TFile in(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (in.fd() < 0 || ::fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (lock && !tryLock(in.fd(), lock))
+        return false;
+    bytes.resize(size_t(std::min<long long>(st.st_size, limit)) + 1);
+    size_t done = 0;
+    for (;;) {
+        const ssize_t got = ::read(in.fd(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        done += size_t(got);
+        if (done == bytes.size()) {
+            if (static_cast<long long>(done) > limit)
+                return false;
+            bytes.resize(done + 4096);
+        }
+    }
+    bytes.resize(done);
+    return static_cast<long long>(done) <= limit;
+}
+
+std::int32_t le32(const char* p)
+{
+    const auto* b = reinterpret_cast<const std::uint8_t*>(p);
+    return std::int32_t(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                        std::uint32_t(b[3]) << 24);
+}
+
+// The scheme's rows, read under a shared lock as every reader of schemes does.
+bool readScheme(const std::string& path, int& type, std::vector<TCodePair>& rows, struct stat& st)
+{
+    std::string bytes;
+    // What follows the record is not read, as the whole program ignores it.
+    if (!readRegular(path, 1LL << 40, bytes, st, F_RDLCK) || bytes.size() < size_t(SchemeFileSize))
+        return false;
+    type = le32(bytes.data());
+    const std::int32_t count = le32(bytes.data() + 4);
+    if (!SchemeTypes::IsValid(type) || count < 1 || count > SchemeCapacity)
+        return false;
+    rows.resize(size_t(count));
+    for (std::int32_t k = 0; k < count; ++k) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + 8 + 4 * k);
+        rows[size_t(k)] = {std::uint16_t(p[0] | p[1] << 8), std::uint16_t(p[2] | p[3] << 8)};
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string inFolder(const std::string& folder, std::string_view name)
+{
+    return folder.back() == '/' ? folder + std::string(name) : folder + '/' + std::string(name);
+}
+
+bool noAttributes(ssize_t listed)
+{
+    return listed == 0 || (listed < 0 && errno == ENOTSUP);
+}
+
+// ---- The temporary file, removed when a signal ends the process ------------
+
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+char g_temporary[4096];
+volatile sig_atomic_t g_listed = 0;
+
+void removeAndEnd(int signal)
+{
+    const int saved = errno;
+    if (g_listed) {
+        g_listed = 0;
+        ::unlink(g_temporary);
+    }
+    // End as the signal would have: it is blocked while we run, so it
+    // arrives, with its default action, once we return.
+    struct sigaction fallback{};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+    errno = saved;
+}
+
+void installRemovalOnSignals()
+{
+    for (const int s : EndingSignals) {
+        struct sigaction current{};
+        ::sigaction(s, nullptr, &current);
+        // An ignored signal ends nothing (nohup): leave it ignored.
+        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction ours{};
+        ours.sa_handler = removeAndEnd;
+        ours.sa_flags = SA_RESTART;
+        sigemptyset(&ours.sa_mask);
+        for (const int e : EndingSignals)
+            sigaddset(&ours.sa_mask, e);
+        ::sigaction(s, &ours, nullptr);
+    }
+}
+
+class TSignalsHeld
+{
+public:
+    TSignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int s : EndingSignals)
+            sigaddset(&set, s);
+        ::sigprocmask(SIG_BLOCK, &set, &m_saved);
+    }
+    ~TSignalsHeld() { ::sigprocmask(SIG_SETMASK, &m_saved, nullptr); }
+
+private:
+    sigset_t m_saved;
+};
+
+void unlist()
+{
+    const TSignalsHeld held;
+    g_listed = 0;
+}
+
+// Creates our temporary file in Folder (".tvr", 8 letters or digits, ".tmp"),
+// exclusively, listed for the signals and locked; -1 when it cannot.
+int createTemporary(const std::string& folder, std::string& name)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    installRemovalOnSignals();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint8_t random[8];
+        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+            return -1;
+        std::string base = ".tvr";
+        for (const std::uint8_t r : random)
+            base += letters[r % 36];
+        name = inFolder(folder, base + ".tmp");
+        if (name.size() >= sizeof g_temporary)
+            return -1;
+        int fd = -1;
+        {
+            const TSignalsHeld held;
+            fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                        0600);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0)
+                return -1;
+            std::memcpy(g_temporary, name.c_str(), name.size() + 1);
+            g_listed = 1;
+        }
+        struct stat mine{}, named{};
+        if (!tryLock(fd, F_WRLCK) || ::fstat(fd, &mine) != 0 ||
+            ::lstat(name.c_str(), &named) != 0 || !sameFile(mine, named)) {
+            // Taken by the clean-up of another save in the moment between:
+            // the name is no longer ours.
+            unlist();
+            ::close(fd);
+            continue;
+        }
+        return fd;
+    }
+    return -1;
+}
+
+// Our own temporary files in Folder that nobody holds: what interrupted
+// saves left. Never through a link, never waiting on a FIFO.
+void removeStaleTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != 16 || name.substr(0, 4) != ".tvr" || name.substr(12) != ".tmp" ||
+            name.substr(4, 8).find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") !=
+                std::string_view::npos)
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened{}, named{};
+        struct flock request{};
+        request.l_type = F_WRLCK;
+        request.l_whence = SEEK_SET;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+            ::fcntl(fd, F_OFD_SETLK, &request) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// ---- Messages ---------------------------------------------------------------
+
+void putUtf8(std::string& out, char16_t u)
+{
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | u >> 6);
+        out += char(0x80 | (u & 0x3F));
+    } else {
+        out += char(0xE0 | u >> 12);
+        out += char(0x80 | (u >> 6 & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
+// The system's reason in the program's words, as SystemErrorText says it.
+std::string reasonText(int error)
+{
+    std::string text;
+    for (const ErrorsSystem::TKnown& k : ErrorsSystem::Known()) {
+        if (k.Error != error)
+            continue;
+        for (const char16_t* p = k.Text; *p; ++p)
+            putUtf8(text, *p);
+        return text + "（" + k.Name + "）";
+    }
+    std::setlocale(LC_ALL, "");
+    const char* system = std::strerror(error);
+    text = system && *system ? system : "系统错误";
+    return text + "（" + std::to_string(error) + "）";
+}
+
+void say(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// ---- The run ----------------------------------------------------------------
+
+constexpr int HandOver = -1;
+
+// The text of each input, converted; HandOver when the whole program must do it.
+int convertInputs(const TRun& run, const TConversionTable& table,
+                  const std::vector<std::string>& texts, std::string& converted,
+                  std::vector<TConvertCounts>& counts)
+{
+    TConvertOptions options;
+    options.Input = run.Input;
+    options.Output = run.OutputForm;
+    options.Strict = run.Strict;
+    for (const std::string& text : texts) {
+        const size_t at = converted.size();
+        converted.resize(at + size_t(TTextConverter::MaxOutput(TTextSize(text.size()))));
+        TTextConverter converter(table, options);
+        char* out = converted.data() + at;
+        TTextSize n = converter.Feed(text.data(), TTextSize(text.size()), out);
+        n += converter.Finish(out + n);
+        converted.resize(at + size_t(n));
+        if (run.Strict && !converter.Counts().Lossless())
+            return HandOver; // refused, in the whole program's words
+        counts.push_back(converter.Counts());
+    }
+    return 0;
+}
+
+int quickConvert(const TRun& run)
+{
+    int type = 0;
+    std::vector<TCodePair> rows;
+    struct stat scheme{};
+    if (!readScheme(run.Scheme, type, rows, scheme))
+        return HandOver;
+    std::vector<std::string> texts(run.Inputs.size());
+    std::vector<struct stat> inputs(run.Inputs.size());
+    long long total = 0;
+    for (size_t k = 0; k < run.Inputs.size(); ++k) {
+        if (!readRegular(run.Inputs[k], QuickLimit - total, texts[k], inputs[k]))
+            return HandOver;
+        total += static_cast<long long>(texts[k].size());
+    }
+
+    // The target: a new name in a folder, or a regular file of this user's
+    // with one link, writable, none of the inputs nor the scheme, with no
+    // extended attributes (nor an access control list) to carry over.
+    struct stat target{};
+    const bool exists = ::lstat(run.Output.c_str(), &target) == 0;
+    if (!exists && errno != ENOENT)
+        return HandOver;
+    const std::string folder = folderOf(run.Output);
+    if (exists) {
+        if (!S_ISREG(target.st_mode) || target.st_nlink != 1 || target.st_uid != ::geteuid() ||
+            target.st_gid != ::getegid() ||
+            ::faccessat(AT_FDCWD, run.Output.c_str(), W_OK, AT_EACCESS) != 0 ||
+            !noAttributes(::llistxattr(run.Output.c_str(), nullptr, 0)) || sameFile(target, scheme))
+            return HandOver;
+        for (const struct stat& in : inputs)
+            if (sameFile(target, in))
+                return HandOver;
+    } else {
+        struct stat place{};
+        if (::stat(folder.c_str(), &place) != 0 || !S_ISDIR(place.st_mode))
+            return HandOver;
+    }
+
+    std::optional<TConversionTable> table;
+    try {
+        table.emplace(type, rows, run.Transcode);
+    } catch (const std::exception&) {
+        return HandOver;
+    }
+    if ((run.Input != TUnicodeForm::Auto && !table->FrontIsUnicode()) ||
+        (run.OutputForm != TUnicodeForm::Auto && !table->BackIsUnicode()))
+        return HandOver;
+    std::string converted;
+    std::vector<TConvertCounts> counts;
+    if (convertInputs(run, *table, texts, converted, counts) == HandOver)
+        return HandOver;
+
+    std::string temporary;
+    TFile file(createTemporary(folder, temporary));
+    if (file.fd() < 0)
+        return HandOver;
+    const auto giveUp = [&] {
+        ::unlink(temporary.c_str());
+        unlist();
+        return HandOver;
+    };
+    const mode_t mode = exists ? target.st_mode & 07777 : [] {
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }();
+    // A folder that gives its new files attributes of their own (a default
+    // access control list, a label) is the whole program's to sort out.
+    if (::fchmod(file.fd(), mode) != 0 || !noAttributes(::flistxattr(file.fd(), nullptr, 0)) ||
+        !writeAll(file.fd(), converted.data(), converted.size()) || ::fdatasync(file.fd()) != 0 ||
+        ::rename(temporary.c_str(), run.Output.c_str()) != 0)
+        return giveUp();
+
+    // The new file is in place: from here on, this program reports.
+    unlist();
+    const int closed = ::close(file.release()) == 0 ? 0 : errno;
+    for (size_t k = 0; k < counts.size(); ++k)
+        if (!counts[k].Lossless())
+            say("telvora-cli: " + run.Inputs[k] + "：警告：" + LossTextUtf8(counts[k]) + "\n");
+    removeStaleTemporaries(folder);
+    if (closed != 0) {
+        say("telvora-cli: " + run.Output + "：新文件已经写好，但关闭它失败：" + reasonText(closed) + "\n");
+        return 2;
+    }
+    const TFile place(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int synced = place.fd() < 0 ? errno : ::fsync(place.fd()) == 0 ? 0 : errno;
+    if (synced != 0) {
+        say("telvora-cli: " + run.Output + "：新文件已经写好，但同步所在文件夹失败，断电后可能丢失：" +
+            reasonText(synced) + "\n");
+        return 2;
+    }
+    return 0;
+}
+
+// Runs the whole program with this command line.
+[[noreturn]] void handOver(char** argv)
+{
+    std::string self(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+    self.resize(n > 0 ? size_t(n) : 0);
+    if (self.empty() && std::strchr(argv[0], '/'))
+        self = argv[0];
+    const std::string whole = inFolder(folderOf(self.empty() ? std::string("./x") : self), WholeProgram);
+    ::execv(whole.c_str(), argv);
+    say("telvora-cli: 不能启动 " + whole + "：" + reasonText(errno) + "\n");
+    std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const std::optional<TRun> run = parse(argc, argv)) {
+        const int status = quickConvert(*run);
+        if (status != HandOver)
+            return status;
+    }
+    handOver(argv);
+}
