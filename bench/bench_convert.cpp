@@ -42,6 +42,13 @@ QString cli()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/telvora-cli");
 }
 
+// The whole program, which telvora-cli's quick start runs for what it does
+// not do itself (Qt and ICU loaded).
+QString wholeCli()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/telvora-cli-full");
+}
+
 bool have(const char* program)
 {
     return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
@@ -357,16 +364,19 @@ void smallRows(const QString& dir, const QByteArray& gbkText, int runs, const QS
         sides.push_back({QStringLiteral("dd conv=fdatasync (one process, synced)"), QStringLiteral("dd"),
                          {QStringLiteral("if=") + in, QStringLiteral("of=") + out,
                           QStringLiteral("conv=fdatasync"), QStringLiteral("status=none")}});
-    // What starting telvora-cli costs before any command: its libraries
-    // (Qt, ICU) loaded and initialised, the floor of every run below.
-    sides.push_back({QStringLiteral("telvora-cli --version (start-up alone)"), cli(),
+    // What starting the whole program costs before any command: its
+    // libraries (Qt, ICU) loaded and initialised.
+    sides.push_back({QStringLiteral("telvora-cli-full --version (start-up alone)"), wholeCli(),
                      {QStringLiteral("--version")}, QProcess::nullDevice()});
     // This program, which loads the same libraries, ending at once: what a
     // start on them costs before any code of ours runs.
     sides.push_back({QStringLiteral("a program on the same libraries, doing nothing"), self,
                      {QStringLiteral("--nothing")}});
-    sides.push_back({QStringLiteral("telvora-cli convert"), cli(),
-                     {QStringLiteral("convert"), path("gbk-big5.dtt"), in, QStringLiteral("-o"), out}});
+    const QStringList conversion = {QStringLiteral("convert"), path("gbk-big5.dtt"), in, QStringLiteral("-o"), out};
+    // The same conversion by the whole program, as telvora-cli did it before
+    // it had a quick start.
+    sides.push_back({QStringLiteral("telvora-cli-full convert (the whole program)"), wholeCli(), conversion});
+    sides.push_back({QStringLiteral("telvora-cli convert (its quick start)"), cli(), conversion});
     alternate(sides, runs, [&] { QFile::remove(out); });
     report(sides, bytes, sides[0].Name);
     const auto median = [&](const char* name) {
@@ -375,15 +385,15 @@ void smallRows(const QString& dir, const QByteArray& gbkText, int runs, const QS
                 return bench::median(s.Ms);
         return 0.0;
     };
-    const double convert = median("telvora-cli convert"), start = median("telvora-cli --version");
+    const double convert = median("telvora-cli convert"), whole = median("telvora-cli-full convert");
     std::printf("  convert / cat: %.2fx the time; convert / (cat, then sync -d): %.2fx", convert / median("cat to a file"),
                 convert / median("cat to a file, then"));
     if (dd)
         std::printf("; convert / dd synced: %.2fx", convert / median("dd conv"));
-    std::printf("\n  start-up alone / cat: %.2fx the time; doing nothing on the same libraries / cat: "
-                "%.2fx; convert less its start-up: %.1f ms\n",
-                start / median("cat to a file"), median("a program on") / median("cat to a file"),
-                convert - start);
+    std::printf("\n  the whole program / cat: %.2fx the time (its start-up alone: %.2fx; doing nothing on "
+                "the same libraries: %.2fx); the quick start / the whole program: %.2fx\n",
+                whole / median("cat to a file"), median("telvora-cli-full --version") / median("cat to a file"),
+                median("a program on") / median("cat to a file"), convert / whole);
 }
 
 } // namespace

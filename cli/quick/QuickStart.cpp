@@ -262,7 +262,7 @@ bool readRegular(const std::string& path, long long limit, std::string& bytes, s
                  short lock = 0)
 {
     const TFile in(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (in.fd() < 0 || ::fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (in.fd() < 0 || ::fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
         return false;
     if (lock && !tryLock(in.fd(), lock))
         return false;
@@ -551,11 +551,7 @@ int convertInputs(const TRun& run, const TConversionTable& table,
 
 int quickConvert(const TRun& run)
 {
-    int type = 0;
-    std::vector<TCodePair> rows;
-    struct stat scheme{};
-    if (!readScheme(run.Scheme, type, rows, scheme))
-        return HandOver;
+    // The texts first: a large one goes to the whole program at once.
     std::vector<std::string> texts(run.Inputs.size());
     std::vector<struct stat> inputs(run.Inputs.size());
     long long total = 0;
@@ -564,6 +560,11 @@ int quickConvert(const TRun& run)
             return HandOver;
         total += static_cast<long long>(texts[k].size());
     }
+    int type = 0;
+    std::vector<TCodePair> rows;
+    struct stat scheme{};
+    if (!readScheme(run.Scheme, type, rows, scheme))
+        return HandOver;
 
     // The target: a new name in a folder, or a regular file of this user's
     // with one link, writable, none of the inputs nor the scheme, with no
