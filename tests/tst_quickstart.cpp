@@ -38,11 +38,15 @@ struct TRun
     QByteArray Out, Err;
 };
 
-TRun run(const QString& program, const QStringList& args, const QString& folder)
+TRun run(const QString& program, const QStringList& args, const QString& folder,
+         const QString& standardOutput = {})
 {
     QProcess p;
     p.setWorkingDirectory(folder);
+    if (!standardOutput.isEmpty())
+        p.setStandardOutputFile(standardOutput);
     p.start(program, args);
+    p.closeWriteChannel(); // an empty standard input
     if (!p.waitForFinished(60000))
         return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
@@ -113,6 +117,7 @@ private slots:
     void builtTablesAreTheConverters();
     void sameAsWholeProgram_data();
     void sameAsWholeProgram();
+    void standardOutputThatFails();
     void handsOver_data();
     void handsOver();
 
@@ -207,6 +212,8 @@ void TestQuickStart::sameAsWholeProgram_data()
     QTest::newRow("Unicode to GBK, a character beyond U+FFFF lost")
         << 51 << QList<TCodePair>{{0x4E2D, 0xD6D0}} << QList<QByteArray>{wide.toUtf8() + "\xE2\x82\xAC"}
         << QStringList{u"--input-encoding"_s, u"utf-8"_s, u"-o"_s, u"out.txt"_s} << true;
+    QTest::newRow("three texts to standard output, one that loses characters")
+        << 12 << GbkRows << QList<QByteArray>{gbk, broken, gbk} << QStringList() << true;
     QTest::newRow("options before, between and after the names")
         << 12 << GbkRows << QList<QByteArray>{gbk}
         << QStringList{u"--threads"_s, u"3"_s, u"--output=out.txt"_s, u"--strict"_s} << false;
@@ -243,6 +250,7 @@ void TestQuickStart::sameAsWholeProgram()
         const TRun w = run(QStringLiteral(TELVORA_CLI_FULL), argsOf(c), whole);
         ::umask(mask);
         QCOMPARE(q.Err, w.Err);
+        QCOMPARE(q.Out, w.Out);
         QCOMPARE(q.Status, 0);
         QCOMPARE(w.Status, 0);
         QCOMPARE(q.Err.contains("警告"), warns);
@@ -250,6 +258,24 @@ void TestQuickStart::sameAsWholeProgram()
         QCOMPARE(modeOf(quick + u"/out.txt"_s), modeOf(whole + u"/out.txt"_s));
         QCOMPARE(FolderEntries(quick), FolderEntries(whole));
     }
+}
+
+// A standard output that takes nothing (a full disk) is said for each text,
+// as the whole program says it, and the run fails.
+void TestQuickStart::standardOutputThatFails()
+{
+    TCase c;
+    c.Rows = GbkRows;
+    c.Inputs = {"A\xD6\xD0\n", "B\x81\x7F\n"};
+    const QString quick = m_base.filePath(u"full-q"_s), whole = m_base.filePath(u"full-w"_s);
+    lay(quick, c);
+    lay(whole, c);
+    const TRun q = run(m_quick, argsOf(c), quick, u"/dev/full"_s);
+    const TRun w = run(QStringLiteral(TELVORA_CLI_FULL), argsOf(c), whole, u"/dev/full"_s);
+    QCOMPARE(q.Status, 2);
+    QCOMPARE(w.Status, 2);
+    QCOMPARE(q.Err, w.Err);
+    QCOMPARE(q.Err.count("标准输出：写入失败：磁盘空间不足（ENOSPC）"), 2);
 }
 
 void TestQuickStart::handsOver_data()
@@ -260,7 +286,7 @@ void TestQuickStart::handsOver_data()
     QTest::newRow("--strict and a text that loses characters")
         << QStringList{u"convert"_s, u"s.dtt"_s, u"lossy.txt"_s, u"--strict"_s, u"-o"_s, u"out.txt"_s}
         << QString();
-    QTest::newRow("standard output") << QStringList{u"convert"_s, u"s.dtt"_s, u"in.txt"_s} << QString();
+    QTest::newRow("standard input") << QStringList{u"convert"_s, u"s.dtt"_s, u"-"_s} << QString();
     QTest::newRow("-o -") << QStringList{u"convert"_s, u"s.dtt"_s, u"in.txt"_s, u"-o"_s, u"-"_s}
                           << QString();
     QTest::newRow("--out-dir")

@@ -6,12 +6,13 @@
 // (convert_plain, with the code pages' tables as they were at build time).
 // It does the commonest run itself, exactly as the whole program does it:
 //
-//     telvora-cli convert SCHEME.dtt IN... -o OUT
+//     telvora-cli convert SCHEME.dtt IN... [-o OUT]
 //         [--transcode] [--strict] [--threads N]
 //         [--input-encoding E] [--output-encoding E]
 //
-// for small regular files, into a new file or over a regular file of the
-// user's with nothing but its mode to carry over: the same table and
+// for small regular files, to standard output, or into a new file or over a
+// regular file of the user's with nothing but its mode to carry over: the
+// same table and
 // converter, the same atomic writing (a locked temporary file of ours,
 // synced, renamed, the folder synced, leftovers cleaned up, the temporary
 // removed on SIGINT, SIGTERM and SIGHUP), the same warning. Every other run,
@@ -63,7 +64,7 @@ struct TRun
 {
     std::string Scheme;
     std::vector<std::string> Inputs;
-    std::string Output;
+    std::string Output; // empty: standard output
     bool Strict = false;
     bool Transcode = false;
     TUnicodeForm Input = TUnicodeForm::Auto;
@@ -209,7 +210,7 @@ std::optional<TRun> parse(int argc, char** argv)
             return std::nullopt;
         }
     }
-    if (!output || positional.size() < 2 || climbsUp(run.Output))
+    if (positional.size() < 2 || climbsUp(run.Output))
         return std::nullopt;
     run.Scheme = positional[0];
     run.Inputs.assign(positional.begin() + 1, positional.end());
@@ -469,18 +470,24 @@ void removeStaleTemporaries(const std::string& folder)
     ::closedir(dir);
 }
 
-bool writeAll(int fd, const char* data, size_t size)
+// What a write that wrote nothing and gave no reason returns.
+constexpr int WroteNothing = -2;
+
+// 0, or the reason (an error number, WroteNothing).
+int writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = ::write(fd, data, std::min<size_t>(size, 1 << 30));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return WroteNothing;
         data += n;
         size -= size_t(n);
     }
-    return true;
+    return 0;
 }
 
 // ---- Messages ---------------------------------------------------------------
@@ -525,47 +532,45 @@ void say(const std::string& line)
 
 constexpr int HandOver = -1;
 
-// The text of each input, converted; HandOver when the whole program must do it.
+// Each input converted, in order, with what it lost.
+struct TConverted
+{
+    std::string Bytes;
+    TConvertCounts Counts;
+};
+
+// HandOver when the whole program must do it (a loss refused under --strict).
 int convertInputs(const TRun& run, const TConversionTable& table,
-                  const std::vector<std::string>& texts, std::string& converted,
-                  std::vector<TConvertCounts>& counts)
+                  const std::vector<std::string>& texts, std::vector<TConverted>& converted)
 {
     TConvertOptions options;
     options.Input = run.Input;
     options.Output = run.OutputForm;
     options.Strict = run.Strict;
     for (const std::string& text : texts) {
-        const size_t at = converted.size();
-        converted.resize(at + size_t(TTextConverter::MaxOutput(TTextSize(text.size()))));
+        TConverted& c = converted.emplace_back();
+        c.Bytes.resize(size_t(TTextConverter::MaxOutput(TTextSize(text.size()))));
         TTextConverter converter(table, options);
-        char* out = converted.data() + at;
-        TTextSize n = converter.Feed(text.data(), TTextSize(text.size()), out);
-        n += converter.Finish(out + n);
-        converted.resize(at + size_t(n));
-        if (run.Strict && !converter.Counts().Lossless())
+        TTextSize n = converter.Feed(text.data(), TTextSize(text.size()), c.Bytes.data());
+        n += converter.Finish(c.Bytes.data() + n);
+        c.Bytes.resize(size_t(n));
+        c.Counts = converter.Counts();
+        if (run.Strict && !c.Counts.Lossless())
             return HandOver; // refused, in the whole program's words
-        counts.push_back(converter.Counts());
     }
     return 0;
 }
 
-int quickConvert(const TRun& run)
+void warnOfLosses(const std::string& input, const TConvertCounts& counts)
 {
-    // The texts first: a large one goes to the whole program at once.
-    std::vector<std::string> texts(run.Inputs.size());
-    std::vector<struct stat> inputs(run.Inputs.size());
-    long long total = 0;
-    for (size_t k = 0; k < run.Inputs.size(); ++k) {
-        if (!readRegular(run.Inputs[k], QuickLimit - total, texts[k], inputs[k]))
-            return HandOver;
-        total += static_cast<long long>(texts[k].size());
-    }
-    int type = 0;
-    std::vector<TCodePair> rows;
-    struct stat scheme{};
-    if (!readScheme(run.Scheme, type, rows, scheme))
-        return HandOver;
+    if (!counts.Lossless())
+        say("telvora-cli: " + input + "：警告：" + LossTextUtf8(counts) + "\n");
+}
 
+// Into the file Output, atomically; HandOver while nothing has changed.
+int writeFile(const TRun& run, const std::vector<TConverted>& converted, const struct stat& scheme,
+              const std::vector<struct stat>& inputs)
+{
     // The target: a new name in a folder, or a regular file of this user's
     // with one link, writable, none of the inputs nor the scheme, with no
     // extended attributes (nor an access control list) to carry over.
@@ -589,20 +594,6 @@ int quickConvert(const TRun& run)
             return HandOver;
     }
 
-    std::optional<TConversionTable> table;
-    try {
-        table.emplace(type, rows, run.Transcode);
-    } catch (const std::exception&) {
-        return HandOver;
-    }
-    if ((run.Input != TUnicodeForm::Auto && !table->FrontIsUnicode()) ||
-        (run.OutputForm != TUnicodeForm::Auto && !table->BackIsUnicode()))
-        return HandOver;
-    std::string converted;
-    std::vector<TConvertCounts> counts;
-    if (convertInputs(run, *table, texts, converted, counts) == HandOver)
-        return HandOver;
-
     std::string temporary;
     TFile file(createTemporary(folder, temporary));
     if (file.fd() < 0)
@@ -619,17 +610,19 @@ int quickConvert(const TRun& run)
     }();
     // A folder that gives its new files attributes of their own (a default
     // access control list, a label) is the whole program's to sort out.
-    if (::fchmod(file.fd(), mode) != 0 || !noAttributes(::flistxattr(file.fd(), nullptr, 0)) ||
-        !writeAll(file.fd(), converted.data(), converted.size()) || ::fdatasync(file.fd()) != 0 ||
-        ::rename(temporary.c_str(), run.Output.c_str()) != 0)
+    if (::fchmod(file.fd(), mode) != 0 || !noAttributes(::flistxattr(file.fd(), nullptr, 0)))
+        return giveUp();
+    for (const TConverted& c : converted)
+        if (writeAll(file.fd(), c.Bytes.data(), c.Bytes.size()) != 0)
+            return giveUp();
+    if (::fdatasync(file.fd()) != 0 || ::rename(temporary.c_str(), run.Output.c_str()) != 0)
         return giveUp();
 
     // The new file is in place: from here on, this program reports.
     unlist();
     const int closed = ::close(file.release()) == 0 ? 0 : errno;
-    for (size_t k = 0; k < counts.size(); ++k)
-        if (!counts[k].Lossless())
-            say("telvora-cli: " + run.Inputs[k] + "：警告：" + LossTextUtf8(counts[k]) + "\n");
+    for (size_t k = 0; k < converted.size(); ++k)
+        warnOfLosses(run.Inputs[k], converted[k].Counts);
     removeStaleTemporaries(folder);
     if (closed != 0) {
         say("telvora-cli: " + run.Output + "：新文件已经写好，但关闭它失败：" + reasonText(closed) + "\n");
@@ -643,6 +636,67 @@ int quickConvert(const TRun& run)
         return 2;
     }
     return 0;
+}
+
+// Each input's text to standard output in turn, as cat joins them: one that
+// cannot be written is said, and the next is written all the same. The data
+// is synced when standard output is a regular file.
+int writeStandardOutput(const TRun& run, const std::vector<TConverted>& converted)
+{
+    struct stat out{};
+    if (::fstat(STDOUT_FILENO, &out) != 0)
+        return HandOver;
+    // A reader that has gone is a failed write like any other.
+    ::signal(SIGPIPE, SIG_IGN);
+    int status = 0;
+    for (size_t k = 0; k < converted.size(); ++k) {
+        if (const int error = writeAll(STDOUT_FILENO, converted[k].Bytes.data(), converted[k].Bytes.size())) {
+            say("telvora-cli: 标准输出：写入失败：" +
+                (error == WroteNothing ? std::string("系统写入了 0 字节，也没有报告原因") : reasonText(error)) +
+                "\n");
+            status = 2;
+            continue;
+        }
+        warnOfLosses(run.Inputs[k], converted[k].Counts);
+        if (S_ISREG(out.st_mode) && ::fdatasync(STDOUT_FILENO) != 0) {
+            say("telvora-cli: 标准输出：同步到磁盘失败：" + reasonText(errno) + "\n");
+            status = 2;
+        }
+    }
+    return status;
+}
+
+int quickConvert(const TRun& run)
+{
+    // The texts first: a large one goes to the whole program at once.
+    std::vector<std::string> texts(run.Inputs.size());
+    std::vector<struct stat> inputs(run.Inputs.size());
+    long long total = 0;
+    for (size_t k = 0; k < run.Inputs.size(); ++k) {
+        if (!readRegular(run.Inputs[k], QuickLimit - total, texts[k], inputs[k]))
+            return HandOver;
+        total += static_cast<long long>(texts[k].size());
+    }
+    int type = 0;
+    std::vector<TCodePair> rows;
+    struct stat scheme{};
+    if (!readScheme(run.Scheme, type, rows, scheme))
+        return HandOver;
+
+    std::optional<TConversionTable> table;
+    try {
+        table.emplace(type, rows, run.Transcode);
+    } catch (const std::exception&) {
+        return HandOver;
+    }
+    if ((run.Input != TUnicodeForm::Auto && !table->FrontIsUnicode()) ||
+        (run.OutputForm != TUnicodeForm::Auto && !table->BackIsUnicode()))
+        return HandOver;
+    std::vector<TConverted> converted;
+    if (convertInputs(run, *table, texts, converted) == HandOver)
+        return HandOver;
+    return run.Output.empty() ? writeStandardOutput(run, converted)
+                              : writeFile(run, converted, scheme, inputs);
 }
 
 // Runs the whole program with this command line.
