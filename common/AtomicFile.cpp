@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileSystem.h"
+#include "OwnNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,23 +14,17 @@ using namespace FileSystem;
 
 namespace {
 
-constexpr int NameRandomLength = 8;
-constexpr int OwnNameLength = 4 + NameRandomLength + 4;
 constexpr QStringView BackupSuffix = u".telvora-backup";
 // How long an in-place save waits for another one to finish with the file.
 constexpr int InPlaceLockWaitMs = 30000;
 
-bool matchesOwnPattern(QStringView name, QStringView suffix)
+bool matchesOwnPattern(QStringView name, std::string_view suffix)
 {
-    if (name.size() != OwnNameLength ||
-        !name.startsWith(QLatin1StringView(TAtomicFile::TemporaryPrefix)) || !name.endsWith(suffix))
-        return false;
-    for (int k = 4; k < 4 + NameRandomLength; ++k) {
-        const char16_t c = name[k].unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+    // Our names are ASCII: any other character is no name of ours.
+    for (const QChar c : name)
+        if (c.unicode() >= 0x80)
             return false;
-    }
-    return true;
+    return OwnNames::Matches(name.toLatin1().toStdString(), suffix);
 }
 
 bool isOwnTemporary(QStringView name)
@@ -40,12 +35,12 @@ bool isOwnTemporary(QStringView name)
 // Creates a new file of our own name pattern in Folder, exclusively.
 TError createOwnFile(const QString& folder, QString& name, THandle& handle)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     TError error = NameTaken;
     for (int attempt = 0; attempt < 100 && error == NameTaken; ++attempt) {
-        QString random(NameRandomLength, u'a');
+        QString random(qsizetype(OwnNames::RandomLength), u'a');
         for (QChar& c : random)
-            c = QLatin1Char(letters[QRandomGenerator::system()->bounded(36)]);
+            c = QLatin1Char(OwnNames::Letters[size_t(
+                QRandomGenerator::system()->bounded(int(OwnNames::Letters.size())))]);
         name = InFolder(folder,
                         QString(QLatin1StringView(TAtomicFile::TemporaryPrefix) + random + u".tmp"));
         error = CreateOwnFile(name, handle);
@@ -472,7 +467,7 @@ void TAtomicFile::writeWhole(const QString& path, const QByteArray& bytes, TNami
 
 bool TAtomicFile::isOwnTemporaryName(QStringView name)
 {
-    return matchesOwnPattern(name, u".tmp");
+    return matchesOwnPattern(name, ".tmp");
 }
 
 bool TAtomicFile::isOwnTemporaryName(const QByteArray& name)
@@ -503,7 +498,7 @@ bool TAtomicFile::isOwnBackupName(QStringView name)
 {
     return (name.size() > 1 + BackupSuffix.size() && name.startsWith(u'.') &&
             name.endsWith(BackupSuffix)) ||
-           matchesOwnPattern(name, u".bak");
+           matchesOwnPattern(name, ".bak");
 }
 
 int RemoveStaleTemporaries(const QString& folder)

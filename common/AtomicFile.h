@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OwnNames.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -97,7 +99,7 @@ public:
 
     // Our temporary files are ".tvr" + 8 letters or digits + ".tmp", short so
     // that a target of any legal name length can be written.
-    static constexpr const char* TemporaryPrefix = ".tvr";
+    static constexpr const char* TemporaryPrefix = OwnNames::Prefix.data();
     static bool isOwnTemporaryName(QStringView name);
     static bool isOwnTemporaryName(const QByteArray& name);
 

@@ -66,7 +66,7 @@ bool IsEmptyCellCode(std::uint16_t word, bool unicode)
 
 TConversionTable::TConversionTable(int schemeType, std::span<const TCodePair> rows, bool transcode)
 {
-    if (!SchemeTypes::IsValid(schemeType) || rows.empty() || rows.size() > 22001)
+    if (!SchemeTypes::IsValid(schemeType) || rows.empty() || rows.size() > size_t(SchemeCapacity))
         throw std::invalid_argument("a conversion table of an invalid scheme");
     m_front = SchemeTypes::FrontId(schemeType);
     m_back = SchemeTypes::BackId(schemeType);

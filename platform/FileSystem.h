@@ -10,6 +10,8 @@
 // own form (the native bytes on POSIX, wide strings on Windows). The path
 // separator that the program's own path splitting knows is declared here too.
 
+#include "FileErrors.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -24,16 +26,7 @@ namespace FileSystem {
 // The system's own path separator: a backslash on Windows, a slash elsewhere.
 extern const QChar PathDelim;
 
-// How a step ended: 0, the system's error number (errno on POSIX,
-// GetLastError() on Windows; SystemErrorText says it in words), or one of
-// the negative values below, which the writer words itself.
-using TError = int;
-inline constexpr TError Ok = 0;
-inline constexpr TError WroteNothing = -1; // a write that wrote 0 bytes and gave no reason
-inline constexpr TError Busy = -2;         // someone else holds the lock, also after the wait
-inline constexpr TError NoLocks = -3;      // the file system keeps no locks
-inline constexpr TError NoReader = -4;     // a FIFO that nobody reads
-inline constexpr TError NameTaken = -5;    // something already has the name
+// How a step ended (TError, Ok, ...): FileErrors.h.
 
 // An open file: a descriptor on POSIX, a HANDLE on Windows. Closed when
 // destroyed (errors ignored: Close reports them). A handle from CreateOwnFile

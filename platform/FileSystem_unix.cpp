@@ -1,6 +1,7 @@
 // The atomic writer's steps on POSIX.
 
 #include "FileSystem.h"
+#include "PosixFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,126 +103,10 @@ QString userName(uid_t uid)
     return QString::number(uid);
 }
 
-// ---- Names removed when a signal ends the process --------------------------
-//
-// A save interrupted by Ctrl-C, a logout or a kill command should not leave
-// its temporary file behind. Each name is a copy made when the file is
-// created; the handler takes a name off the list before it removes it, so a
-// name is removed at most once and never freed under the handler. Only
-// async-signal-safe calls run in the handler.
-
-constexpr int SignalSlots = 256;
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-std::atomic<char*> g_removeOnSignal[SignalSlots];
-struct sigaction g_previous[std::size(EndingSignals)];
-
-void removeAndEnd(int signal, siginfo_t* info, void* context)
-{
-    const int savedErrno = errno;
-    for (std::atomic<char*>& slot : g_removeOnSignal)
-        if (char* name = slot.exchange(nullptr))
-            ::unlink(name);
-    for (size_t k = 0; k < std::size(EndingSignals); ++k) {
-        if (EndingSignals[k] != signal)
-            continue;
-        const struct sigaction& previous = g_previous[k];
-        if (previous.sa_flags & SA_SIGINFO) {
-            previous.sa_sigaction(signal, info, context);
-        } else if (previous.sa_handler == SIG_DFL) {
-            // End as the signal would have: it is blocked while we run, so
-            // it arrives, with its default action, once we return.
-            struct sigaction fallback{};
-            fallback.sa_handler = SIG_DFL;
-            sigemptyset(&fallback.sa_mask);
-            ::sigaction(signal, &fallback, nullptr);
-            ::raise(signal);
-        } else if (previous.sa_handler != SIG_IGN) {
-            previous.sa_handler(signal);
-        }
-    }
-    errno = savedErrno;
-}
-
-void installRemovalOnSignals()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (size_t k = 0; k < std::size(EndingSignals); ++k) {
-            struct sigaction current{};
-            ::sigaction(EndingSignals[k], nullptr, &current);
-            g_previous[k] = current;
-            // An ignored signal ends nothing (nohup): leave it ignored.
-            if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
-                continue;
-            struct sigaction ours{};
-            ours.sa_sigaction = removeAndEnd;
-            ours.sa_flags = SA_SIGINFO | SA_RESTART;
-            sigemptyset(&ours.sa_mask);
-            for (const int s : EndingSignals)
-                sigaddset(&ours.sa_mask, s);
-            ::sigaction(EndingSignals[k], &ours, nullptr);
-        }
-    });
-}
-
-int listForSignal(const QByteArray& name)
-{
-    char* copy = ::strdup(name.constData());
-    if (!copy)
-        return -1;
-    for (int k = 0; k < SignalSlots; ++k) {
-        char* expected = nullptr;
-        if (g_removeOnSignal[k].compare_exchange_strong(expected, copy))
-            return k;
-    }
-    std::free(copy); // the list is full: this name is left to the clean-up
-    return -1;
-}
-
-void unlistForSignal(int& slot)
-{
-    if (slot < 0)
-        return;
-    std::free(g_removeOnSignal[slot].exchange(nullptr));
-    slot = -1;
-}
-
-// Blocks the signals that end the process for its lifetime, so that a file
-// is never created without its name on the list.
-class TSignalsHeld
-{
-public:
-    TSignalsHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int s : EndingSignals)
-            sigaddset(&set, s);
-        ::pthread_sigmask(SIG_BLOCK, &set, &m_saved);
-    }
-    ~TSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_saved, nullptr); }
-
-private:
-    sigset_t m_saved;
-};
-
-// An open file description lock on the whole file, not waited for.
-int tryLock(int fd, short type)
-{
-    struct flock request{};
-    request.l_type = type;
-    request.l_whence = SEEK_SET;
-    while (::fcntl(fd, F_OFD_SETLK, &request) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EACCES)
-            return Busy;
-        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP)
-            return NoLocks;
-        return errno;
-    }
-    return Ok;
-}
+using PosixFiles::InstallRemovalOnSignals;
+using PosixFiles::TSignalsHeld;
+using PosixFiles::TryLock;
+using PosixFiles::UnlistForSignal;
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -234,7 +119,7 @@ THandle::~THandle()
 {
     if (m_native != -1 && m_owned)
         ::close(int(m_native));
-    unlistForSignal(m_signalSlot);
+    UnlistForSignal(m_signalSlot);
 }
 
 TError THandle::Close()
@@ -331,7 +216,7 @@ TError Inspect(const QString& path, TFollow follow, TTarget& target)
 
 TError CreateOwnFile(const QString& path, THandle& handle)
 {
-    installRemovalOnSignals();
+    InstallRemovalOnSignals();
     const QByteArray name = native(path);
     THandle created;
     {
@@ -341,12 +226,12 @@ TError CreateOwnFile(const QString& path, THandle& handle)
         if (fd < 0)
             return errno == EEXIST ? NameTaken : errno;
         created = THandle(fd);
-        created.m_signalSlot = listForSignal(name);
+        created.m_signalSlot = PosixFiles::ListForSignal(name.constData());
     }
     // Locked from here on. The clean-up may have found the file in the
     // moment before: then it holds the lock or has removed the name, and
     // the caller takes another name.
-    const TError locked = tryLock(fdOf(created), F_WRLCK);
+    const TError locked = TryLock(fdOf(created), F_WRLCK);
     if (locked == Busy)
         return NameTaken; // the clean-up removes it
     if (locked != Ok && locked != NoLocks)
@@ -355,7 +240,7 @@ TError CreateOwnFile(const QString& path, THandle& handle)
     if (::fstat(fdOf(created), &mine) != 0)
         return errno;
     if (::lstat(name.constData(), &named) != 0 || !sameFile(mine, named)) {
-        unlistForSignal(created.m_signalSlot); // the name is no longer ours
+        UnlistForSignal(created.m_signalSlot); // the name is no longer ours
         return NameTaken;
     }
     handle = std::move(created);
@@ -364,7 +249,7 @@ TError CreateOwnFile(const QString& path, THandle& handle)
 
 void KeepOnSignal(THandle& handle)
 {
-    unlistForSignal(handle.m_signalSlot);
+    UnlistForSignal(handle.m_signalSlot);
 }
 
 TError Open(const QString& path, TOpen how, THandle& handle)
@@ -439,7 +324,7 @@ TError Lock(const THandle& handle, TLock lock, int waitMilliseconds)
     const short type = lock == TLock::Shared ? F_RDLCK : F_WRLCK;
     int waited = 0;
     for (int pause = 1;; pause = std::min(pause * 2, 50)) {
-        const TError error = tryLock(fdOf(handle), type);
+        const TError error = TryLock(fdOf(handle), type);
         if (error != Busy || waited >= waitMilliseconds)
             return error;
         ::usleep(useconds_t(pause) * 1000);
@@ -448,28 +333,6 @@ TError Lock(const THandle& handle, TLock lock, int waitMilliseconds)
 }
 
 namespace {
-
-// At Offset, or at the file's position when Offset is negative.
-TError writeAll(int fd, std::int64_t offset, const char* data, std::int64_t size)
-{
-    while (size > 0) {
-        const size_t chunk = size_t(std::min<std::int64_t>(size, 1 << 30));
-        const ssize_t n =
-            offset < 0 ? ::write(fd, data, chunk) : ::pwrite(fd, data, chunk, off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return WroteNothing;
-        data += n;
-        size -= n;
-        if (offset >= 0)
-            offset += n;
-    }
-    return Ok;
-}
 
 TError readSome(int fd, std::int64_t offset, char* buffer, std::int64_t size, std::int64_t& got)
 {
@@ -490,12 +353,12 @@ TError readSome(int fd, std::int64_t offset, char* buffer, std::int64_t size, st
 
 TError Write(const THandle& handle, const char* data, std::int64_t size)
 {
-    return writeAll(fdOf(handle), -1, data, size);
+    return PosixFiles::WriteAll(fdOf(handle), -1, data, size);
 }
 
 TError WriteAt(const THandle& handle, std::int64_t offset, const char* data, std::int64_t size)
 {
-    return writeAll(fdOf(handle), offset, data, size);
+    return PosixFiles::WriteAll(fdOf(handle), offset, data, size);
 }
 
 TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int64_t size,
@@ -709,32 +572,11 @@ TError Remove(const QString& path)
 
 int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name))
 {
-    const QByteArray at = native(folder.isEmpty() ? QStringLiteral(".") : folder);
-    DIR* dir = ::opendir(at.constData());
-    if (!dir)
-        return 0;
-    const int dirFd = ::dirfd(dir);
-    int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!ours(QFile::decodeName(entry->d_name)))
-            continue;
-        // Never through a link, never waiting on a FIFO of that name.
-        const int fd = ::openat(dirFd, entry->d_name,
-                                O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened{}, named{};
-        // A writer holds its file locked from its creation to its end: what
-        // we can lock, nobody is writing.
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-            opened.st_uid == ::geteuid() && tryLock(fd, F_WRLCK) == Ok &&
-            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(opened, named) && ::unlinkat(dirFd, entry->d_name, 0) == 0)
-            ++removed;
-        ::close(fd);
-    }
-    ::closedir(dir);
-    return removed;
+    return PosixFiles::RemoveUnheldFiles(
+        native(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+        [ours](std::string_view name) {
+            return ours(QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))));
+        });
 }
 
 QStringList UnspellableNames(const QString& folder)

@@ -16,8 +16,8 @@ class TGridPanel;
 class TCodes
 {
 public:
-    static constexpr int Capacity = 22001;
-    static constexpr int FileSize = 8 + 4 * Capacity; // 88012
+    static constexpr int Capacity = SchemeCapacity;
+    static constexpr int FileSize = SchemeFileSize; // 88012
 
     std::int32_t SchemeType = 0;
     std::int32_t Count = 0;

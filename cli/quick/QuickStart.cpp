@@ -25,6 +25,8 @@
 #include "CodePageMap.h"
 #include "ConversionTable.h"
 #include "KnownErrors.h"
+#include "OwnNames.h"
+#include "PosixFiles.h"
 #include "SchemeType.h"
 #include "TextConverterCore.h"
 
@@ -35,7 +37,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -54,9 +55,6 @@ constexpr const char* WholeProgram = "telvora-cli-full";
 // Texts up to this size, all together: what the whole program converts in
 // one piece, on one thread. Larger ones gain nothing here.
 constexpr long long QuickLimit = 256 * 1024;
-// The scheme record: type, count and 22001 pairs, little-endian.
-constexpr int SchemeFileSize = 88012;
-constexpr int SchemeCapacity = 22001;
 
 // ---- The command line -------------------------------------------------------
 
@@ -242,19 +240,11 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A lock on the whole open file, not waited for: Ok, or not now.
+// A lock on the whole open file, not waited for: taken, or none kept there.
 bool tryLock(int fd, short type)
 {
-    struct flock request{};
-    request.l_type = type;
-    request.l_whence = SEEK_SET;
-    while (::fcntl(fd, F_OFD_SETLK, &request) != 0) {
-        if (errno == EINTR)
-            continue;
-        // A file system without locks is read and written without them.
-        return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
-    }
-    return true;
+    const FileSystem::TError error = PosixFiles::TryLock(fd, type);
+    return error == FileSystem::Ok || error == FileSystem::NoLocks;
 }
 
 // Reads a regular file of at most Limit bytes whole, under a lock of Lock's
@@ -334,104 +324,39 @@ bool noAttributes(ssize_t listed)
     return listed == 0 || (listed < 0 && errno == ENOTSUP);
 }
 
-// ---- The temporary file, removed when a signal ends the process ------------
+// ---- The temporary file -----------------------------------------------------
 
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-char g_temporary[4096];
-volatile sig_atomic_t g_listed = 0;
-
-void removeAndEnd(int signal)
+// Creates our temporary file in Folder (OwnNames: ".tvr", 8 letters or
+// digits, ".tmp"), exclusively, on the list of names removed by a signal
+// (its slot in Slot) and locked; -1 when it cannot.
+int createTemporary(const std::string& folder, std::string& name, int& slot)
 {
-    const int saved = errno;
-    if (g_listed) {
-        g_listed = 0;
-        ::unlink(g_temporary);
-    }
-    // End as the signal would have: it is blocked while we run, so it
-    // arrives, with its default action, once we return.
-    struct sigaction fallback{};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    ::raise(signal);
-    errno = saved;
-}
-
-void installRemovalOnSignals()
-{
-    for (const int s : EndingSignals) {
-        struct sigaction current{};
-        ::sigaction(s, nullptr, &current);
-        // An ignored signal ends nothing (nohup): leave it ignored.
-        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction ours{};
-        ours.sa_handler = removeAndEnd;
-        ours.sa_flags = SA_RESTART;
-        sigemptyset(&ours.sa_mask);
-        for (const int e : EndingSignals)
-            sigaddset(&ours.sa_mask, e);
-        ::sigaction(s, &ours, nullptr);
-    }
-}
-
-class TSignalsHeld
-{
-public:
-    TSignalsHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int s : EndingSignals)
-            sigaddset(&set, s);
-        ::sigprocmask(SIG_BLOCK, &set, &m_saved);
-    }
-    ~TSignalsHeld() { ::sigprocmask(SIG_SETMASK, &m_saved, nullptr); }
-
-private:
-    sigset_t m_saved;
-};
-
-void unlist()
-{
-    const TSignalsHeld held;
-    g_listed = 0;
-}
-
-// Creates our temporary file in Folder (".tvr", 8 letters or digits, ".tmp"),
-// exclusively, listed for the signals and locked; -1 when it cannot.
-int createTemporary(const std::string& folder, std::string& name)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    installRemovalOnSignals();
+    PosixFiles::InstallRemovalOnSignals();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::uint8_t random[8];
+        std::uint8_t random[OwnNames::RandomLength];
         if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
             return -1;
-        std::string base = ".tvr";
+        std::string base(OwnNames::Prefix);
         for (const std::uint8_t r : random)
-            base += letters[r % 36];
+            base += OwnNames::Letters[r % OwnNames::Letters.size()];
         name = inFolder(folder, base + ".tmp");
-        if (name.size() >= sizeof g_temporary)
-            return -1;
         int fd = -1;
         {
-            const TSignalsHeld held;
+            const PosixFiles::TSignalsHeld held;
             fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                         0600);
             if (fd < 0 && errno == EEXIST)
                 continue;
             if (fd < 0)
                 return -1;
-            std::memcpy(g_temporary, name.c_str(), name.size() + 1);
-            g_listed = 1;
+            slot = PosixFiles::ListForSignal(name.c_str());
         }
         struct stat mine{}, named{};
         if (!tryLock(fd, F_WRLCK) || ::fstat(fd, &mine) != 0 ||
             ::lstat(name.c_str(), &named) != 0 || !sameFile(mine, named)) {
             // Taken by the clean-up of another save in the moment between:
             // the name is no longer ours.
-            unlist();
+            PosixFiles::UnlistForSignal(slot);
             ::close(fd);
             continue;
         }
@@ -440,54 +365,9 @@ int createTemporary(const std::string& folder, std::string& name)
     return -1;
 }
 
-// Our own temporary files in Folder that nobody holds: what interrupted
-// saves left. Never through a link, never waiting on a FIFO.
-void removeStaleTemporaries(const std::string& folder)
+int writeAll(int fd, const std::string& bytes)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() != 16 || name.substr(0, 4) != ".tvr" || name.substr(12) != ".tmp" ||
-            name.substr(4, 8).find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") !=
-                std::string_view::npos)
-            continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened{}, named{};
-        struct flock request{};
-        request.l_type = F_WRLCK;
-        request.l_whence = SEEK_SET;
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-            ::fcntl(fd, F_OFD_SETLK, &request) == 0 &&
-            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
-            ::unlinkat(dirFd, entry->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
-}
-
-// What a write that wrote nothing and gave no reason returns.
-constexpr int WroteNothing = -2;
-
-// 0, or the reason (an error number, WroteNothing).
-int writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, std::min<size_t>(size, 1 << 30));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return WroteNothing;
-        data += n;
-        size -= size_t(n);
-    }
-    return 0;
+    return PosixFiles::WriteAll(fd, -1, bytes.data(), std::int64_t(bytes.size()));
 }
 
 // ---- Messages ---------------------------------------------------------------
@@ -595,12 +475,13 @@ int writeFile(const TRun& run, const std::vector<TConverted>& converted, const s
     }
 
     std::string temporary;
-    TFile file(createTemporary(folder, temporary));
+    int slot = -1;
+    TFile file(createTemporary(folder, temporary, slot));
     if (file.fd() < 0)
         return HandOver;
     const auto giveUp = [&] {
         ::unlink(temporary.c_str());
-        unlist();
+        PosixFiles::UnlistForSignal(slot);
         return HandOver;
     };
     const mode_t mode = exists ? target.st_mode & 07777 : [] {
@@ -613,17 +494,19 @@ int writeFile(const TRun& run, const std::vector<TConverted>& converted, const s
     if (::fchmod(file.fd(), mode) != 0 || !noAttributes(::flistxattr(file.fd(), nullptr, 0)))
         return giveUp();
     for (const TConverted& c : converted)
-        if (writeAll(file.fd(), c.Bytes.data(), c.Bytes.size()) != 0)
+        if (writeAll(file.fd(), c.Bytes) != FileSystem::Ok)
             return giveUp();
     if (::fdatasync(file.fd()) != 0 || ::rename(temporary.c_str(), run.Output.c_str()) != 0)
         return giveUp();
 
     // The new file is in place: from here on, this program reports.
-    unlist();
+    PosixFiles::UnlistForSignal(slot);
     const int closed = ::close(file.release()) == 0 ? 0 : errno;
     for (size_t k = 0; k < converted.size(); ++k)
         warnOfLosses(run.Inputs[k], converted[k].Counts);
-    removeStaleTemporaries(folder);
+    // What an interrupted earlier save left here goes now.
+    PosixFiles::RemoveUnheldFiles(folder.c_str(),
+                                  [](std::string_view name) { return OwnNames::Matches(name, ".tmp"); });
     if (closed != 0) {
         say("telvora-cli: " + run.Output + "：新文件已经写好，但关闭它失败：" + reasonText(closed) + "\n");
         return 2;
@@ -650,9 +533,10 @@ int writeStandardOutput(const TRun& run, const std::vector<TConverted>& converte
     ::signal(SIGPIPE, SIG_IGN);
     int status = 0;
     for (size_t k = 0; k < converted.size(); ++k) {
-        if (const int error = writeAll(STDOUT_FILENO, converted[k].Bytes.data(), converted[k].Bytes.size())) {
+        if (const int error = writeAll(STDOUT_FILENO, converted[k].Bytes)) {
             say("telvora-cli: 标准输出：写入失败：" +
-                (error == WroteNothing ? std::string("系统写入了 0 字节，也没有报告原因") : reasonText(error)) +
+                (error == FileSystem::WroteNothing ? std::string("系统写入了 0 字节，也没有报告原因")
+                                                   : reasonText(error)) +
                 "\n");
             status = 2;
             continue;

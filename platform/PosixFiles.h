@@ -1,0 +1,59 @@
+#pragma once
+
+// The atomic writer's steps on POSIX systems that need no Qt: one
+// implementation for FileSystem_unix.cpp and for telvora-cli's quick start,
+// which has no Qt (cli/quick/). Names are the system's bytes.
+
+#include "FileErrors.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include <csignal>
+
+namespace PosixFiles {
+
+using FileSystem::TError;
+
+// An open file description lock on the whole file, not waited for: Ok, Busy
+// (someone holds it), NoLocks (the file system keeps none) or the error.
+TError TryLock(int fd, short type);
+
+// All of Size bytes, at Offset, or where the file is when Offset is negative.
+TError WriteAll(int fd, std::int64_t offset, const char* data, std::int64_t size);
+
+// ---- Names removed when a signal ends the process --------------------------
+//
+// A save interrupted by Ctrl-C, a logout or a kill command should not leave
+// its temporary file behind. SIGINT, SIGTERM and SIGHUP (unless ignored)
+// remove every name on the list, then end the process as they would have.
+
+// Installs the handlers, once per process.
+void InstallRemovalOnSignals();
+// Puts a copy of Name on the list; the slot it took, -1 when the list is full
+// (the name is then left to the clean-up).
+int ListForSignal(const char* name);
+// Takes the slot's name off the list; Slot becomes -1.
+void UnlistForSignal(int& slot);
+
+// Blocks the signals that end the process for its lifetime, so that a file
+// is never created without its name on the list.
+class TSignalsHeld
+{
+public:
+    TSignalsHeld();
+    ~TSignalsHeld();
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+    sigset_t m_saved;
+};
+
+// Removes the regular files of this user in Folder whose names Ours accepts
+// and that no writer holds (what we can lock, nobody is writing); never
+// through a link, never waiting on a FIFO. Returns how many were removed.
+int RemoveUnheldFiles(const char* folder, const std::function<bool(std::string_view)>& ours);
+
+} // namespace PosixFiles
