@@ -118,6 +118,8 @@ private slots:
     void sameAsWholeProgram_data();
     void sameAsWholeProgram();
     void standardOutputThatFails();
+    void schemeLargerThanItsRecord();
+    void fifoIsLeftToTheWholeProgram();
     void handsOver_data();
     void handsOver();
 
@@ -278,6 +280,51 @@ void TestQuickStart::standardOutputThatFails()
     QCOMPARE(q.Err.count("标准输出：写入失败：磁盘空间不足（ENOSPC）"), 2);
 }
 
+// Only the record is read: what follows it, however large, is not.
+void TestQuickStart::schemeLargerThanItsRecord()
+{
+    TCase c;
+    c.Rows = GbkRows;
+    c.Inputs = {"A\xD6\xD0\n"};
+    c.Options = {u"-o"_s, u"out.txt"_s};
+    const QString folder = m_base.filePath(u"sparse"_s);
+    lay(folder, c);
+    QFile scheme(folder + u"/s.dtt"_s);
+    QVERIFY(scheme.resize(50LL << 30)); // sparse: no disk taken
+    const TRun q = run(m_quick, argsOf(c), folder);
+    QCOMPARE(q.Err, QByteArray());
+    QCOMPARE(q.Status, 0);
+    QCOMPARE(FileBytes(folder + u"/out.txt"_s), QByteArray("B\xA4\xA4\n"));
+}
+
+// A FIFO is read by the whole program; the quick start does not open it, so
+// that nothing of what comes through it is lost, and waits for no writer.
+void TestQuickStart::fifoIsLeftToTheWholeProgram()
+{
+    TCase c;
+    c.Rows = GbkRows;
+    c.Options = {u"pipe"_s, u"-o"_s, u"out.txt"_s};
+    const QString alone = m_base.filePath(u"fifo-a"_s), with = m_base.filePath(u"fifo-w"_s);
+    for (const QString& folder : {alone, with}) {
+        lay(folder, c);
+        QVERIFY(MakeFifo(folder + u"/pipe"_s));
+    }
+    const TRun a = run(m_quick, argsOf(c), alone);
+    QCOMPARE(a.Status, 2);
+    QVERIFY(a.Err.contains("不能启动"));
+
+    QProcess p;
+    p.setWorkingDirectory(with);
+    p.start(QStringLiteral(TELVORA_CLI), argsOf(c));
+    QFile pipe(with + u"/pipe"_s);
+    QVERIFY(pipe.open(QIODevice::WriteOnly)); // once the whole program reads it
+    pipe.write("A\xD6\xD0\n");
+    pipe.close();
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(FileBytes(with + u"/out.txt"_s), QByteArray("B\xA4\xA4\n"));
+}
+
 void TestQuickStart::handsOver_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -287,6 +334,8 @@ void TestQuickStart::handsOver_data()
         << QStringList{u"convert"_s, u"s.dtt"_s, u"lossy.txt"_s, u"--strict"_s, u"-o"_s, u"out.txt"_s}
         << QString();
     QTest::newRow("standard input") << QStringList{u"convert"_s, u"s.dtt"_s, u"-"_s} << QString();
+    QTest::newRow("standard input after --, beside a file named -")
+        << QStringList{u"convert"_s, u"s.dtt"_s, u"-o"_s, u"out.txt"_s, u"--"_s, u"-"_s} << u"dash"_s;
     QTest::newRow("-o -") << QStringList{u"convert"_s, u"s.dtt"_s, u"in.txt"_s, u"-o"_s, u"-"_s}
                           << QString();
     QTest::newRow("--out-dir")
@@ -336,7 +385,10 @@ void TestQuickStart::handsOver()
         WriteFile(folder + u"/lossy.txt"_s, "A\x81\x7F\n");
         WriteFile(folder + u"/big.txt"_s, QByteArray(300 * 1024, 'a'));
         WriteFile(folder + u"/out.txt"_s, "old");
-        if (!setUp.isEmpty() && setUp != u"hardlink" && setUp != u"symlink" && setUp != u"xattr")
+        if (setUp == u"dash")
+            WriteFile(folder + u"/-"_s, "A\n");
+        if (!setUp.isEmpty() && setUp != u"hardlink" && setUp != u"symlink" && setUp != u"xattr" &&
+            setUp != u"dash")
             QDir().mkpath(folder + u'/' + setUp);
         if (setUp == u"hardlink") {
             QFile::remove(folder + u"/out.txt"_s);

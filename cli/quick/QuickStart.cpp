@@ -163,7 +163,8 @@ std::optional<TRun> parse(int argc, char** argv)
         if (!validUtf8(arg))
             return std::nullopt;
         if (onlyNames || arg.empty() || arg[0] != '-') {
-            if (arg.empty())
+            // "-" is standard input, after "--" too.
+            if (arg.empty() || arg == "-")
                 return std::nullopt;
             positional.emplace_back(arg);
             continue;
@@ -247,16 +248,26 @@ bool tryLock(int fd, short type)
     return error == FileSystem::Ok || error == FileSystem::NoLocks;
 }
 
-// Reads a regular file of at most Limit bytes whole, under a lock of Lock's
-// type when it is given; false for anything else.
-bool readRegular(const std::string& path, long long limit, std::string& bytes, struct stat& st,
-                 short lock = 0)
+// What to read of a regular file: all of it, when it has at most Limit
+// bytes, or only its first Limit bytes.
+enum class TRead { Whole, Start };
+
+// Reads a regular file, under a lock of Lock's type when it is given; false
+// for anything else. Nothing else is opened: a FIFO or a device is not
+// touched (the whole program reads a FIFO, and nothing of it may be lost).
+bool readRegular(const std::string& path, TRead what, long long limit, std::string& bytes,
+                 struct stat& st, short lock = 0)
 {
-    const TFile in(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (in.fd() < 0 || ::fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // Not waiting, should it have become a FIFO since.
+    const TFile in(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (in.fd() < 0 || ::fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (what == TRead::Whole && st.st_size > limit))
         return false;
     if (lock && !tryLock(in.fd(), lock))
         return false;
+    // One byte more than the limit: a file that has grown past it shows.
     bytes.resize(size_t(std::min<long long>(st.st_size, limit)) + 1);
     size_t done = 0;
     for (;;) {
@@ -268,14 +279,17 @@ bool readRegular(const std::string& path, long long limit, std::string& bytes, s
         if (got == 0)
             break;
         done += size_t(got);
-        if (done == bytes.size()) {
-            if (static_cast<long long>(done) > limit)
+        if (static_cast<long long>(done) > limit) {
+            if (what == TRead::Whole)
                 return false;
-            bytes.resize(done + 4096);
+            done = size_t(limit);
+            break;
         }
+        if (done == bytes.size())
+            bytes.resize(done + 4096);
     }
     bytes.resize(done);
-    return static_cast<long long>(done) <= limit;
+    return true;
 }
 
 std::int32_t le32(const char* p)
@@ -290,7 +304,8 @@ bool readScheme(const std::string& path, int& type, std::vector<TCodePair>& rows
 {
     std::string bytes;
     // What follows the record is not read, as the whole program ignores it.
-    if (!readRegular(path, 1LL << 40, bytes, st, F_RDLCK) || bytes.size() < size_t(SchemeFileSize))
+    if (!readRegular(path, TRead::Start, SchemeFileSize, bytes, st, F_RDLCK) ||
+        bytes.size() < size_t(SchemeFileSize))
         return false;
     type = le32(bytes.data());
     const std::int32_t count = le32(bytes.data() + 4);
@@ -557,7 +572,7 @@ int quickConvert(const TRun& run)
     std::vector<struct stat> inputs(run.Inputs.size());
     long long total = 0;
     for (size_t k = 0; k < run.Inputs.size(); ++k) {
-        if (!readRegular(run.Inputs[k], QuickLimit - total, texts[k], inputs[k]))
+        if (!readRegular(run.Inputs[k], TRead::Whole, QuickLimit - total, texts[k], inputs[k]))
             return HandOver;
         total += static_cast<long long>(texts[k].size());
     }
@@ -601,10 +616,15 @@ int quickConvert(const TRun& run)
 
 int main(int argc, char** argv)
 {
-    if (const std::optional<TRun> run = parse(argc, argv)) {
-        const int status = quickConvert(*run);
-        if (status != HandOver)
-            return status;
+    try {
+        if (const std::optional<TRun> run = parse(argc, argv)) {
+            const int status = quickConvert(*run);
+            if (status != HandOver)
+                return status;
+        }
+    } catch (const std::exception&) {
+        // Out of memory, say, which can only be while the texts are read and
+        // converted: nothing has been written yet.
     }
     handOver(argv);
 }
