@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
 using namespace Qt::StringLiterals;
@@ -120,6 +122,7 @@ private slots:
     void standardOutputThatFails();
     void schemeLargerThanItsRecord();
     void fifoIsLeftToTheWholeProgram();
+    void lockedSchemeIsLeftToTheWholeProgram();
     void handsOver_data();
     void handsOver();
 
@@ -323,6 +326,29 @@ void TestQuickStart::fifoIsLeftToTheWholeProgram()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(FileBytes(with + u"/out.txt"_s), QByteArray("B\xA4\xA4\n"));
+}
+
+// A scheme that a save holds locked (one written in place) is read once the
+// save is done: the whole program waits for it; the quick start does not.
+void TestQuickStart::lockedSchemeIsLeftToTheWholeProgram()
+{
+    TCase c;
+    c.Rows = GbkRows;
+    c.Inputs = {"A\n"};
+    c.Options = {u"-o"_s, u"out.txt"_s};
+    const QString folder = m_base.filePath(u"locked"_s);
+    lay(folder, c);
+    const int fd = ::open(QFile::encodeName(folder + u"/s.dtt"_s).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    struct flock request{};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    QCOMPARE(::fcntl(fd, F_OFD_SETLK, &request), 0);
+    const TRun a = run(m_quick, argsOf(c), folder);
+    ::close(fd);
+    QCOMPARE(a.Status, 2);
+    QVERIFY2(a.Err.contains("不能启动"), a.Err.constData());
+    QCOMPARE(FileBytes(folder + u"/out.txt"_s), QByteArray("<unreadable>"));
 }
 
 void TestQuickStart::handsOver_data()

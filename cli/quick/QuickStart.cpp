@@ -252,11 +252,11 @@ bool tryLock(int fd, short type)
 // bytes, or only its first Limit bytes.
 enum class TRead { Whole, Start };
 
-// Reads a regular file, under a lock of Lock's type when it is given; false
-// for anything else. Nothing else is opened: a FIFO or a device is not
+// Reads a regular file, under a lock of Lock's type (F_RDLCK, F_WRLCK) when
+// it is given; false for anything else. Nothing else is opened: a FIFO or a device is not
 // touched (the whole program reads a FIFO, and nothing of it may be lost).
 bool readRegular(const std::string& path, TRead what, long long limit, std::string& bytes,
-                 struct stat& st, short lock = 0)
+                 struct stat& st, std::optional<short> lock = std::nullopt)
 {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -265,7 +265,7 @@ bool readRegular(const std::string& path, TRead what, long long limit, std::stri
     if (in.fd() < 0 || ::fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode) ||
         (what == TRead::Whole && st.st_size > limit))
         return false;
-    if (lock && !tryLock(in.fd(), lock))
+    if (lock && !tryLock(in.fd(), *lock))
         return false;
     // One byte more than the limit: a file that has grown past it shows.
     bytes.resize(size_t(std::min<long long>(st.st_size, limit)) + 1);
