@@ -374,8 +374,12 @@ void TestQuickStart::handsOver_data()
         << QStringList{u"convert"_s, u"s.dtt"_s, u"in.txt"_s, u"-o"_s, u"out.txt"_s} << u"symlink"_s;
     QTest::newRow("the output has extended attributes")
         << QStringList{u"convert"_s, u"s.dtt"_s, u"in.txt"_s, u"-o"_s, u"out.txt"_s} << u"xattr"_s;
-    QTest::newRow("a path through ..")
+    QTest::newRow("an output through ..")
         << QStringList{u"convert"_s, u"s.dtt"_s, u"in.txt"_s, u"-o"_s, u"sub/../out.txt"_s} << u"sub"_s;
+    // sub/../in.txt is another file where sub is a link; the whole program
+    // refuses the output as the input by their names.
+    QTest::newRow("an input through .., named as the output")
+        << QStringList{u"convert"_s, u"s.dtt"_s, u"sub/../in.txt"_s, u"-o"_s, u"in.txt"_s} << u"linked sub"_s;
     QTest::newRow("a text above the quick size")
         << QStringList{u"convert"_s, u"s.dtt"_s, u"big.txt"_s, u"-o"_s, u"out.txt"_s} << QString();
     QTest::newRow("a missing text")
@@ -413,8 +417,13 @@ void TestQuickStart::handsOver()
         WriteFile(folder + u"/out.txt"_s, "old");
         if (setUp == u"dash")
             WriteFile(folder + u"/-"_s, "A\n");
-        if (!setUp.isEmpty() && setUp != u"hardlink" && setUp != u"symlink" && setUp != u"xattr" &&
-            setUp != u"dash")
+        if (setUp == u"linked sub") {
+            QDir().mkpath(folder + u"/real/inner"_s);
+            WriteFile(folder + u"/real/in.txt"_s, "A\xD6\xD0\n");
+            QFile::link(u"real/inner"_s, folder + u"/sub"_s);
+            QFile::remove(folder + u"/in.txt"_s);
+        }
+        if (setUp == u"sub")
             QDir().mkpath(folder + u'/' + setUp);
         if (setUp == u"hardlink") {
             QFile::remove(folder + u"/out.txt"_s);

@@ -135,8 +135,9 @@ bool validThreads(std::string_view value)
     return n <= 1024;
 }
 
-// A path with a ".." in it: the whole program compares such a path with the
-// inputs as text, and the system may resolve it elsewhere (through a link).
+// A path with a ".." in it: the whole program compares the output with the
+// inputs as text with the ".." taken away, and the system may resolve it
+// elsewhere (through a link).
 bool climbsUp(std::string_view path)
 {
     size_t start = 0;
@@ -213,6 +214,10 @@ std::optional<TRun> parse(int argc, char** argv)
         return std::nullopt;
     run.Scheme = positional[0];
     run.Inputs.assign(positional.begin() + 1, positional.end());
+    // The whole program compares the output with each input as text too.
+    for (const std::string& in : run.Inputs)
+        if (climbsUp(in))
+            return std::nullopt;
     return run;
 }
 
