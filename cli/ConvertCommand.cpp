@@ -2,6 +2,7 @@
 // conversion core.
 
 #include "CliSupport.h"
+#include "FileIdentity.h"
 #include "Codes.h"
 #include "Commands.h"
 #include "TextConverter.h"
@@ -93,6 +94,10 @@ int convertEach(const TConversionTable& table, const TConvertOptions& options,
         try {
             const QString out = outputOf(in);
             refuseOverInput(in, out);
+            // "convert s.dtt in.txt >> in.txt" would read its own output back
+            // while it writes it, until the disk is full.
+            if (isStdStream(out) && !isStdStream(in) && IsStandardOutput(in))
+                throw InOutError(in, QStringLiteral("标准输出就是这个输入文件，不能把转换结果写进输入"));
             refuseOverScheme(scheme, out);
             const std::unique_ptr<TAtomicFile> output = openOutput(out, naming);
             convertInput(table, options, in, *output, isStdStream(out));

@@ -13,6 +13,11 @@
 // not exist.
 bool SameFile(const QString& a, const QString& b);
 
+// Whether the process's standard output is the existing file Path, under
+// any name (a shell's ">> in.txt" after an input in.txt): a text converted
+// there would be read back while it is written, without end.
+bool IsStandardOutput(const QString& path);
+
 // Whether A and B name the same place, existing or not: the same absolute,
 // cleaned path (letter case folded where the file system folds it, as on
 // Windows), or one existing file (SameFile).

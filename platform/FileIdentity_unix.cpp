@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool SameFile(const QString& a, const QString& b)
 {
@@ -12,4 +13,12 @@ bool SameFile(const QString& a, const QString& b)
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+bool IsStandardOutput(const QString& path)
+{
+    struct stat out {}, file {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+           ::stat(QFile::encodeName(path).constData(), &file) == 0 && out.st_dev == file.st_dev &&
+           out.st_ino == file.st_ino;
 }

@@ -44,3 +44,15 @@ bool SameFile(const QString& a, const QString& b)
     return identityOf(a, ia) && identityOf(b, ib) && ia.Volume == ib.Volume &&
            ia.High == ib.High && ia.Low == ib.Low;
 }
+
+bool IsStandardOutput(const QString& path)
+{
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == INVALID_HANDLE_VALUE || out == nullptr || ::GetFileType(out) != FILE_TYPE_DISK)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    TIdentity file;
+    return ::GetFileInformationByHandle(out, &info) && identityOf(path, file) &&
+           info.dwVolumeSerialNumber == file.Volume && info.nFileIndexHigh == file.High &&
+           info.nFileIndexLow == file.Low;
+}

@@ -41,12 +41,12 @@ struct TRun
 };
 
 TRun run(const QString& program, const QStringList& args, const QString& folder,
-         const QString& standardOutput = {})
+         const QString& standardOutput = {}, QIODevice::OpenMode mode = QIODevice::Truncate)
 {
     QProcess p;
     p.setWorkingDirectory(folder);
     if (!standardOutput.isEmpty())
-        p.setStandardOutputFile(standardOutput);
+        p.setStandardOutputFile(standardOutput, mode);
     p.start(program, args);
     p.closeWriteChannel(); // an empty standard input
     if (!p.waitForFinished(60000))
@@ -120,6 +120,7 @@ private slots:
     void sameAsWholeProgram_data();
     void sameAsWholeProgram();
     void standardOutputThatFails();
+    void standardOutputThatIsAnInput();
     void schemeLargerThanItsRecord();
     void fifoIsLeftToTheWholeProgram();
     void lockedSchemeIsLeftToTheWholeProgram();
@@ -281,6 +282,33 @@ void TestQuickStart::standardOutputThatFails()
     QCOMPARE(w.Status, 2);
     QCOMPARE(q.Err, w.Err);
     QCOMPARE(q.Err.count("标准输出：写入失败：磁盘空间不足（ENOSPC）"), 2);
+}
+
+// "convert s.dtt in1.txt in0.txt >> in0.txt": in0.txt is refused (it would be
+// read back while written, until the disk is full), in1.txt is converted.
+void TestQuickStart::standardOutputThatIsAnInput()
+{
+    TCase c;
+    c.Rows = GbkRows;
+    c.Inputs = {"A\xD6\xD0\n", "A\n"};
+    c.Options = {u"--threads"_s, u"1"_s};
+    QStringList args = argsOf(c);
+    args.swapItemsAt(2, 3); // in1.txt first
+    const QString alone = m_base.filePath(u"append-a"_s), with = m_base.filePath(u"append-q"_s),
+                  whole = m_base.filePath(u"append-w"_s);
+    for (const QString& folder : {alone, with, whole})
+        lay(folder, c);
+    const TRun a = run(m_quick, args, alone, alone + u"/in0.txt"_s, QIODevice::Append);
+    QCOMPARE(a.Status, 2);
+    QVERIFY(a.Err.contains("不能启动"));
+    const TRun q = run(QStringLiteral(TELVORA_CLI), args, with, with + u"/in0.txt"_s, QIODevice::Append);
+    const TRun w = run(QStringLiteral(TELVORA_CLI_FULL), args, whole, whole + u"/in0.txt"_s, QIODevice::Append);
+    QCOMPARE(w.Status, 2);
+    QCOMPARE(w.Err, QByteArray("telvora-cli: in0.txt：标准输出就是这个输入文件，不能把转换结果写进输入\n"));
+    QCOMPARE(FileBytes(whole + u"/in0.txt"_s), QByteArray("A\xD6\xD0\nB\n"));
+    QCOMPARE(q.Status, w.Status);
+    QCOMPARE(q.Err, w.Err);
+    QCOMPARE(FileBytes(with + u"/in0.txt"_s), FileBytes(whole + u"/in0.txt"_s));
 }
 
 // Only the record is read: what follows it, however large, is not.

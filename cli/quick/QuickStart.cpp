@@ -544,11 +544,17 @@ int writeFile(const TRun& run, const std::vector<TConverted>& converted, const s
 // Each input's text to standard output in turn, as cat joins them: one that
 // cannot be written is said, and the next is written all the same. The data
 // is synced when standard output is a regular file.
-int writeStandardOutput(const TRun& run, const std::vector<TConverted>& converted)
+int writeStandardOutput(const TRun& run, const std::vector<TConverted>& converted,
+                        const std::vector<struct stat>& inputs)
 {
     struct stat out{};
     if (::fstat(STDOUT_FILENO, &out) != 0)
         return HandOver;
+    // Standard output that is one of the inputs ("... in.txt >> in.txt") is
+    // refused for that input by the whole program.
+    for (const struct stat& in : inputs)
+        if (S_ISREG(out.st_mode) && sameFile(out, in))
+            return HandOver;
     // A reader that has gone is a failed write like any other.
     ::signal(SIGPIPE, SIG_IGN);
     int status = 0;
@@ -599,7 +605,7 @@ int quickConvert(const TRun& run)
     std::vector<TConverted> converted;
     if (convertInputs(run, *table, texts, converted) == HandOver)
         return HandOver;
-    return run.Output.empty() ? writeStandardOutput(run, converted)
+    return run.Output.empty() ? writeStandardOutput(run, converted, inputs)
                               : writeFile(run, converted, scheme, inputs);
 }
 
