@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -417,9 +418,16 @@ std::string reasonText(int error)
             putUtf8(text, *p);
         return text + "（" + k.Name + "）";
     }
+    // The system's own words in the user's language, as the whole program
+    // gives them; in UTF-8 only, as every message is.
     std::setlocale(LC_ALL, "");
     const char* system = std::strerror(error);
-    text = system && *system ? system : "系统错误";
+    text = system ? system : "";
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 &&
+        std::any_of(text.begin(), text.end(), [](char c) { return std::uint8_t(c) >= 0x80; }))
+        text.clear();
+    if (text.empty())
+        text = "系统错误";
     return text + "（" + std::to_string(error) + "）";
 }
 
