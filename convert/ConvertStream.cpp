@@ -279,9 +279,14 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
 
 } // namespace
 
+int ConvertCores()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, ConvertCoresCap);
+}
+
 int DefaultConvertThreads()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, DefaultThreadsCap);
+    return std::min(ConvertCores(), TextThreadsCap);
 }
 
 TConvertResult ConvertStream(const TConversionTable& table, QIODevice& in, const QString& inName,

@@ -34,11 +34,18 @@ struct TConvertResult
     bool Cancelled = false;
 };
 
-// The threads a conversion uses when not told: one a core of those this
-// process may use, but at most DefaultThreadsCap. Each thread holds about a
-// megabyte of pieces, so memory stays near 50 MB on any machine, and the
-// disk, not the cores, limits well before that many.
-constexpr int DefaultThreadsCap = 32;
+// The cores a conversion may use: one a core of those this process may use,
+// but at most ConvertCoresCap (Ostrel's batch converts that many files at
+// once). Each thread holds about a megabyte of pieces, so memory stays near
+// 50 MB on any machine.
+constexpr int ConvertCoresCap = 32;
+int ConvertCores();
+// The threads that convert one text when not told: ConvertCores(), but at
+// most TextThreadsCap. One thread writes the text's output in order, and that
+// writer is the limit: beyond about eight, more threads only contend with it
+// (100 MB of GBK into a synced file on 15 cores: 88 ms with 4 to 8 threads,
+// 103 ms with 15; of UTF-8 through a Unicode scheme: 70 ms against 87 ms).
+constexpr int TextThreadsCap = 8;
 int DefaultConvertThreads();
 
 // Reads In to its end, in pieces of Options.ChunkSize, and hands the

@@ -188,7 +188,7 @@ TBatchRun::TBatchRun(QString schemePath, std::vector<TBatchFile> files, bool tra
                      TConvertOptions options, unsigned workers)
     : m_schemePath(std::move(schemePath)), m_files(std::move(files)), m_transcode(transcode),
       m_options(options),
-      m_workers(workers > 0 ? workers : unsigned(DefaultConvertThreads()))
+      m_workers(workers > 0 ? workers : unsigned(ConvertCores()))
 {
     for (const TBatchFile& f : m_files)
         m_outcomes.push_back({f.Input, f.Output, TFileOutcome::TState::NotStarted, {}, false, {}});
@@ -270,7 +270,8 @@ void TBatchRun::Run()
     // The core splits a large text across threads of its own: the cores
     // left over by the files converted at once go to each of them.
     if (m_options.Threads == 0)
-        m_options.Threads = int(std::max(1u, m_workers / threads));
+        m_options.Threads =
+            int(std::clamp(m_workers / threads, 1u, unsigned(DefaultConvertThreads())));
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t)
         helpers.emplace_back(work);

@@ -203,9 +203,9 @@ void TestOstrelCore::severalFilesAtOnceKeepTheListsOrder()
     }
     QCOMPARE(run.FinishedFiles(), int(inputs.size()));
     QCOMPARE(run.DoneBytes(), run.TotalBytes());
-    // One worker per core by default, as many as one text's conversion.
+    // One worker per core by default (at most 32).
     TBatchRun byCores(scheme, {}, false);
-    QCOMPARE(byCores.Workers(), unsigned(DefaultConvertThreads()));
+    QCOMPARE(byCores.Workers(), unsigned(ConvertCores()));
 }
 
 void TestOstrelCore::summaryLinesNameTheFileThenTheReason()
