@@ -12,47 +12,8 @@
 #include <QString>
 
 #include <cstdio>
-#include <vector>
 
 namespace {
-
-// Every code point beyond U+FFFF with the code it is written as, in one call
-// of the converter: each followed by a line feed, which ends its bytes.
-std::vector<std::pair<char32_t, std::uint16_t>> supplementary(int codePage)
-{
-    QString text;
-    text.reserve(3 * 0x100000);
-    for (char32_t c = 0x10000; c <= 0x10FFFF; ++c)
-        text.append(QString::fromUcs4(&c, 1)).append(u'\n');
-    const QByteArray bytes = CodePage::fromUnicode(codePage, text);
-    const std::array<bool, 256>& lead = CodePageDecoding(codePage).Lead;
-    std::vector<std::pair<char32_t, std::uint16_t>> found;
-    qsizetype at = 0;
-    for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) {
-        const qsizetype start = at;
-        while (at < bytes.size() && bytes[at] != '\n')
-            at += lead[std::uint8_t(bytes[at])] ? 2 : 1;
-        if (at >= bytes.size()) {
-            // Not what the converter should give: ask it for each alone.
-            found.clear();
-            for (char32_t d = 0x10000; d <= 0x10FFFF; ++d)
-                if (const std::uint16_t code = CodePageCodeOfSupplementary(codePage, d))
-                    found.emplace_back(d, code);
-            return found;
-        }
-        const qsizetype n = at - start;
-        const auto b0 = std::uint8_t(bytes[start]);
-        std::uint16_t code = 0;
-        if (n == 1 && b0 != '?' && !lead[b0])
-            code = std::uint16_t(0x2000 | b0);
-        else if (n == 2 && lead[b0])
-            code = std::uint16_t(b0 << 8 | std::uint8_t(bytes[start + 1]));
-        if (code)
-            found.emplace_back(c, code);
-        ++at;
-    }
-    return found;
-}
 
 template <typename T> void array(QByteArray& out, const char* type, const QByteArray& name, const T& values)
 {
@@ -84,7 +45,7 @@ int main(int argc, char** argv)
         array(out, "std::uint16_t", "Codes" + n, e.Codes);
         out += "constexpr std::uint16_t Substitute" + n + " = " +
                QByteArray::number(CodePageSubstitute(cp)) + ";\n";
-        const auto beyond = supplementary(cp);
+        const auto beyond = CodePageSupplementaryCodes(cp);
         std::vector<std::uint32_t> flat;
         for (const auto& [c, code] : beyond)
             flat.insert(flat.end(), {std::uint32_t(c), code});

@@ -213,13 +213,59 @@ std::uint16_t CodePageSubstitute(int codePage)
     return b.size() == 1 ? std::uint16_t(0x2000 | std::uint8_t(b[0])) : 0x203F;
 }
 
+namespace {
+
+// The code of a character beyond U+FFFF that the converter wrote as the N
+// bytes at B: one byte that is neither "?" (its substitute) nor a lead byte,
+// or a lead byte and the next; 0 for anything else.
+std::uint16_t supplementaryCodeOf(const char* b, qsizetype n, const std::array<bool, 256>& lead)
+{
+    const auto b0 = std::uint8_t(b[0]);
+    if (n == 1 && b0 != '?' && !lead[b0])
+        return std::uint16_t(0x2000 | b0);
+    if (n == 2 && lead[b0])
+        return std::uint16_t(b0 << 8 | std::uint8_t(b[1]));
+    return 0;
+}
+
+} // namespace
+
 std::uint16_t CodePageCodeOfSupplementary(int codePage, char32_t codePoint)
 {
     const QByteArray bytes = CodePage::fromUnicode(codePage, QString::fromUcs4(&codePoint, 1));
+    return bytes.isEmpty() ? 0
+                           : supplementaryCodeOf(bytes.constData(), bytes.size(),
+                                                 CodePageDecoding(codePage).Lead);
+}
+
+std::vector<std::pair<char32_t, std::uint16_t>> CodePageSupplementaryCodes(int codePage)
+{
+    // Every code point in one call, each followed by a line feed, which ends
+    // its bytes (as for the encoding above).
+    QString text;
+    text.reserve(3 * 0x100000);
+    for (char32_t c = 0x10000; c <= 0x10FFFF; ++c)
+        text.append(QString::fromUcs4(&c, 1)).append(u'\n');
+    const QByteArray bytes = CodePage::fromUnicode(codePage, text);
     const std::array<bool, 256>& lead = CodePageDecoding(codePage).Lead;
-    if (bytes.size() == 1 && bytes[0] != '?' && !lead[std::uint8_t(bytes[0])])
-        return std::uint16_t(0x2000 | std::uint8_t(bytes[0]));
-    if (bytes.size() == 2 && lead[std::uint8_t(bytes[0])])
-        return std::uint16_t(std::uint8_t(bytes[0]) << 8 | std::uint8_t(bytes[1]));
-    return 0;
+    std::vector<std::pair<char32_t, std::uint16_t>> found;
+    qsizetype at = 0;
+    for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) {
+        const qsizetype start = at;
+        while (at < bytes.size() && bytes[at] != '\n')
+            at += lead[std::uint8_t(bytes[at])] ? 2 : 1;
+        if (at >= bytes.size()) {
+            // Not what the converter should give: ask it for each alone.
+            found.clear();
+            for (char32_t d = 0x10000; d <= 0x10FFFF; ++d)
+                if (const std::uint16_t code = CodePageCodeOfSupplementary(codePage, d))
+                    found.emplace_back(d, code);
+            return found;
+        }
+        if (at > start)
+            if (const std::uint16_t code = supplementaryCodeOf(bytes.constData() + start, at - start, lead))
+                found.emplace_back(c, code);
+        ++at;
+    }
+    return found;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // A double-byte code page read once per process, for the conversion tables:
@@ -50,6 +51,9 @@ const TCodePageEncoding& CodePageEncoding(int codePage);
 std::uint16_t CodePageSubstitute(int codePage);
 // The code of a character beyond U+FFFF, 0 when the code page lacks it.
 std::uint16_t CodePageCodeOfSupplementary(int codePage, char32_t codePoint);
+// Every character beyond U+FFFF that the code page has, with its code, from
+// the platform's converter alone (what build-codepage-tables writes).
+std::vector<std::pair<char32_t, std::uint16_t>> CodePageSupplementaryCodes(int codePage);
 
 // The bytes of a code word: one for 0x20xx, two otherwise.
 inline int CodeWordSize(std::uint16_t word)

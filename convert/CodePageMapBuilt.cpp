@@ -38,52 +38,48 @@ const TBuilt& built(int codePage)
     throw std::invalid_argument("not one of the four code pages");
 }
 
-// One process converts with one or two code pages; each is set up once, on
-// its first use (the quick start runs on one thread).
-template <typename T> struct Slot
+// One process converts with one or two code pages; each map is set up on
+// its first use (the quick start runs on one thread), by Make from the
+// code page's built tables.
+template <typename T, typename Make> const T& mapOf(int codePage, Make make)
 {
-    int CodePage = 0;
-    std::unique_ptr<T> Map;
-};
+    static struct
+    {
+        int CodePage = 0;
+        std::unique_ptr<T> Map;
+    } slots[4];
+    for (auto& s : slots) {
+        if (s.CodePage == codePage)
+            return *s.Map;
+        if (s.CodePage == 0) {
+            s.Map = std::make_unique<T>(make(built(codePage)));
+            s.CodePage = codePage;
+            return *s.Map;
+        }
+    }
+    throw std::invalid_argument("not one of the four code pages");
+}
 
 } // namespace
 
 const TCodePageDecoding& CodePageDecoding(int codePage)
 {
-    static Slot<TCodePageDecoding> slots[4];
-    for (Slot<TCodePageDecoding>& s : slots) {
-        if (s.CodePage == codePage)
-            return *s.Map;
-        if (s.CodePage != 0)
-            continue;
-        const TBuilt& b = built(codePage);
-        auto d = std::make_unique<TCodePageDecoding>();
-        std::copy_n(b.Lead, 256, d->Lead.begin());
-        std::copy_n(b.Trail, 256, d->Trail.begin());
-        d->Units.assign(b.Units, b.Units + 0x10000);
-        s.Map = std::move(d);
-        s.CodePage = codePage;
-        return *s.Map;
-    }
-    throw std::invalid_argument("not one of the four code pages");
+    return mapOf<TCodePageDecoding>(codePage, [](const TBuilt& b) {
+        TCodePageDecoding d;
+        std::copy_n(b.Lead, 256, d.Lead.begin());
+        std::copy_n(b.Trail, 256, d.Trail.begin());
+        d.Units.assign(b.Units, b.Units + 0x10000);
+        return d;
+    });
 }
 
 const TCodePageEncoding& CodePageEncoding(int codePage)
 {
-    static Slot<TCodePageEncoding> slots[4];
-    for (Slot<TCodePageEncoding>& s : slots) {
-        if (s.CodePage == codePage)
-            return *s.Map;
-        if (s.CodePage != 0)
-            continue;
-        const TBuilt& b = built(codePage);
-        auto e = std::make_unique<TCodePageEncoding>();
-        e->Codes.assign(b.Codes, b.Codes + 0x10000);
-        s.Map = std::move(e);
-        s.CodePage = codePage;
-        return *s.Map;
-    }
-    throw std::invalid_argument("not one of the four code pages");
+    return mapOf<TCodePageEncoding>(codePage, [](const TBuilt& b) {
+        TCodePageEncoding e;
+        e.Codes.assign(b.Codes, b.Codes + 0x10000);
+        return e;
+    });
 }
 
 std::uint16_t CodePageSubstitute(int codePage)

@@ -1,4 +1,5 @@
 #include "TextConverterCore.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -35,30 +36,6 @@ inline std::uint8_t* put(std::uint8_t* o, std::uint32_t e)
 {
     std::memcpy(o, &e, sizeof e);
     return o + TEntryTable::SizeOf(e);
-}
-
-// A UTF-8 sequence's lead byte: its length and the range of its second byte
-// (the others are 0x80 to 0xBF); length 0 for a byte that begins none.
-struct Utf8Lead
-{
-    std::uint8_t Length, Low, High;
-};
-
-Utf8Lead utf8Lead(unsigned b)
-{
-    if (b >= 0xC2 && b <= 0xDF)
-        return {2, 0x80, 0xBF};
-    if (b == 0xE0)
-        return {3, 0xA0, 0xBF};
-    if (b >= 0xE1 && b <= 0xEF)
-        return {3, 0x80, b == 0xED ? std::uint8_t(0x9F) : std::uint8_t(0xBF)};
-    if (b == 0xF0)
-        return {4, 0x90, 0xBF};
-    if (b >= 0xF1 && b <= 0xF3)
-        return {4, 0x80, 0xBF};
-    if (b == 0xF4)
-        return {4, 0x80, 0x8F};
-    return {0, 0, 0};
 }
 
 } // namespace

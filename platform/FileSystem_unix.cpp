@@ -68,12 +68,7 @@ bool isSharedFolder(const struct stat& folder)
 
 QByteArray folderOf(const QByteArray& path)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
+    return QByteArray::fromStdString(PosixFiles::FolderOf(path.toStdString()));
 }
 
 // What a link names, beside it when relative.
@@ -103,15 +98,8 @@ QString userName(uid_t uid)
     return QString::number(uid);
 }
 
-using PosixFiles::InstallRemovalOnSignals;
-using PosixFiles::TSignalsHeld;
 using PosixFiles::TryLock;
 using PosixFiles::UnlistForSignal;
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 } // namespace
 
@@ -216,34 +204,11 @@ TError Inspect(const QString& path, TFollow follow, TTarget& target)
 
 TError CreateOwnFile(const QString& path, THandle& handle)
 {
-    InstallRemovalOnSignals();
-    const QByteArray name = native(path);
-    THandle created;
-    {
-        const TSignalsHeld held;
-        const int fd = ::open(name.constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return errno == EEXIST ? NameTaken : errno;
-        created = THandle(fd);
-        created.m_signalSlot = PosixFiles::ListForSignal(name.constData());
-    }
-    // Locked from here on. The clean-up may have found the file in the
-    // moment before: then it holds the lock or has removed the name, and
-    // the caller takes another name.
-    const TError locked = TryLock(fdOf(created), F_WRLCK);
-    if (locked == Busy)
-        return NameTaken; // the clean-up removes it
-    if (locked != Ok && locked != NoLocks)
-        return locked;
-    struct stat mine{}, named{};
-    if (::fstat(fdOf(created), &mine) != 0)
-        return errno;
-    if (::lstat(name.constData(), &named) != 0 || !sameFile(mine, named)) {
-        UnlistForSignal(created.m_signalSlot); // the name is no longer ours
-        return NameTaken;
-    }
-    handle = std::move(created);
+    int fd = -1, slot = -1;
+    if (const TError error = PosixFiles::CreateOwnFile(native(path).constData(), fd, slot))
+        return error;
+    handle = THandle(fd);
+    handle.m_signalSlot = slot;
     return Ok;
 }
 

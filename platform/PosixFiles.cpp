@@ -164,6 +164,62 @@ TError WriteAll(int fd, std::int64_t offset, const char* data, std::int64_t size
     return Ok;
 }
 
+TError CreateOwnFile(const char* name, int& fd, int& slot)
+{
+    InstallRemovalOnSignals();
+    int created = -1;
+    {
+        const TSignalsHeld held;
+        created = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (created < 0)
+            return errno == EEXIST ? FileSystem::NameTaken : errno;
+        slot = ListForSignal(name);
+    }
+    const auto drop = [&](TError error) {
+        UnlistForSignal(slot);
+        ::close(created);
+        return error;
+    };
+    // Locked from here on. The clean-up may have found the file in the
+    // moment before: then it holds the lock or has removed the name, and
+    // the caller takes another name.
+    const TError locked = TryLock(created, F_WRLCK);
+    if (locked == Busy)
+        return drop(FileSystem::NameTaken); // the clean-up removes it
+    if (locked != Ok && locked != NoLocks)
+        return drop(locked);
+    struct stat mine{}, named{};
+    if (::fstat(created, &mine) != 0)
+        return drop(errno);
+    if (::lstat(name, &named) != 0 || !SameFile(mine, named))
+        return drop(FileSystem::NameTaken); // the name is no longer ours
+    fd = created;
+    return Ok;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string FolderOf(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return std::string(path.substr(0, slash));
+}
+
+std::string InFolder(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path.append(name);
+}
+
 int RemoveUnheldFiles(const char* folder, const std::function<bool(std::string_view)>& ours)
 {
     DIR* dir = ::opendir(folder);
@@ -185,7 +241,7 @@ int RemoveUnheldFiles(const char* folder, const std::function<bool(std::string_v
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
             opened.st_uid == ::geteuid() && TryLock(fd, F_WRLCK) == Ok &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+            SameFile(opened, named) &&
             ::unlinkat(dirFd, entry->d_name, 0) == 0)
             ++removed;
         ::close(fd);

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace PosixFiles {
 
@@ -36,6 +38,22 @@ void InstallRemovalOnSignals();
 int ListForSignal(const char* name);
 // Takes the slot's name off the list; Slot becomes -1.
 void UnlistForSignal(int& slot);
+
+// Creates Name exclusively for this user alone (0600), never through a link,
+// with Name on the list above, and locked for its whole life: Ok with Fd and
+// Slot set; NameTaken when the name is taken, or was taken from us by the
+// clean-up of another process in the moment before the lock (the caller
+// tries another name); otherwise the error. On failure nothing stays open or
+// listed.
+TError CreateOwnFile(const char* name, int& fd, int& slot);
+
+// Whether the two are one file (the device and inode).
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// The folder of a path ("." for a bare name, "/" at the root), and a name in
+// a folder.
+std::string FolderOf(std::string_view path);
+std::string InFolder(std::string_view folder, std::string_view name);
 
 // Blocks the signals that end the process for its lifetime, so that a file
 // is never created without its name on the list.

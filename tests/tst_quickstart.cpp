@@ -108,6 +108,23 @@ QStringList argsOf(const TCase& c)
 // GBK 中 (D6D0) to Big5 中 (A4A4); 国 (B9FA) has no row.
 const QList<TCodePair> GbkRows = {{0xD6D0, 0xA4A4}, {0xB9FA, 0xB0EA}, {0x2041, 0x2042}};
 
+// A case through the GBK to Big5 rows above.
+TCase gbkCase(const QList<QByteArray>& inputs, const QStringList& options)
+{
+    TCase c;
+    c.Rows = GbkRows;
+    c.Inputs = inputs;
+    c.Options = options;
+    return c;
+}
+
+// A run of the quick start alone that it handed over: the whole program is
+// not there to start.
+bool handedOver(const TRun& r)
+{
+    return r.Status == 2 && r.Err.startsWith("telvora-cli: 不能启动 ") && r.Err.contains("telvora-cli-full");
+}
+
 } // namespace
 
 class TestQuickStart : public QObject
@@ -270,9 +287,7 @@ void TestQuickStart::sameAsWholeProgram()
 // as the whole program says it, and the run fails.
 void TestQuickStart::standardOutputThatFails()
 {
-    TCase c;
-    c.Rows = GbkRows;
-    c.Inputs = {"A\xD6\xD0\n", "B\x81\x7F\n"};
+    const TCase c = gbkCase({"A\xD6\xD0\n", "B\x81\x7F\n"}, {});
     const QString quick = m_base.filePath(u"full-q"_s), whole = m_base.filePath(u"full-w"_s);
     lay(quick, c);
     lay(whole, c);
@@ -288,10 +303,7 @@ void TestQuickStart::standardOutputThatFails()
 // read back while written, until the disk is full), in1.txt is converted.
 void TestQuickStart::standardOutputThatIsAnInput()
 {
-    TCase c;
-    c.Rows = GbkRows;
-    c.Inputs = {"A\xD6\xD0\n", "A\n"};
-    c.Options = {u"--threads"_s, u"1"_s};
+    const TCase c = gbkCase({"A\xD6\xD0\n", "A\n"}, {u"--threads"_s, u"1"_s});
     QStringList args = argsOf(c);
     args.swapItemsAt(2, 3); // in1.txt first
     const QString alone = m_base.filePath(u"append-a"_s), with = m_base.filePath(u"append-q"_s),
@@ -299,8 +311,7 @@ void TestQuickStart::standardOutputThatIsAnInput()
     for (const QString& folder : {alone, with, whole})
         lay(folder, c);
     const TRun a = run(m_quick, args, alone, alone + u"/in0.txt"_s, QIODevice::Append);
-    QCOMPARE(a.Status, 2);
-    QVERIFY(a.Err.contains("不能启动"));
+    QVERIFY2(handedOver(a), a.Err.constData());
     const TRun q = run(QStringLiteral(TELVORA_CLI), args, with, with + u"/in0.txt"_s, QIODevice::Append);
     const TRun w = run(QStringLiteral(TELVORA_CLI_FULL), args, whole, whole + u"/in0.txt"_s, QIODevice::Append);
     QCOMPARE(w.Status, 2);
@@ -314,10 +325,7 @@ void TestQuickStart::standardOutputThatIsAnInput()
 // Only the record is read: what follows it, however large, is not.
 void TestQuickStart::schemeLargerThanItsRecord()
 {
-    TCase c;
-    c.Rows = GbkRows;
-    c.Inputs = {"A\xD6\xD0\n"};
-    c.Options = {u"-o"_s, u"out.txt"_s};
+    const TCase c = gbkCase({"A\xD6\xD0\n"}, {u"-o"_s, u"out.txt"_s});
     const QString folder = m_base.filePath(u"sparse"_s);
     lay(folder, c);
     QFile scheme(folder + u"/s.dtt"_s);
@@ -332,17 +340,14 @@ void TestQuickStart::schemeLargerThanItsRecord()
 // that nothing of what comes through it is lost, and waits for no writer.
 void TestQuickStart::fifoIsLeftToTheWholeProgram()
 {
-    TCase c;
-    c.Rows = GbkRows;
-    c.Options = {u"pipe"_s, u"-o"_s, u"out.txt"_s};
+    const TCase c = gbkCase({}, {u"pipe"_s, u"-o"_s, u"out.txt"_s});
     const QString alone = m_base.filePath(u"fifo-a"_s), with = m_base.filePath(u"fifo-w"_s);
     for (const QString& folder : {alone, with}) {
         lay(folder, c);
         QVERIFY(MakeFifo(folder + u"/pipe"_s));
     }
     const TRun a = run(m_quick, argsOf(c), alone);
-    QCOMPARE(a.Status, 2);
-    QVERIFY(a.Err.contains("不能启动"));
+    QVERIFY2(handedOver(a), a.Err.constData());
 
     QProcess p;
     p.setWorkingDirectory(with);
@@ -360,10 +365,7 @@ void TestQuickStart::fifoIsLeftToTheWholeProgram()
 // save is done: the whole program waits for it; the quick start does not.
 void TestQuickStart::lockedSchemeIsLeftToTheWholeProgram()
 {
-    TCase c;
-    c.Rows = GbkRows;
-    c.Inputs = {"A\n"};
-    c.Options = {u"-o"_s, u"out.txt"_s};
+    const TCase c = gbkCase({"A\n"}, {u"-o"_s, u"out.txt"_s});
     const QString folder = m_base.filePath(u"locked"_s);
     lay(folder, c);
     const int fd = ::open(QFile::encodeName(folder + u"/s.dtt"_s).constData(), O_RDWR | O_CLOEXEC);
@@ -374,8 +376,7 @@ void TestQuickStart::lockedSchemeIsLeftToTheWholeProgram()
     QCOMPARE(::fcntl(fd, F_OFD_SETLK, &request), 0);
     const TRun a = run(m_quick, argsOf(c), folder);
     ::close(fd);
-    QCOMPARE(a.Status, 2);
-    QVERIFY2(a.Err.contains("不能启动"), a.Err.constData());
+    QVERIFY2(handedOver(a), a.Err.constData());
     QCOMPARE(FileBytes(folder + u"/out.txt"_s), QByteArray("<unreadable>"));
 }
 
@@ -477,9 +478,7 @@ void TestQuickStart::handsOver()
 
     // Alone, it hands the run over before it has done anything.
     const TRun a = run(m_quick, args, alone);
-    QCOMPARE(a.Status, 2);
-    QVERIFY2(a.Err.startsWith("telvora-cli: 不能启动 ") && a.Err.contains("telvora-cli-full"),
-             a.Err.constData());
+    QVERIFY2(handedOver(a), a.Err.constData());
     QCOMPARE(FolderEntries(alone), before);
     QCOMPARE(FileBytes(alone + u"/out.txt"_s), old);
 

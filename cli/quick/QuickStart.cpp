@@ -29,6 +29,7 @@
 #include "PosixFiles.h"
 #include "SchemeType.h"
 #include "TextConverterCore.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,40 +70,6 @@ struct TRun
     TUnicodeForm Input = TUnicodeForm::Auto;
     TUnicodeForm OutputForm = TUnicodeForm::Auto;
 };
-
-bool validUtf8(std::string_view s)
-{
-    for (size_t i = 0; i < s.size();) {
-        const auto b = std::uint8_t(s[i]);
-        int n = 0;
-        std::uint8_t low = 0x80, high = 0xBF;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        if (b >= 0xC2 && b <= 0xDF)
-            n = 1;
-        else if (b >= 0xE0 && b <= 0xEF) {
-            n = 2;
-            low = b == 0xE0 ? 0xA0 : 0x80;
-            high = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            n = 3;
-            low = b == 0xF0 ? 0x90 : 0x80;
-            high = b == 0xF4 ? 0x8F : 0xBF;
-        } else
-            return false;
-        if (i + size_t(n) >= s.size())
-            return false;
-        for (int k = 1; k <= n; ++k) {
-            const auto c = std::uint8_t(s[i + size_t(k)]);
-            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
-                return false;
-        }
-        i += size_t(n) + 1;
-    }
-    return true;
-}
 
 std::optional<TUnicodeForm> unicodeForm(std::string_view value)
 {
@@ -162,7 +129,7 @@ std::optional<TRun> parse(int argc, char** argv)
     bool output = false, threads = false, input = false, outputForm = false, onlyNames = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (!validUtf8(arg))
+        if (!IsValidUtf8(arg))
             return std::nullopt;
         if (onlyNames || arg.empty() || arg[0] != '-') {
             // "-" is standard input, after "--" too.
@@ -181,7 +148,7 @@ std::optional<TRun> parse(int argc, char** argv)
         const auto value = [&]() -> std::optional<std::string_view> {
             if (equals != std::string_view::npos)
                 return arg.substr(equals + 1);
-            if (i + 1 >= argc || !validUtf8(argv[i + 1]))
+            if (i + 1 >= argc || !IsValidUtf8(argv[i + 1]))
                 return std::nullopt;
             return std::string_view(argv[++i]);
         };
@@ -241,11 +208,6 @@ public:
 private:
     int m_fd;
 };
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // A lock on the whole open file, not waited for: taken, or none kept there.
 bool tryLock(int fd, short type)
@@ -325,21 +287,6 @@ bool readScheme(const std::string& path, int& type, std::vector<TCodePair>& rows
     return true;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string inFolder(const std::string& folder, std::string_view name)
-{
-    return folder.back() == '/' ? folder + std::string(name) : folder + '/' + std::string(name);
-}
-
 bool noAttributes(ssize_t listed)
 {
     return listed == 0 || (listed < 0 && errno == ENOTSUP);
@@ -348,11 +295,11 @@ bool noAttributes(ssize_t listed)
 // ---- The temporary file -----------------------------------------------------
 
 // Creates our temporary file in Folder (OwnNames: ".tvr", 8 letters or
-// digits, ".tmp"), exclusively, on the list of names removed by a signal
-// (its slot in Slot) and locked; -1 when it cannot.
+// digits, ".tmp"), as the file system layer does (PosixFiles::CreateOwnFile),
+// its slot on the list of names removed by a signal in Slot; -1 when it
+// cannot.
 int createTemporary(const std::string& folder, std::string& name, int& slot)
 {
-    PosixFiles::InstallRemovalOnSignals();
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::uint8_t random[OwnNames::RandomLength];
         if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
@@ -360,28 +307,13 @@ int createTemporary(const std::string& folder, std::string& name, int& slot)
         std::string base(OwnNames::Prefix);
         for (const std::uint8_t r : random)
             base += OwnNames::Letters[r % OwnNames::Letters.size()];
-        name = inFolder(folder, base + ".tmp");
+        name = PosixFiles::InFolder(folder, base + ".tmp");
         int fd = -1;
-        {
-            const PosixFiles::TSignalsHeld held;
-            fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                        0600);
-            if (fd < 0 && errno == EEXIST)
-                continue;
-            if (fd < 0)
-                return -1;
-            slot = PosixFiles::ListForSignal(name.c_str());
-        }
-        struct stat mine{}, named{};
-        if (!tryLock(fd, F_WRLCK) || ::fstat(fd, &mine) != 0 ||
-            ::lstat(name.c_str(), &named) != 0 || !sameFile(mine, named)) {
-            // Taken by the clean-up of another save in the moment between:
-            // the name is no longer ours.
-            PosixFiles::UnlistForSignal(slot);
-            ::close(fd);
-            continue;
-        }
-        return fd;
+        const FileSystem::TError error = PosixFiles::CreateOwnFile(name.c_str(), fd, slot);
+        if (error == FileSystem::Ok)
+            return fd;
+        if (error != FileSystem::NameTaken)
+            return -1;
     }
     return -1;
 }
@@ -486,15 +418,15 @@ int writeFile(const TRun& run, const std::vector<TConverted>& converted, const s
     const bool exists = ::lstat(run.Output.c_str(), &target) == 0;
     if (!exists && errno != ENOENT)
         return HandOver;
-    const std::string folder = folderOf(run.Output);
+    const std::string folder = PosixFiles::FolderOf(run.Output);
     if (exists) {
         if (!S_ISREG(target.st_mode) || target.st_nlink != 1 || target.st_uid != ::geteuid() ||
             target.st_gid != ::getegid() ||
             ::faccessat(AT_FDCWD, run.Output.c_str(), W_OK, AT_EACCESS) != 0 ||
-            !noAttributes(::llistxattr(run.Output.c_str(), nullptr, 0)) || sameFile(target, scheme))
+            !noAttributes(::llistxattr(run.Output.c_str(), nullptr, 0)) || PosixFiles::SameFile(target, scheme))
             return HandOver;
         for (const struct stat& in : inputs)
-            if (sameFile(target, in))
+            if (PosixFiles::SameFile(target, in))
                 return HandOver;
     } else {
         struct stat place{};
@@ -561,7 +493,7 @@ int writeStandardOutput(const TRun& run, const std::vector<TConverted>& converte
     // Standard output that is one of the inputs ("... in.txt >> in.txt") is
     // refused for that input by the whole program.
     for (const struct stat& in : inputs)
-        if (S_ISREG(out.st_mode) && sameFile(out, in))
+        if (S_ISREG(out.st_mode) && PosixFiles::SameFile(out, in))
             return HandOver;
     // A reader that has gone is a failed write like any other.
     ::signal(SIGPIPE, SIG_IGN);
@@ -625,7 +557,7 @@ int quickConvert(const TRun& run)
     self.resize(n > 0 ? size_t(n) : 0);
     if (self.empty() && std::strchr(argv[0], '/'))
         self = argv[0];
-    const std::string whole = inFolder(folderOf(self.empty() ? std::string("./x") : self), WholeProgram);
+    const std::string whole = PosixFiles::InFolder(PosixFiles::FolderOf(self.empty() ? std::string("./x") : self), WholeProgram);
     ::execv(whole.c_str(), argv);
     say("telvora-cli: 不能启动 " + whole + "：" + reasonText(errno) + "\n");
     std::exit(2);
