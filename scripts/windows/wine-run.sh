@@ -23,16 +23,32 @@ export WINEPATH=$(winpath "$TELVORA_WIN_BIN")
 export WINEDEBUG=${WINEDEBUG:--all}
 # Nothing of wine's in the user's desktop menus and file types.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
+# Wine ends with 53 when it could not start the program at all (a library
+# that did not load, an image it could not map): silently, with WINEDEBUG=-all.
+# That is said, and the program is started once more with the loader's errors
+# shown, so that a library really missing fails again and is named, and a
+# start that failed only once does not count as the program's failure.
+not_started=53
+run() {
+  "$wine" "$program" "$@"
+  status=$?
+  if [ "$status" -eq "$not_started" ]; then
+    echo "wine-run.sh: wine could not start $(basename "$program") (exit code $not_started); starting it once more, with the loader's errors" >&2
+    WINEDEBUG=err+module "$wine" "$program" "$@"
+    status=$?
+  fi
+}
 case "$(basename "$program")" in
   tst_*)
     report=$(mktemp "${TMPDIR:-/tmp}/telvora-qtest.XXXXXX")
-    "$wine" "$program" "$@" -o "$(winpath "$report"),txt" </dev/null
-    status=$?
+    run "$@" -o "$(winpath "$report"),txt" </dev/null
     cat "$report"
     rm -f "$report"
     exit "$status"
     ;;
   *)
-    exec "$wine" "$program" "$@"
+    run "$@"
+    [ "$status" -eq 0 ] || echo "wine-run.sh: $(basename "$program") ended with exit code $status" >&2
+    exit "$status"
     ;;
 esac
