@@ -47,8 +47,8 @@ case "$(basename "$program")" in
     exit "$status"
     ;;
   *)
+    # Nothing of ours on a program's own output: the differential compares it.
     run "$@"
-    [ "$status" -eq 0 ] || echo "wine-run.sh: $(basename "$program") ended with exit code $status" >&2
     exit "$status"
     ;;
 esac
