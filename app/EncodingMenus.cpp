@@ -22,6 +22,10 @@ void checkOnly(const std::array<QAction*, 5>& items, int digit)
 
 } // namespace
 
+// The commands are the ten items below. mn_List1Code (编码) and mn_List2Code
+// (特殊) are the menus that hold them and open as menus do, and mn_List2Title
+// (修改后列编码为...) is the 特殊 menu's caption, disabled in the form: none
+// of the three is a command, so none has a handler.
 void TForm1::ConnectEncodingMenus()
 {
     for (QAction* item :

@@ -3,6 +3,7 @@
 #include "CodePageMap.h"
 #include "EncodingIds.h"
 #include "SchemeType.h"
+#include "Utf8.h"
 
 #include <stdexcept>
 
@@ -28,17 +29,7 @@ std::uint32_t unitBytes(char16_t u, TUnicodeForm form, int& n)
         n = 2;
         return std::uint32_t(u >> 8) | std::uint32_t(u & 0xFF) << 8;
     default:
-        if (u < 0x80) {
-            n = 1;
-            return u;
-        }
-        if (u < 0x800) {
-            n = 2;
-            return std::uint32_t(0xC0 | u >> 6) | std::uint32_t(0x80 | (u & 0x3F)) << 8;
-        }
-        n = 3;
-        return std::uint32_t(0xE0 | u >> 12) | std::uint32_t(0x80 | (u >> 6 & 0x3F)) << 8 |
-               std::uint32_t(0x80 | (u & 0x3F)) << 16;
+        return utf8Bytes(u, n);
     }
 }
 

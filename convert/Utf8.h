@@ -29,6 +29,24 @@ inline Utf8Lead utf8Lead(unsigned b)
     return {0, 0, 0};
 }
 
+// A UTF-16 unit's UTF-8 bytes, the first in the lowest byte, and their number
+// in N (1 to 3). A surrogate comes out as its own three bytes: the caller
+// puts a substitute in its place first where one is due.
+inline std::uint32_t utf8Bytes(char16_t u, int& n)
+{
+    if (u < 0x80) {
+        n = 1;
+        return u;
+    }
+    if (u < 0x800) {
+        n = 2;
+        return std::uint32_t(0xC0 | u >> 6) | std::uint32_t(0x80 | (u & 0x3F)) << 8;
+    }
+    n = 3;
+    return std::uint32_t(0xE0 | u >> 12) | std::uint32_t(0x80 | (u >> 6 & 0x3F)) << 8 |
+           std::uint32_t(0x80 | (u & 0x3F)) << 16;
+}
+
 // Whether S is all well-formed UTF-8: no overlong form, no surrogate, nothing
 // beyond U+10FFFF, no sequence cut short.
 inline bool IsValidUtf8(std::string_view s)

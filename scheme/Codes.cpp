@@ -29,19 +29,6 @@ void putWord(char* p, std::uint16_t v)
     p[1] = char(v >> 8);
 }
 
-std::int32_t getInt32(const char* p)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<std::int32_t>(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
-                                     std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24);
-}
-
-std::uint16_t getWord(const char* p)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return std::uint16_t(b[0] | b[1] << 8);
-}
-
 } // namespace
 
 void TCodes::Clear()
@@ -103,10 +90,10 @@ void TCodes::FromBytes(const QByteArray& bytes, const QString& path)
     if (bytes.size() < FileSize)
         throw InOutError(path, ShortFileText());
     const char* p = bytes.constData();
-    SchemeType = getInt32(p);
-    Count = getInt32(p + 4);
+    SchemeType = SchemeRecordInt32(p);
+    Count = SchemeRecordInt32(p + 4);
     for (int k = 0; k < Capacity; ++k)
-        Entries[k] = TCodePair{getWord(p + 8 + 4 * k), getWord(p + 10 + 4 * k)};
+        Entries[k] = SchemeRecordEntry(p, k);
 }
 
 void TCodes::SaveToFile(const QString& path) const

@@ -27,7 +27,7 @@ public:
     // the editor writes it. The table cannot show fewer than one row, and
     // entries past Capacity do not exist. Open and every command of the
     // command line apply it to what they read.
-    static constexpr bool IsValidCount(std::int32_t count) { return count >= 1 && count <= Capacity; }
+    static constexpr bool IsValidCount(std::int32_t count) { return IsValidSchemeCount(count); }
 
     // Throws RangeError naming Path and the Count when IsValidCount(Count)
     // does not hold.

@@ -23,6 +23,7 @@
 // all of it again, and says what is wrong in its own words.
 
 #include "CodePageMap.h"
+#include "CodePair.h"
 #include "ConversionTable.h"
 #include "KnownErrors.h"
 #include "OwnNames.h"
@@ -260,13 +261,6 @@ bool readRegular(const std::string& path, TRead what, long long limit, std::stri
     return true;
 }
 
-std::int32_t le32(const char* p)
-{
-    const auto* b = reinterpret_cast<const std::uint8_t*>(p);
-    return std::int32_t(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
-                        std::uint32_t(b[3]) << 24);
-}
-
 // The scheme's rows, read under a shared lock as every reader of schemes does.
 bool readScheme(const std::string& path, int& type, std::vector<TCodePair>& rows, struct stat& st)
 {
@@ -275,15 +269,13 @@ bool readScheme(const std::string& path, int& type, std::vector<TCodePair>& rows
     if (!readRegular(path, TRead::Start, SchemeFileSize, bytes, st, F_RDLCK) ||
         bytes.size() < size_t(SchemeFileSize))
         return false;
-    type = le32(bytes.data());
-    const std::int32_t count = le32(bytes.data() + 4);
-    if (!SchemeTypes::IsValid(type) || count < 1 || count > SchemeCapacity)
+    type = SchemeRecordInt32(bytes.data());
+    const std::int32_t count = SchemeRecordInt32(bytes.data() + 4);
+    if (!SchemeTypes::IsValid(type) || !IsValidSchemeCount(count))
         return false;
     rows.resize(size_t(count));
-    for (std::int32_t k = 0; k < count; ++k) {
-        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + 8 + 4 * k);
-        rows[size_t(k)] = {std::uint16_t(p[0] | p[1] << 8), std::uint16_t(p[2] | p[3] << 8)};
-    }
+    for (std::int32_t k = 0; k < count; ++k)
+        rows[size_t(k)] = SchemeRecordEntry(bytes.data(), k);
     return true;
 }
 
@@ -327,16 +319,9 @@ int writeAll(int fd, const std::string& bytes)
 
 void putUtf8(std::string& out, char16_t u)
 {
-    if (u < 0x80) {
-        out += char(u);
-    } else if (u < 0x800) {
-        out += char(0xC0 | u >> 6);
-        out += char(0x80 | (u & 0x3F));
-    } else {
-        out += char(0xE0 | u >> 12);
-        out += char(0x80 | (u >> 6 & 0x3F));
-        out += char(0x80 | (u & 0x3F));
-    }
+    int n = 0;
+    for (std::uint32_t bytes = utf8Bytes(u, n); n > 0; --n, bytes >>= 8)
+        out += char(bytes & 0xFF);
 }
 
 // The system's reason in the program's words, as SystemErrorText says it.
