@@ -4,6 +4,7 @@
 
 #include "Errors.h"
 #include "PortableLocal.h"
+#include "PosixFiles.h"
 #include "PortableWire.h"
 #include "WindowServices.h"
 
@@ -301,9 +302,9 @@ TAtom AddGlobalAtom(const std::string& text)
         const int fd = ::open(asidePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         int error = fd < 0 ? errno : 0;
         if (fd >= 0) {
-            const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
-            if (written != ssize_t(bytes.size()))
-                error = written < 0 ? errno : ENOSPC;
+            error = PosixFiles::WriteAll(fd, -1, bytes.constData(), bytes.size());
+            if (error == FileSystem::WroteNothing)
+                error = ENOSPC;
             if (::close(fd) != 0 && error == 0)
                 error = errno;
         }
