@@ -105,6 +105,12 @@ TOstrelWindow::TOstrelWindow(TSchemeSources sources, QWidget* parent)
     FProgressTimer.setInterval(ProgressIntervalMs);
     connect(&FProgressTimer, &QTimer::timeout, this, &TOstrelWindow::updateProgress);
 
+    FSchemeSettle.setSingleShot(true);
+    FSchemeSettle.setInterval(SchemeSettleMs);
+    connect(&FSchemeSettle, &QTimer::timeout, this, &TOstrelWindow::schemeSourcesChanged);
+    for (auto changed : {&QFileSystemWatcher::directoryChanged, &QFileSystemWatcher::fileChanged})
+        connect(&FSchemeWatcher, changed, &FSchemeSettle, qOverload<>(&QTimer::start));
+
     ReloadSchemes();
     // What an interrupted save left in the scheme folder: only the user
     // may decide about it.
@@ -327,6 +333,8 @@ void TOstrelWindow::connectHandlers()
     connect(Button_ClearFiles, &QPushButton::clicked, this, [this] {
         FFiles.clear();
         List_Files->clear();
+        // The summary spoke of those files.
+        Memo_Summary->clear();
         updateCommands();
         updatePreview();
     });
@@ -375,8 +383,8 @@ void TOstrelWindow::openAll(const QStringList& schemes, const QStringList& files
     if (!refused.isEmpty())
         notes << refused;
     for (const QString& scheme : schemes)
-        if (!AddScheme(scheme))
-            notes << Label_Status->text();
+        if (const QString reason = AddScheme(scheme); !reason.isEmpty())
+            notes << reason;
     // Texts that are all listed already say nothing of their own: what the
     // status held before is not taken for their note.
     const auto noted = [&](const auto& add) {
@@ -459,14 +467,22 @@ void TOstrelWindow::closeEvent(QCloseEvent* event)
 {
     if (IsConverting()) {
         // What is finished stays; what is being written is dropped, so
-        // nothing half-written stays behind.
-        if (AskYesNo(QStringLiteral("正在转换。关闭窗口会取消转换：已经转换完的文件保留，"
-                                    "正在转换的文件不留下输出。\n要关闭吗？")) != TAnswer::Yes) {
+        // nothing half-written stays behind. A run that ends meanwhile takes
+        // the question away (finishConversion), and the window stays with
+        // its summary.
+        FAskingToClose = true;
+        const TAnswer answer =
+            AskYesNo(QStringLiteral("正在转换。关闭窗口会取消转换：已经转换完的文件保留，"
+                                    "正在转换的文件不留下输出。\n要关闭吗？"));
+        FAskingToClose = false;
+        if (answer != TAnswer::Yes) {
             event->ignore();
             return;
         }
-        CancelConversion();
-        FThread->wait();
+        if (IsConverting()) {
+            CancelConversion();
+            FThread->wait();
+        }
     }
     FWindowLink.Close();
     event->accept();

@@ -7,6 +7,7 @@
 #include "SchemeList.h"
 #include "WindowServices.h"
 
+#include <QFileSystemWatcher>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QStringList>
@@ -76,16 +77,20 @@ public:
     bool OpenWindowLink(std::string* error);
 
     // Reads the schemes again, keeping the chosen one when it is still there.
+    // Also done on its own when a scheme file of a listed folder, or a listed
+    // file, is written, renamed or removed (SchemeSettleMs after the last
+    // change seen, so that a save's temporary and its rename are one change).
     void ReloadSchemes();
+    static constexpr int SchemeSettleMs = 250;
     const std::vector<TSchemeEntry>& Schemes() const { return FSchemes; }
     // The chosen scheme; nullptr when none is.
     const TSchemeEntry* ChosenScheme() const;
 
     // Adds a scheme file from anywhere to the list for this run and chooses
-    // it. False (with the reason in the status line) when it cannot be
-    // chosen: missing, or not a scheme that loads, which is listed all the
-    // same with its error.
-    bool AddScheme(const QString& path);
+    // it; the status line says what became of it. Returns why it cannot be
+    // chosen (missing, or not a scheme that loads, which is listed all the
+    // same with its error), empty when it is chosen.
+    QString AddScheme(const QString& path);
     // Adds text files to the list; names already listed, folders and missing
     // files are left out (the status line says so). Returns how many were
     // added.
@@ -108,6 +113,8 @@ public:
 signals:
     // The run has ended and the summary is shown.
     void conversionFinished();
+    // The list and the 字码转换 menu were made again from the files.
+    void schemesRead();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -136,6 +143,10 @@ private:
     void schemeChosen();
     void convertWithScheme(const QString& path);
     void Button_AddSchemeClick();
+    // What the list is read from, watched; a change read again once it settles.
+    void watchSchemeSources();
+    void schemeSourcesChanged();
+    QString schemeSourcesState() const;
 
     // OstrelFiles.cpp: the text list and the preview.
     void Button_AddFilesClick();
@@ -153,6 +164,10 @@ private:
 
     TSchemeSources FSources;
     std::vector<TSchemeEntry> FSchemes;
+    QFileSystemWatcher FSchemeWatcher;
+    QTimer FSchemeSettle;
+    // What the files looked like when the list was last read.
+    QString FSchemeState;
     QString FChosenPath;
     QStringList FFiles;
     QString FLastFolder;
@@ -166,6 +181,8 @@ private:
     std::unique_ptr<TBatchRun> FRun;
     QThread* FThread = nullptr;
     QTimer FProgressTimer;
+    // The close question is on the screen (it goes when the run ends).
+    bool FAskingToClose = false;
 
     QMenu* mn_File = nullptr;
     QAction* mn_AddFiles = nullptr;

@@ -140,13 +140,22 @@ TAnswer TQtDialogs::Question(const QString& text, const QString& caption)
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     fitCaption(box);
+    FAsking.prepend(&box);
     box.exec();
+    FAsking.removeOne(&box);
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked == box.button(QMessageBox::Yes))
         return TAnswer::Yes;
     if (clicked == box.button(QMessageBox::No))
         return TAnswer::No;
     return TAnswer::Closed;
+}
+
+void TQtDialogs::WithdrawQuestion()
+{
+    // No button is clicked: the box answers Closed.
+    if (!FAsking.isEmpty())
+        FAsking.first()->done(QDialog::Rejected);
 }
 
 void TQtDialogs::Error(const QString& text, const QString& caption)
