@@ -22,7 +22,8 @@ enum class TAnswer { Yes, No, Closed };
 // ("/x/user/*.dtt"), in which case that folder is shown, the pattern stands
 // in the name box and nothing is preselected. InitialDir is used when
 // FileName names no folder. Both dialogs return any name typed, one that
-// does not exist included.
+// does not exist included. Places are folders the dialog offers beside the
+// system's own (its side bar), for folders a user would not find alone.
 struct TFileDialogSettings
 {
     QString Filter;
@@ -30,6 +31,7 @@ struct TFileDialogSettings
     QString InitialDir;
     QString FileName;
     bool OverwritePrompt = false;
+    QStringList Places;
 
     friend bool operator==(const TFileDialogSettings&, const TFileDialogSettings&) = default;
 };
