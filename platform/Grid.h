@@ -78,7 +78,6 @@ public:
     void SetTag(int tag);
     TAlign Align() const;
     void SetAlign(TAlign align);
-    int Width() const { return width(); }
     void SetWidth(int width);
 
     bool Editing() const; // in-place editing allowed
