@@ -37,6 +37,9 @@ class QThread;
 class QTreeWidget;
 class TConversionTable;
 class TPreviewPanel;
+namespace Ui {
+class TOstrelWindow;
+}
 
 // Ostrel's main window: the listed schemes applied to text files. Other
 // programs find it as the window of class "TForm1" and caption "Ostrel",
@@ -122,9 +125,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // OstrelWindow.cpp: the components, menus and their wiring.
-    void buildMenus();
-    void buildComponents();
+    // OstrelWindow.cpp: the components (laid out in OstrelWindow.ui), menus
+    // and their wiring.
+    void takeComponents();
+    void finishComponents();
     void connectHandlers();
     void restoreFromOtherProgram();
     std::intptr_t takeOpenRequest(std::uint32_t kind, const std::string& data);
@@ -184,6 +188,8 @@ private:
     // The close question is on the screen (it goes when the run ends).
     bool FAskingToClose = false;
 
+    // The form, and a pointer to each of its components for the feature files.
+    std::unique_ptr<Ui::TOstrelWindow> ui;
     QMenu* mn_File = nullptr;
     QAction* mn_AddFiles = nullptr;
     QAction* mn_AddFolder = nullptr;
