@@ -101,7 +101,9 @@ void equalNeighbourFindings(const Rows& t, QList<Finding>& found)
             run << neighbours[++i];
         ++i;
         const QString code = hex(t.word(run.first(), true));
-        found.append({QStringLiteral("equal-neighbours"), run, {code},
+        found.append({QStringLiteral("equal-neighbours"),
+                      run,
+                      {code},
                       rowsText(run) + QStringLiteral("：相邻行的前列相同（%1）").arg(code)});
     }
 }
@@ -110,9 +112,11 @@ void frontEqualsBackFindings(const Rows& t, QList<Finding>& found)
 {
     for (int r : EqualFrontBackRows(t.shown.front, t.shown.back, t.n)) {
         const QString front = hex(t.word(r, true)), back = hex(t.word(r, false));
-        found.append({QStringLiteral("front-equals-back"), {r}, {front, back},
-                      rowsText({r}) +
-                          QStringLiteral("：前列与后列相同（%1 / %2）").arg(front, back)});
+        found.append(
+            {QStringLiteral("front-equals-back"),
+             {r},
+             {front, back},
+             rowsText({r}) + QStringLiteral("：前列与后列相同（%1 / %2）").arg(front, back)});
     }
 }
 
@@ -137,7 +141,9 @@ void equalFrontFindings(const Rows& t, QList<Finding>& found)
             continue; // one run of neighbours, reported above
         const QString shownCode = hex(t.word(rows.first(), true));
         found.append(
-            {QStringLiteral("equal-fronts"), rows, {shownCode},
+            {QStringLiteral("equal-fronts"),
+             rows,
+             {shownCode},
              rowsText(rows) + QStringLiteral("：前列相同但不相邻（%1）；转换时只有第 %2 行起作用")
                                   .arg(shownCode)
                                   .arg(rows.first())});
@@ -154,7 +160,9 @@ void invalidCodeFindings(const Rows& t, QList<Finding>& found)
                 continue;
             const QString code = hex(t.word(r, isFront));
             found.append(
-                {QStringLiteral("invalid-code"), {r}, {code},
+                {QStringLiteral("invalid-code"),
+                 {r},
+                 {code},
                  rowsText({r}) + QStringLiteral("：%1代码 %2 不是 %3 的有效字符：%4")
                                      .arg(isFront ? QStringLiteral("前列") : QStringLiteral("后列"),
                                           code, encodingName(id), problem)});

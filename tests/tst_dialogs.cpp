@@ -4,13 +4,13 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QLabel>
-#include <QLocale>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
@@ -497,9 +497,9 @@ void TestDialogs::qtFileDialogsOfferPlacesAndKeepNoSettings()
     TQtDialogs().OpenFiles(settings);
     whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     TQtDialogs().ChooseFolder(u"文件夹"_s, a.path());
-    QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                    QDir::Name),
-             QStringList());
+    QCOMPARE(
+        QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        QStringList());
 }
 
 int main(int argc, char* argv[])

@@ -501,8 +501,8 @@ void TestFileCommands::saveProposesUserFolderWhereNoFileCanBeMade()
         QVERIFY(::chmod(QFile::encodeName(plain.path()).constData(), 0555) == 0);
         folder = plain.path();
     }
-    const auto writable = qScopeGuard(
-        [&] { ::chmod(QFile::encodeName(plain.path()).constData(), 0755); });
+    const auto writable =
+        qScopeGuard([&] { ::chmod(QFile::encodeName(plain.path()).constData(), 0755); });
     TWindow w;
     open(w, native(folder + u"/starter.dtt"_s));
     w.dialogs.Answer(TAnswer::Yes);
@@ -513,9 +513,9 @@ void TestFileCommands::saveProposesUserFolderWhereNoFileCanBeMade()
     w.click(u"mn_SaveDxt");
     QCOMPARE(w.dialogs.ShownOf(TKind::Save).size(), 1);
     QCOMPARE(w.dialogs.ShownOf(TKind::Save)[0].Settings.FileName, UserDir() + u"new.dtt"_s);
-    QCOMPARE(w.messages(),
-             QStringList{u"文件夹 "_s + native(folder) + PathDelim +
-                         u" 不能写入，不能在那里保存。请保存到用户方案文件夹 "_s + UserDir() + u"。"_s});
+    QCOMPARE(w.messages(), QStringList{u"文件夹 "_s + native(folder) + PathDelim +
+                                       u" 不能写入，不能在那里保存。请保存到用户方案文件夹 "_s +
+                                       UserDir() + u"。"_s});
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"starter.dtt"_s});
 

@@ -226,9 +226,9 @@ struct TRealBox
 };
 constexpr int BoxWaitMs = 20000;
 
-void answerRealBox(QObject* owner, QMessageBox::StandardButton button, TRealBox& seen,
-                   std::function<void()> meanwhile = {},
-                   std::function<bool()> settled = [] { return true; })
+void answerRealBox(
+    QObject* owner, QMessageBox::StandardButton button, TRealBox& seen,
+    std::function<void()> meanwhile = {}, std::function<bool()> settled = [] { return true; })
 {
     auto* timer = new QTimer(owner);
     timer->setInterval(10);
@@ -487,8 +487,9 @@ void TestOstrel::convertMenuFollowsTheList()
     const auto asked = dialogs.ShownOf(TScriptedDialogs::TKind::OpenFiles);
     QCOMPARE(asked.size(), 1);
     // Each entry shows its patterns once.
-    QCOMPARE(QtNameFilters(asked[0].Settings.Filter),
-             (QStringList{u"文本文件 (*.txt *.csv *.htm *.html *.xml *.ini)"_s, u"所有文件 (*)"_s}));
+    QCOMPARE(
+        QtNameFilters(asked[0].Settings.Filter),
+        (QStringList{u"文本文件 (*.txt *.csv *.htm *.html *.xml *.ini)"_s, u"所有文件 (*)"_s}));
     QCOMPARE(QtNameFilters(dialogs.ShownOf(TScriptedDialogs::TKind::Open)[0].Settings.Filter),
              (QStringList{u"方案文件 (*.dtt)"_s, u"所有文件 (*)"_s}));
     QVERIFY(!w.IsConverting());
@@ -859,7 +860,8 @@ void TestOstrel::listReadAgainWhileTheReplaceQuestionIsOpen()
         sender = std::thread([&, meanwhile, window] {
             if (meanwhile == u"handover"_s)
                 WindowServices::SendWindowData(
-                    window, OpenRequestKind, EncodeOpenRequest(TOpenRequest{{path(u"t.dtt"_s)}, {}}));
+                    window, OpenRequestKind,
+                    EncodeOpenRequest(TOpenRequest{{path(u"t.dtt"_s)}, {}}));
             else
                 WindowServices::SendWindowMessage(window, {1045, 0, 0});
             sent = true;
@@ -1087,8 +1089,8 @@ void TestOstrel::closeQuestionGoesWhenTheRunEnds()
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 30000);
     TRealBox box;
     // The run ends (here by its cancel) while the user reads the question.
-    answerRealBox(&w, QMessageBox::No, box, [&] { w.CancelConversion(); },
-                  [] { return false; });
+    answerRealBox(
+        &w, QMessageBox::No, box, [&] { w.CancelConversion(); }, [] { return false; });
     chooseFromMenu(w, u"mn_File"_s, u"退出"_s);
     QVERIFY2(box.Text.startsWith(u"正在转换。关闭窗口会取消转换"_s), qPrintable(box.Text));
     QVERIFY(!box.Clicked);

@@ -15,7 +15,7 @@ struct TAboutBoxSeen
     bool Shown = false;
     QString Name;  // the program's name
     QString Details; // the lines under it; empty when they are not shown
-    QString Link;  // the maker's page, as the label's rich text; empty when not shown
+    QString Link;    // the maker's page, as the label's rich text; empty when not shown
     QString Title;
     QWidget* Parent = nullptr;
 };
