@@ -81,23 +81,23 @@ void TForm1::OpenSchemeFile(const QString& Path)
     ShowCurrentCodes();
 }
 
+QString TForm1::SaveFolder() const
+{
+    if (SamePath(FileDir, UserDir()) || takesNewFiles(FileDir))
+        return FileDir;
+    ShowMessage(QStringLiteral("文件夹 %1 %2，不能在那里保存。请保存到用户方案文件夹 %3。")
+                    .arg(FileDir,
+                         QFileInfo(FileDir).isDir() ? QStringLiteral("不能写入")
+                                                    : QStringLiteral("不存在"),
+                         UserDir()));
+    return UserDir();
+}
+
 void TForm1::mn_SaveDxtClick(QObject*)
 {
     SaveDialog.Settings.Filter = QStringLiteral("Dxt文件|*.dtt");
     SaveDialog.Settings.DefaultExt = QStringLiteral("dtt");
-    // The current file's folder, unless no file can be made there (a
-    // starter scheme opened from an installed program's folder): then the
-    // user's own scheme folder, and the user hears why.
-    QString folder = FileDir;
-    if (!SamePath(folder, UserDir()) && !takesNewFiles(folder)) {
-        ShowMessage(QStringLiteral("文件夹 %1 %2，不能在那里保存。请保存到用户方案文件夹 %3。")
-                        .arg(folder,
-                             QFileInfo(folder).isDir() ? QStringLiteral("不能写入")
-                                                       : QStringLiteral("不存在"),
-                             UserDir()));
-        folder = UserDir();
-    }
-    SaveDialog.Settings.FileName = folder + FileName;
+    SaveDialog.Settings.FileName = SaveFolder() + FileName;
     const std::optional<QString> path = SaveDialog.Execute();
     if (!path)
         return;

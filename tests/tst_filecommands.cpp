@@ -516,6 +516,11 @@ void TestFileCommands::saveProposesUserFolderWhereNoFileCanBeMade()
     QCOMPARE(w.messages(), QStringList{u"文件夹 "_s + native(folder) + PathDelim +
                                        u" 不能写入，不能在那里保存。请保存到用户方案文件夹 "_s +
                                        UserDir() + u"。"_s});
+    // The export, too.
+    w.dialogs.Cancel();
+    w.click(u"mn_SaveCsv");
+    QCOMPARE(w.dialogs.ShownOf(TKind::Save).last().Settings.FileName, UserDir() + u"*.csv"_s);
+    QCOMPARE(w.messages().size(), 2);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"starter.dtt"_s});
 
