@@ -25,7 +25,7 @@ AboutSettings& settings()
     return s;
 }
 
-QString fromUtf8(const char* text)
+QString textOf(const char* text)
 {
     return text ? QString::fromUtf8(text) : QString();
 }
@@ -36,13 +36,13 @@ void InitAboutForm(void* window, const char* programName, const char* webPage)
 {
     AboutSettings& s = settings();
     s.window = static_cast<QWidget*>(window);
-    s.programName = fromUtf8(programName);
-    s.webPage = fromUtf8(webPage);
+    s.programName = textOf(programName);
+    s.webPage = textOf(webPage);
 }
 
 void SetAboutDetails(const char* details)
 {
-    settings().details = fromUtf8(details);
+    settings().details = textOf(details);
 }
 
 void ShowAboutForm()
@@ -79,6 +79,8 @@ void ShowAboutForm()
     page->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(escaped));
     page->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     page->setAlignment(Qt::AlignCenter);
+    // No page given: no address at all rather than an empty link.
+    page->setVisible(!s.webPage.isEmpty());
     // A link that nothing opens (no browser) is said, not silently dropped.
     QObject::connect(page, &QLabel::linkActivated, &box, [&box, &s](const QString& link) {
         if (QDesktopServices::openUrl(QUrl(link)))
@@ -99,7 +101,8 @@ void ShowAboutForm()
     layout->addWidget(name);
     if (!s.details.isEmpty())
         layout->addWidget(details);
-    layout->addWidget(page);
+    if (!s.webPage.isEmpty())
+        layout->addWidget(page);
     layout->addWidget(buttons);
     box.setFixedSize(box.sizeHint().expandedTo(QSize(280, 0)));
     box.exec();

@@ -4,10 +4,26 @@
 #include "ui_Form1.h"
 
 #include "Errors.h"
+#include "FileIdentity.h"
 #include "Global.h"
 #include "GridPanel.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace {
+
+// Whether a save can create its file in Folder, tried as a save does, with a
+// temporary file of ours that goes at once: a folder's mode says too little
+// (a read-only medium, an immutable folder, Windows' access lists).
+bool takesNewFiles(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tvrXXXXXXXX.tmp")));
+    return probe.open();
+}
+
+} // namespace
 
 void TForm1::ConnectFileCommands()
 {
@@ -32,6 +48,11 @@ void TForm1::mn_OpenDxtClick(QObject*)
     // stays: Open sets none of its own.
     OpenDialog.Settings.Filter = QStringLiteral("Dtt|*.dtt");
     OpenDialog.Settings.FileName = FileDir + u"*.dtt";
+    // The user's schemes and the program's own (the starter schemes, in a
+    // folder of the program's that an installed copy's users never visit).
+    OpenDialog.Settings.Places = {UserDir(), StarterDir()};
+    if (!SamePath(CustomDir(), StarterDir()))
+        OpenDialog.Settings.Places << CustomDir();
     const std::optional<QString> path = OpenDialog.Execute();
     // A name that is not there, or a folder, opens nothing and says nothing;
     // a device, a FIFO or a socket is there but no scheme file, and the load
@@ -60,11 +81,23 @@ void TForm1::OpenSchemeFile(const QString& Path)
     ShowCurrentCodes();
 }
 
+QString TForm1::SaveFolder() const
+{
+    if (SamePath(FileDir, UserDir()) || takesNewFiles(FileDir))
+        return FileDir;
+    ShowMessage(QStringLiteral("文件夹 %1 %2，不能在那里保存。请保存到用户方案文件夹 %3。")
+                    .arg(FileDir,
+                         QFileInfo(FileDir).isDir() ? QStringLiteral("不能写入")
+                                                    : QStringLiteral("不存在"),
+                         UserDir()));
+    return UserDir();
+}
+
 void TForm1::mn_SaveDxtClick(QObject*)
 {
     SaveDialog.Settings.Filter = QStringLiteral("Dxt文件|*.dtt");
     SaveDialog.Settings.DefaultExt = QStringLiteral("dtt");
-    SaveDialog.Settings.FileName = FileDir + FileName;
+    SaveDialog.Settings.FileName = SaveFolder() + FileName;
     const std::optional<QString> path = SaveDialog.Execute();
     if (!path)
         return;

@@ -186,6 +186,10 @@ public:
     // the caption and the menus take the scheme; a failure leaves all three
     // as they were.
     void OpenSchemeFile(const QString& Path);
+    // The folder Save and the export propose: the current file's, unless no
+    // file can be made there (a starter scheme opened from an installed
+    // program's folder); then the user's scheme folder, and the user hears why.
+    QString SaveFolder() const;
 
     // The "编码" items (both columns) and the "特殊" items (the back column
     // alone); Sender is the clicked item, its "tag" the EncodingId.

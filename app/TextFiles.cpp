@@ -37,7 +37,7 @@ void TForm1::ConnectTextFiles()
 
 void TForm1::mn_SaveTxtClick(QObject* Sender)
 {
-    SetTextFileDialog(SaveDialog, TagOf(Sender), FileDir);
+    SetTextFileDialog(SaveDialog, TagOf(Sender), SaveFolder());
     const std::optional<QString> path = SaveDialog.Execute();
     if (!path)
         return;

@@ -46,9 +46,10 @@ QString encodingName(int id)
     return Encoding(id).menuCaption;
 }
 
-QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
+// The record's own fields; false when its count leaves which entries are
+// rows unknown, so that no finding about rows can follow.
+bool recordFindings(const TCodes& c, qint64 fileSize, QList<Finding>& found)
 {
-    QList<Finding> found;
     if (!SchemeTypes::IsValid(c.SchemeType))
         found.append({QStringLiteral("scheme-type"),
                       {},
@@ -62,53 +63,71 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
                       QStringLiteral("文件有 %1 字节，超过 %2 字节；多出的部分不会被读取")
                           .arg(fileSize)
                           .arg(TCodes::FileSize)});
-    if (!TCodes::IsValidCount(c.Count)) {
-        found.append(
-            {QStringLiteral("count"),
-             {},
-             {},
-             QStringLiteral("条目数 %1 不在 1 到 %2 之间").arg(c.Count).arg(TCodes::Capacity)});
-        return found; // which entries are rows is then unknown
-    }
+    if (TCodes::IsValidCount(c.Count))
+        return true;
+    found.append(
+        {QStringLiteral("count"),
+         {},
+         {},
+         QStringLiteral("条目数 %1 不在 1 到 %2 之间").arg(c.Count).arg(TCodes::Capacity)});
+    return false;
+}
 
-    // The columns as the editor shows them.
-    const ShownColumns shown = shownColumns(c);
-    const int frontId = shown.frontId, backId = shown.backId;
-    const QList<QByteArray>&front = shown.front, &back = shown.back;
-    const int n = c.Count;
-    const auto word = [&](int r, bool isFront) {
+// The rows of a record whose count is valid, with the columns as the editor
+// shows them.
+struct Rows
+{
+    const TCodes& c;
+    const ShownColumns shown;
+    const int n;
+
+    explicit Rows(const TCodes& codes) : c(codes), shown(shownColumns(codes)), n(codes.Count) {}
+    std::uint16_t word(int r, bool isFront) const
+    {
         const TCodePair& e = c.Entries[size_t(r - 1)];
         return isFront ? e.Front : e.Back;
-    };
+    }
+};
 
-    // Runs of neighbouring rows with equal fronts, each run one finding.
-    const QList<int> neighbours = EqualNeighbourRows(front, n);
+// Runs of neighbouring rows with equal fronts, each run one finding.
+void equalNeighbourFindings(const Rows& t, QList<Finding>& found)
+{
+    const QList<QByteArray>& front = t.shown.front;
+    const QList<int> neighbours = EqualNeighbourRows(front, t.n);
     for (qsizetype i = 0; i < neighbours.size();) {
         QList<int> run{neighbours[i]};
         while (i + 1 < neighbours.size() && neighbours[i + 1] == run.last() + 1 &&
                SameCode(front[run.last()], front[neighbours[i + 1]]))
             run << neighbours[++i];
         ++i;
-        found.append(
-            {QStringLiteral("equal-neighbours"),
-             run,
-             {hex(word(run.first(), true))},
-             rowsText(run) +
-                 QStringLiteral("：相邻行的前列相同（%1）").arg(hex(word(run.first(), true)))});
+        const QString code = hex(t.word(run.first(), true));
+        found.append({QStringLiteral("equal-neighbours"),
+                      run,
+                      {code},
+                      rowsText(run) + QStringLiteral("：相邻行的前列相同（%1）").arg(code)});
     }
+}
 
-    for (int r : EqualFrontBackRows(front, back, n))
-        found.append({QStringLiteral("front-equals-back"),
-                      {r},
-                      {hex(word(r, true)), hex(word(r, false))},
-                      rowsText({r}) + QStringLiteral("：前列与后列相同（%1 / %2）")
-                                          .arg(hex(word(r, true)), hex(word(r, false)))});
+void frontEqualsBackFindings(const Rows& t, QList<Finding>& found)
+{
+    for (int r : EqualFrontBackRows(t.shown.front, t.shown.back, t.n)) {
+        const QString front = hex(t.word(r, true)), back = hex(t.word(r, false));
+        found.append(
+            {QStringLiteral("front-equals-back"),
+             {r},
+             {front, back},
+             rowsText({r}) + QStringLiteral("：前列与后列相同（%1 / %2）").arg(front, back)});
+    }
+}
 
-    // Equal fronts apart: only the first such row takes part in a conversion.
-    // Empty fronts match nothing, so they shadow nothing.
+// Equal fronts apart: only the first such row takes part in a conversion.
+// Empty fronts match nothing, so they shadow nothing.
+void equalFrontFindings(const Rows& t, QList<Finding>& found)
+{
+    const QList<QByteArray>& front = t.shown.front;
     QHash<QByteArray, QList<int>> rowsOfFront;
     QList<QByteArray> order;
-    for (int r = 1; r <= n; ++r) {
+    for (int r = 1; r <= t.n; ++r) {
         if (front[r].isEmpty())
             continue;
         auto& rows = rowsOfFront[front[r]];
@@ -120,33 +139,42 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
         const QList<int>& rows = rowsOfFront[code];
         if (rows.size() < 2 || rows.last() - rows.first() == rows.size() - 1)
             continue; // one run of neighbours, reported above
+        const QString shownCode = hex(t.word(rows.first(), true));
         found.append(
             {QStringLiteral("equal-fronts"),
              rows,
-             {hex(word(rows.first(), true))},
+             {shownCode},
              rowsText(rows) + QStringLiteral("：前列相同但不相邻（%1）；转换时只有第 %2 行起作用")
-                                  .arg(hex(word(rows.first(), true)))
+                                  .arg(shownCode)
                                   .arg(rows.first())});
     }
+}
 
-    for (int r = 1; r <= n; ++r) {
+void invalidCodeFindings(const Rows& t, QList<Finding>& found)
+{
+    for (int r = 1; r <= t.n; ++r) {
         for (const bool isFront : {true, false}) {
-            const int id = isFront ? frontId : backId;
-            const QString problem = CodeProblem(word(r, isFront), id);
+            const int id = isFront ? t.shown.frontId : t.shown.backId;
+            const QString problem = CodeProblem(t.word(r, isFront), id);
             if (problem.isEmpty())
                 continue;
+            const QString code = hex(t.word(r, isFront));
             found.append(
                 {QStringLiteral("invalid-code"),
                  {r},
-                 {hex(word(r, isFront))},
+                 {code},
                  rowsText({r}) + QStringLiteral("：%1代码 %2 不是 %3 的有效字符：%4")
                                      .arg(isFront ? QStringLiteral("前列") : QStringLiteral("后列"),
-                                          hex(word(r, isFront)), encodingName(id), problem)});
+                                          code, encodingName(id), problem)});
         }
     }
+}
 
+// Entries after the last row: nothing reads them, so they are somebody's leftovers.
+void trailingEntryFindings(const TCodes& c, QList<Finding>& found)
+{
     int firstNonZero = -1, nonZero = 0;
-    for (int k = n; k < TCodes::Capacity; ++k) {
+    for (int k = c.Count; k < TCodes::Capacity; ++k) {
         if (c.Entries[size_t(k)] == TCodePair{})
             continue;
         if (firstNonZero < 0)
@@ -162,6 +190,19 @@ QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
                  .arg(nonZero)
                  .arg(firstNonZero + 1)
                  .arg(8 + 4 * firstNonZero)});
+}
+
+QList<Finding> findingsOf(const TCodes& c, qint64 fileSize)
+{
+    QList<Finding> found;
+    if (!recordFindings(c, fileSize, found))
+        return found;
+    const Rows rows(c);
+    equalNeighbourFindings(rows, found);
+    frontEqualsBackFindings(rows, found);
+    equalFrontFindings(rows, found);
+    invalidCodeFindings(rows, found);
+    trailingEntryFindings(c, found);
     return found;
 }
 

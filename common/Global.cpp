@@ -111,8 +111,7 @@ QString VersionDetails()
 
 QString MakerWebPage()
 {
-    const QString url = qEnvironmentVariable("TELVORA_MAKER_URL").trimmed();
-    return url.isEmpty() ? DefaultMakerWebPage.toString() : url;
+    return qEnvironmentVariable("TELVORA_MAKER_URL").trimmed();
 }
 
 QStringList ListFiles(const QString& folder, const QString& mask)

@@ -66,8 +66,8 @@ QString ExtractNamePart(const QString& path);
 QString ExtractDirPart(const QString& path);
 
 // The maker's web page shown by the about box: the setting TELVORA_MAKER_URL
-// when it is set and not empty, DefaultMakerWebPage otherwise.
-inline constexpr QStringView DefaultMakerWebPage = u"https://telvora.example.org/";
+// when it is set and not empty; otherwise none, and the box shows no address
+// (the program has no page of its own to send anybody to).
 QString MakerWebPage();
 
 // ---- Files and the shell ----------------------------------------------------

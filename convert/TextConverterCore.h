@@ -74,8 +74,6 @@ public:
     // What was counted so far; the first lines are final once Finish is done.
     const TConvertCounts& Counts() const { return m_counts; }
     TTextSize Replaced() const { return m_counts.Replaced.Count; }
-    // The forms in use, once the first bytes were read.
-    const TTextForms& Forms() const { return m_forms; }
 
 private:
     enum class Reading { CodePage, Utf8, Utf16LE, Utf16BE };

@@ -182,7 +182,6 @@ void TGridPanel::Resize()
 
 void TGridPanel::SetRowHeight(int Height)
 {
-    FRowHeight = Height;
     FrontAnsiGrid->SetDefaultRowHeight(Height);
     BackAnsiGrid->SetDefaultRowHeight(Height);
     FrontWideGrid->SetDefaultRowHeight(Height);

@@ -40,7 +40,6 @@ public:
     int RowCount() const { return FRowCount; }
     int GridMode() const { return FGridMode; }
     int ColumnWidth() const { return FColumnWidth; }
-    int RowHeight() const { return FRowHeight; }
     int LastSelectedRow() const { return FLastSelectedRow; }
 
     // Shows the grids of Mode (one of GridModes), sets SchemeType afresh from
@@ -155,7 +154,6 @@ private:
 
     int FSchemeType = 0;
     int FColumnWidth = 0;
-    int FRowHeight = 0;
     bool FSelecting = false;
     int FCurrentRow = 1;
     int FLastSelectedRow = 0;

@@ -90,9 +90,8 @@ int TOstrelWindow::AddFolder(const QString& folder)
 void TOstrelWindow::Button_AddFilesClick()
 {
     TFileDialogSettings settings;
-    settings.Filter = QStringLiteral(
-        "文本文件 (*.txt *.csv *.htm *.html *.xml *.ini)|*.txt;*.csv;*.htm;*.html;*.xml;*.ini|"
-        "所有文件|*.*");
+    // The dialog shows each entry's patterns after its description.
+    settings.Filter = QStringLiteral("文本文件|*.txt;*.csv;*.htm;*.html;*.xml;*.ini|所有文件|*.*");
     settings.InitialDir = FLastFolder;
     if (const auto chosen = Dialogs().OpenFiles(settings))
         AddFiles(*chosen);

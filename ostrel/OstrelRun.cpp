@@ -70,9 +70,14 @@ void TOstrelWindow::updateCommands()
 
 bool TOstrelWindow::StartConversion()
 {
-    const TSchemeEntry* scheme = ChosenScheme();
-    if (IsConverting() || !scheme || FFiles.isEmpty())
+    const TSchemeEntry* chosen = ChosenScheme();
+    if (IsConverting() || !chosen || FFiles.isEmpty())
         return false;
+    // The question below runs an event loop of its own, in which the list
+    // may be read again (a second start handing over a scheme, the editor's
+    // notice, a scheme saved): nothing here points into it.
+    const QString schemePath = chosen->Path;
+    const QString schemeName = chosen->Name;
     QString folder;
     if (Radio_Folder->isChecked()) {
         folder = Edit_OutputDir->text().trimmed();
@@ -89,7 +94,7 @@ bool TOstrelWindow::StartConversion()
             return false;
         }
     }
-    std::vector<TBatchFile> plan = PlanBatch(FFiles, scheme->Name, folder);
+    std::vector<TBatchFile> plan = PlanBatch(FFiles, schemeName, folder);
     if (const QStringList existing = ExistingOutputs(plan); !existing.isEmpty()) {
         QString names;
         for (qsizetype i = 0; i < existing.size() && i < NamesInQuestion; ++i)
@@ -100,12 +105,13 @@ bool TOstrelWindow::StartConversion()
             AskYesNo(QStringLiteral("有 %1 个输出文件已经存在：\n%2要替换它们吗？\n"
                                     "选“否”保留这些文件，只转换其余的文件。")
                          .arg(QString::number(existing.size()), names));
-        if (answer == TAnswer::Closed)
+        // Something else may have started meanwhile; one run at a time.
+        if (answer == TAnswer::Closed || IsConverting())
             return false;
         if (answer == TAnswer::No)
             KeepExistingOutputs(plan);
     }
-    FRun = std::make_unique<TBatchRun>(scheme->Path, std::move(plan), chosenTranscode(),
+    FRun = std::make_unique<TBatchRun>(schemePath, std::move(plan), chosenTranscode(),
                                        chosenOptions());
     Memo_Summary->clear();
     ProgressBar_Convert->setValue(0);
@@ -152,8 +158,11 @@ void TOstrelWindow::finishConversion()
     const std::unique_ptr<TBatchRun> run = std::move(FRun);
     const bool cancelled = run->WasCancelled();
     const TBatchSummary s = Summarise(run->Outcomes(), cancelled);
+    // A run cancelled half-way leaves no bar that looks like one still going.
     if (!cancelled || s.NotDone == 0)
         ProgressBar_Convert->setValue(ProgressBar_Convert->maximum());
+    else
+        ProgressBar_Convert->setValue(0);
     QString status;
     if (cancelled && s.NotDone > 0)
         status = QStringLiteral("已取消：转换了 %1 个文件。").arg(s.Converted);
@@ -167,5 +176,8 @@ void TOstrelWindow::finishConversion()
     Memo_Summary->setPlainText(SummaryText(run->Outcomes(), cancelled) +
                                (run->LeftBackups().isEmpty() ? QString() : u'\n' + run->LeftBackups()));
     updateCommands();
+    // The close question asked about this run, which is over.
+    if (FAskingToClose)
+        Dialogs().WithdrawQuestion();
     emit conversionFinished();
 }

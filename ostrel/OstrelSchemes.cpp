@@ -4,11 +4,13 @@
 
 #include "Dialogs.h"
 #include "Encoding.h"
+#include "Global.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -43,6 +45,9 @@ QString menuText(const TSchemeEntry& scheme, const std::vector<TSchemeEntry>& al
 
 void TOstrelWindow::ReloadSchemes()
 {
+    // Read before the files, so that a change while they are read is seen
+    // again and not lost.
+    FSchemeState = schemeSourcesState();
     FSchemes = ReadSchemes(FSources);
     qCInfo(lcOstrelWindow, "schemes %d", int(FSchemes.size()));
     fillSchemeList();
@@ -51,6 +56,69 @@ void TOstrelWindow::ReloadSchemes()
         chooseFirstLoadable();
     else
         schemeChosen();
+    watchSchemeSources();
+    emit schemesRead();
+}
+
+void TOstrelWindow::watchSchemeSources()
+{
+    // The folders for schemes that appear, go or are renamed (a save's
+    // rename too); each listed file for one written in place (a file with
+    // several links keeps its name and inode).
+    QStringList wanted;
+    for (const QString& folder :
+         {FSources.UserFolder, FSources.ProgramCustomFolder, FSources.CustomFolder})
+        if (!folder.isEmpty())
+            wanted << QDir::cleanPath(folder);
+    for (const QString& added : FSources.Added)
+        wanted << QFileInfo(added).absolutePath();
+    for (const TSchemeEntry& s : FSchemes)
+        if (!s.Path.isEmpty())
+            wanted << QDir::cleanPath(s.Path);
+    wanted.removeDuplicates();
+    wanted.removeIf([](const QString& p) { return !QFileInfo::exists(p); });
+    QStringList watched = FSchemeWatcher.files() + FSchemeWatcher.directories();
+    QStringList gone;
+    for (const QString& p : watched)
+        if (!wanted.contains(p))
+            gone << p;
+    if (!gone.isEmpty())
+        FSchemeWatcher.removePaths(gone);
+    QStringList fresh;
+    for (const QString& p : wanted)
+        if (!watched.contains(p))
+            fresh << p;
+    if (!fresh.isEmpty())
+        FSchemeWatcher.addPaths(fresh);
+}
+
+QString TOstrelWindow::schemeSourcesState() const
+{
+    // Every scheme file the list would read, with its size and time: our
+    // own temporaries (.tvr….tmp) and other files of the folders are no
+    // change of the list.
+    QStringList paths;
+    for (const QString& folder :
+         {FSources.UserFolder, FSources.ProgramCustomFolder, FSources.CustomFolder})
+        if (!folder.isEmpty())
+            paths << ListFiles(folder, QStringLiteral("*.dtt"));
+    paths << FSources.Added;
+    paths.sort();
+    QString state;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        state += path + u'|' + QString::number(info.size()) + u'|' +
+                 QString::number(info.lastModified().toMSecsSinceEpoch()) + u'|' +
+                 QString::number(info.exists()) + u'\n';
+    }
+    return state;
+}
+
+void TOstrelWindow::schemeSourcesChanged()
+{
+    watchSchemeSources();
+    if (schemeSourcesState() != FSchemeState)
+        ReloadSchemes();
 }
 
 void TOstrelWindow::fillSchemeList()
@@ -176,13 +244,15 @@ void TOstrelWindow::schemeChosen()
     updatePreview();
 }
 
-bool TOstrelWindow::AddScheme(const QString& path)
+QString TOstrelWindow::AddScheme(const QString& path)
 {
+    const auto refused = [this](const QString& reason) {
+        Label_Status->setText(reason);
+        return reason;
+    };
     const QString full = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    if (!QFileInfo::exists(full)) {
-        Label_Status->setText(QStringLiteral("方案文件不存在：") + full);
-        return false;
-    }
+    if (!QFileInfo::exists(full))
+        return refused(QStringLiteral("方案文件不存在：") + full);
     const bool listed = std::any_of(FSchemes.cbegin(), FSchemes.cend(), [&](const TSchemeEntry& s) {
         return !s.Path.isEmpty() && SamePath(s.Path, full);
     });
@@ -193,21 +263,20 @@ bool TOstrelWindow::AddScheme(const QString& path)
     for (const TSchemeEntry& s : FSchemes) {
         if (s.Path.isEmpty() || !SamePath(s.Path, full))
             continue;
-        if (!s.Ok) {
-            Label_Status->setText(QStringLiteral("方案 %1 不能用：%2").arg(s.FileName, s.Error));
-            return false;
-        }
+        if (!s.Ok)
+            return refused(QStringLiteral("方案 %1 不能用：%2").arg(s.FileName, s.Error));
         chooseScheme(s.Path);
         Label_Status->setText(QStringLiteral("已选中方案：") + s.FileName);
-        return true;
+        return {};
     }
-    return false;
+    // Only a file that is gone between the check above and the reading.
+    return refused(QStringLiteral("方案文件不存在：") + full);
 }
 
 void TOstrelWindow::Button_AddSchemeClick()
 {
     TFileDialogSettings settings;
-    settings.Filter = QStringLiteral("方案文件 (*.dtt)|*.dtt|所有文件|*.*");
+    settings.Filter = QStringLiteral("方案文件|*.dtt|所有文件|*.*");
     settings.InitialDir = FSources.UserFolder;
     if (const auto chosen = Dialogs().Open(settings))
         AddScheme(*chosen);
@@ -221,8 +290,12 @@ void TOstrelWindow::convertWithScheme(const QString& path)
     // Never another scheme than the item's.
     if (!ChosenScheme() || ChosenScheme()->Path != path)
         return;
-    if (FFiles.isEmpty())
+    if (FFiles.isEmpty()) {
         Button_AddFilesClick();
-    if (!FFiles.isEmpty())
+        // The file dialog ran an event loop of its own, in which a second
+        // start may have chosen another scheme: the item's comes back.
+        chooseScheme(path);
+    }
+    if (!FFiles.isEmpty() && ChosenScheme() && ChosenScheme()->Path == path)
         StartConversion();
 }

@@ -3,6 +3,7 @@
 // the text list and preview OstrelFiles.cpp, a run OstrelRun.cpp.
 
 #include "OstrelWindow.h"
+#include "ui_OstrelWindow.h"
 
 #include "AtomicFile.h"
 #include "ConversionTable.h"
@@ -19,9 +20,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,51 +34,33 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcOstrelWindow, "telvora.ostrel.window", QtWarningMsg)
 
 namespace {
 
-QPushButton* button(const QString& name, const QString& text, QWidget* parent)
+void fillFormChoice(QComboBox* combo, const QString& automatic)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-QAction* action(const QString& name, const QString& text, QObject* parent)
-{
-    auto* a = new QAction(text, parent);
-    a->setObjectName(name);
-    return a;
-}
-
-QComboBox* formChoice(const QString& name, const QString& automatic, QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(name);
     combo->addItem(automatic, int(TUnicodeForm::Auto));
     combo->addItem(QStringLiteral("UTF-8"), int(TUnicodeForm::Utf8));
     combo->addItem(QStringLiteral("UTF-16LE"), int(TUnicodeForm::Utf16LE));
     combo->addItem(QStringLiteral("UTF-16BE"), int(TUnicodeForm::Utf16BE));
-    return combo;
 }
 
 } // namespace
 
 TOstrelWindow::TOstrelWindow(TSchemeSources sources, QWidget* parent)
-    : QMainWindow(parent), FSources(std::move(sources)), FWindowLink(WindowClass, WindowCaption)
+    : QMainWindow(parent), FSources(std::move(sources)), FWindowLink(WindowClass, WindowCaption),
+      ui(std::make_unique<Ui::TOstrelWindow>())
 {
     Q_INIT_RESOURCE(ostrelicon);
-    setObjectName(QStringLiteral("TForm1"));
+    ui->setupUi(this);
     // The launcher's drawing, for the title bar and the task switcher.
     setWindowIcon(QIcon(QStringLiteral(":/ostrel.svg")));
     setWindowTitle(QString::fromLatin1(WindowCaption));
     setFont(WindowFont());
-    setAcceptDrops(true);
-    buildMenus();
-    buildComponents();
+    takeComponents();
+    finishComponents();
     connectHandlers();
 
     FWindowLink.OnMessage = [this](const WindowServices::TMessage& m) -> std::intptr_t {
@@ -105,11 +85,16 @@ TOstrelWindow::TOstrelWindow(TSchemeSources sources, QWidget* parent)
     FProgressTimer.setInterval(ProgressIntervalMs);
     connect(&FProgressTimer, &QTimer::timeout, this, &TOstrelWindow::updateProgress);
 
+    FSchemeSettle.setSingleShot(true);
+    FSchemeSettle.setInterval(SchemeSettleMs);
+    connect(&FSchemeSettle, &QTimer::timeout, this, &TOstrelWindow::schemeSourcesChanged);
+    for (auto changed : {&QFileSystemWatcher::directoryChanged, &QFileSystemWatcher::fileChanged})
+        connect(&FSchemeWatcher, changed, &FSchemeSettle, qOverload<>(&QTimer::start));
+
     ReloadSchemes();
     // What an interrupted save left in the scheme folder: only the user
     // may decide about it.
     Memo_Summary->setPlainText(LeftBackupsNotice({FSources.UserFolder}));
-    resize(980, 720);
 }
 
 TOstrelWindow::~TOstrelWindow()
@@ -129,181 +114,64 @@ bool TOstrelWindow::OpenWindowLink(std::string* error)
     return true;
 }
 
-void TOstrelWindow::buildMenus()
+void TOstrelWindow::takeComponents()
 {
-    mn_File = menuBar()->addMenu(QStringLiteral("文件"));
-    mn_File->setObjectName(QStringLiteral("mn_File"));
-    mn_AddFiles = action(QStringLiteral("mn_AddFiles"), QStringLiteral("添加文件…"), this);
-    mn_AddFiles->setShortcut(QKeySequence::Open);
-    mn_AddFolder = action(QStringLiteral("mn_AddFolder"), QStringLiteral("添加文件夹…"), this);
-    mn_AddScheme = action(QStringLiteral("mn_AddScheme"), QStringLiteral("添加方案…"), this);
-    mn_Exit = action(QStringLiteral("mn_Exit"), QStringLiteral("退出"), this);
-    mn_Exit->setShortcut(QKeySequence::Quit);
-    mn_File->addActions({mn_AddFiles, mn_AddFolder, mn_AddScheme});
-    mn_File->addSeparator();
-    mn_File->addAction(mn_Exit);
+    mn_File = ui->mn_File;
+    mn_AddFiles = ui->mn_AddFiles;
+    mn_AddFolder = ui->mn_AddFolder;
+    mn_AddScheme = ui->mn_AddScheme;
+    mn_Exit = ui->mn_Exit;
+    mn_Convert = ui->mn_Convert;
+    mn_HelpMenu = ui->mn_HelpMenu;
+    mn_Help = ui->mn_Help;
+    mn_About = ui->mn_About;
+    List_Schemes = ui->List_Schemes;
+    Button_AddScheme = ui->Button_AddScheme;
+    Button_Rescan = ui->Button_Rescan;
+    Label_SchemeFolder = ui->Label_SchemeFolder;
+    List_Files = ui->List_Files;
+    Button_AddFiles = ui->Button_AddFiles;
+    Button_AddFolder = ui->Button_AddFolder;
+    Button_RemoveFiles = ui->Button_RemoveFiles;
+    Button_ClearFiles = ui->Button_ClearFiles;
+    Radio_Beside = ui->Radio_Beside;
+    Radio_Folder = ui->Radio_Folder;
+    Edit_OutputDir = ui->Edit_OutputDir;
+    Button_ChooseDir = ui->Button_ChooseDir;
+    Check_Transcode = ui->Check_Transcode;
+    Combo_InputForm = ui->Combo_InputForm;
+    Combo_OutputForm = ui->Combo_OutputForm;
+    PreviewPanel = ui->PreviewPanel;
+    Button_Convert = ui->Button_Convert;
+    Button_Cancel = ui->Button_Cancel;
+    Label_ConvertHint = ui->Label_ConvertHint;
+    ProgressBar_Convert = ui->ProgressBar_Convert;
+    Label_Status = ui->Label_Status;
+    Memo_Summary = ui->Memo_Summary;
+}
 
-    mn_Convert = menuBar()->addMenu(QStringLiteral("字码转换"));
-    mn_Convert->setObjectName(QStringLiteral("mn_Convert"));
-    mn_Convert->setToolTipsVisible(true);
+void TOstrelWindow::finishComponents()
+{
+    // The system's own keys, which a form cannot name.
+    mn_AddFiles->setShortcut(QKeySequence::Open);
+    mn_Exit->setShortcut(QKeySequence::Quit);
+    mn_Help->setShortcut(QKeySequence::HelpContents);
     FConvertItems = new QActionGroup(this);
     FConvertItems->setExclusive(true);
 
-    mn_HelpMenu = menuBar()->addMenu(QStringLiteral("帮助"));
-    mn_HelpMenu->setObjectName(QStringLiteral("mn_HelpMenu"));
-    mn_Help = action(QStringLiteral("mn_Help"), QStringLiteral("帮助"), this);
-    mn_Help->setShortcut(QKeySequence::HelpContents);
-    mn_About = action(QStringLiteral("mn_About"), QStringLiteral("关于"), this);
-    mn_HelpMenu->addActions({mn_Help, mn_About});
-}
-
-void TOstrelWindow::buildComponents()
-{
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    auto* columns = new QSplitter(Qt::Horizontal, central);
-    columns->setObjectName(QStringLiteral("Splitter_Columns"));
-    columns->setChildrenCollapsible(false);
-    layout->addWidget(columns, 1);
-
-    auto* left = new QWidget(columns);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-
-    auto* schemeBox = new QGroupBox(QStringLiteral("方案"), left);
-    schemeBox->setObjectName(QStringLiteral("GroupBox_Scheme"));
-    auto* schemeLayout = new QVBoxLayout(schemeBox);
-    List_Schemes = new QTreeWidget(schemeBox);
-    List_Schemes->setObjectName(QStringLiteral("List_Schemes"));
     List_Schemes->setHeaderLabels({QStringLiteral("方案文件"), QStringLiteral("前列编码"),
                                    QStringLiteral("后列编码"), QStringLiteral("行数"),
                                    QStringLiteral("来源"), QStringLiteral("说明")});
-    List_Schemes->setRootIsDecorated(false);
-    List_Schemes->setUniformRowHeights(true);
-    List_Schemes->setSelectionMode(QAbstractItemView::SingleSelection);
-    List_Schemes->header()->setStretchLastSection(true);
     // Room for a handful of schemes before the list scrolls.
     List_Schemes->setMinimumHeight(List_Schemes->fontMetrics().height() * 9);
-    schemeLayout->addWidget(List_Schemes);
-    auto* schemeRow = new QHBoxLayout;
-    Label_SchemeFolder = new QLabel(schemeBox);
-    Label_SchemeFolder->setObjectName(QStringLiteral("Label_SchemeFolder"));
     Label_SchemeFolder->setText(QStringLiteral("用户方案文件夹：") +
                                 QDir::toNativeSeparators(FSources.UserFolder));
-    Label_SchemeFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    schemeRow->addWidget(Label_SchemeFolder, 1);
-    Button_AddScheme =
-        button(QStringLiteral("Button_AddScheme"), QStringLiteral("添加方案…"), schemeBox);
-    Button_Rescan = button(QStringLiteral("Button_Rescan"), QStringLiteral("重新读取"), schemeBox);
-    schemeRow->addWidget(Button_AddScheme);
-    schemeRow->addWidget(Button_Rescan);
-    schemeLayout->addLayout(schemeRow);
-    leftLayout->addWidget(schemeBox, 4);
-
-    auto* filesBox = new QGroupBox(QStringLiteral("要转换的文本文件（也可以拖放到窗口中）"), left);
-    filesBox->setObjectName(QStringLiteral("GroupBox_Files"));
-    auto* filesLayout = new QHBoxLayout(filesBox);
-    List_Files = new QListWidget(filesBox);
-    List_Files->setObjectName(QStringLiteral("List_Files"));
-    List_Files->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    filesLayout->addWidget(List_Files, 1);
-    auto* filesButtons = new QVBoxLayout;
-    Button_AddFiles =
-        button(QStringLiteral("Button_AddFiles"), QStringLiteral("添加文件…"), filesBox);
-    Button_AddFolder =
-        button(QStringLiteral("Button_AddFolder"), QStringLiteral("添加文件夹…"), filesBox);
-    Button_RemoveFiles =
-        button(QStringLiteral("Button_RemoveFiles"), QStringLiteral("移除"), filesBox);
-    Button_ClearFiles =
-        button(QStringLiteral("Button_ClearFiles"), QStringLiteral("清空"), filesBox);
-    for (QPushButton* b :
-         {Button_AddFiles, Button_AddFolder, Button_RemoveFiles, Button_ClearFiles})
-        filesButtons->addWidget(b);
-    filesButtons->addStretch();
-    filesLayout->addLayout(filesButtons);
-    leftLayout->addWidget(filesBox, 3);
-
-    auto* outputBox = new QGroupBox(QStringLiteral("输出"), left);
-    outputBox->setObjectName(QStringLiteral("GroupBox_Output"));
-    auto* outputLayout = new QVBoxLayout(outputBox);
-    Radio_Beside = new QRadioButton(QStringLiteral("放在每个输入文件旁边"), outputBox);
-    Radio_Beside->setObjectName(QStringLiteral("Radio_Beside"));
-    Radio_Beside->setChecked(true);
-    outputLayout->addWidget(Radio_Beside);
-    auto* folderRow = new QHBoxLayout;
-    Radio_Folder = new QRadioButton(QStringLiteral("放到文件夹："), outputBox);
-    Radio_Folder->setObjectName(QStringLiteral("Radio_Folder"));
-    folderRow->addWidget(Radio_Folder);
-    Edit_OutputDir = new QLineEdit(outputBox);
-    Edit_OutputDir->setObjectName(QStringLiteral("Edit_OutputDir"));
-    folderRow->addWidget(Edit_OutputDir, 1);
-    Button_ChooseDir =
-        button(QStringLiteral("Button_ChooseDir"), QStringLiteral("浏览…"), outputBox);
-    folderRow->addWidget(Button_ChooseDir);
-    outputLayout->addLayout(folderRow);
-    auto* pattern = new QLabel(
-        QStringLiteral("输出文件名：<名称>.<方案名>.<扩展名>；输入文件不会被覆盖"), outputBox);
-    pattern->setObjectName(QStringLiteral("Label_NamePattern"));
-    pattern->setTextFormat(Qt::PlainText);
-    outputLayout->addWidget(pattern);
-    Check_Transcode = new QCheckBox(
-        QStringLiteral("前后列是两种双字节编码时，没有替换的字符也转成后列的编码"), outputBox);
-    Check_Transcode->setObjectName(QStringLiteral("Check_Transcode"));
-    outputLayout->addWidget(Check_Transcode);
-    auto* formRow = new QHBoxLayout;
-    Combo_InputForm =
-        formChoice(QStringLiteral("Combo_InputForm"), QStringLiteral("自动"), outputBox);
-    Combo_OutputForm =
-        formChoice(QStringLiteral("Combo_OutputForm"), QStringLiteral("自动（同输入）"), outputBox);
-    formRow->addWidget(new QLabel(QStringLiteral("Unicode 输入形式："), outputBox));
-    formRow->addWidget(Combo_InputForm);
-    formRow->addSpacing(12);
-    formRow->addWidget(new QLabel(QStringLiteral("输出形式："), outputBox));
-    formRow->addWidget(Combo_OutputForm);
-    formRow->addStretch();
-    outputLayout->addLayout(formRow);
-    leftLayout->addWidget(outputBox);
-
-    auto* right = new QSplitter(Qt::Vertical, columns);
-    right->setObjectName(QStringLiteral("Splitter_Right"));
-    right->setChildrenCollapsible(false);
-    auto* previewBox = new QGroupBox(QStringLiteral("预览"), right);
-    previewBox->setObjectName(QStringLiteral("GroupBox_Preview"));
-    auto* previewLayout = new QVBoxLayout(previewBox);
-    PreviewPanel = new TPreviewPanel(previewBox);
-    previewLayout->addWidget(PreviewPanel);
-    Memo_Summary = new QPlainTextEdit(right);
-    Memo_Summary->setObjectName(QStringLiteral("Memo_Summary"));
-    Memo_Summary->setReadOnly(true);
-    Memo_Summary->setPlaceholderText(QStringLiteral("转换结束后，这里列出结果。"));
-    right->setStretchFactor(0, 3);
-    right->setStretchFactor(1, 2);
-    columns->setStretchFactor(0, 1);
-    columns->setStretchFactor(1, 1);
-
-    auto* runRow = new QHBoxLayout;
-    ProgressBar_Convert = new QProgressBar(central);
-    ProgressBar_Convert->setObjectName(QStringLiteral("ProgressBar_Convert"));
-    ProgressBar_Convert->setRange(0, 1000);
-    ProgressBar_Convert->setValue(0);
-    ProgressBar_Convert->setFormat(QStringLiteral("%p%"));
-    runRow->addWidget(ProgressBar_Convert, 1);
-    Label_ConvertHint = new QLabel(central);
-    Label_ConvertHint->setObjectName(QStringLiteral("Label_ConvertHint"));
-    Label_ConvertHint->setTextFormat(Qt::PlainText);
-    runRow->addWidget(Label_ConvertHint);
-    Button_Convert = button(QStringLiteral("Button_Convert"), QStringLiteral("转换"), central);
-    Button_Cancel = button(QStringLiteral("Button_Cancel"), QStringLiteral("取消"), central);
-    runRow->addWidget(Button_Convert);
-    runRow->addWidget(Button_Cancel);
-    layout->addLayout(runRow);
-
-    Label_Status = new QLabel(central);
-    Label_Status->setObjectName(QStringLiteral("Label_Status"));
-    Label_Status->setTextFormat(Qt::PlainText);
-    layout->addWidget(Label_Status);
-
-    setCentralWidget(central);
+    fillFormChoice(Combo_InputForm, QStringLiteral("自动"));
+    fillFormChoice(Combo_OutputForm, QStringLiteral("自动（同输入）"));
+    ui->Splitter_Right->setStretchFactor(0, 3);
+    ui->Splitter_Right->setStretchFactor(1, 2);
+    ui->Splitter_Columns->setStretchFactor(0, 1);
+    ui->Splitter_Columns->setStretchFactor(1, 1);
 }
 
 void TOstrelWindow::connectHandlers()
@@ -327,6 +195,8 @@ void TOstrelWindow::connectHandlers()
     connect(Button_ClearFiles, &QPushButton::clicked, this, [this] {
         FFiles.clear();
         List_Files->clear();
+        // The summary spoke of those files.
+        Memo_Summary->clear();
         updateCommands();
         updatePreview();
     });
@@ -375,8 +245,8 @@ void TOstrelWindow::openAll(const QStringList& schemes, const QStringList& files
     if (!refused.isEmpty())
         notes << refused;
     for (const QString& scheme : schemes)
-        if (!AddScheme(scheme))
-            notes << Label_Status->text();
+        if (const QString reason = AddScheme(scheme); !reason.isEmpty())
+            notes << reason;
     // Texts that are all listed already say nothing of their own: what the
     // status held before is not taken for their note.
     const auto noted = [&](const auto& add) {
@@ -459,14 +329,22 @@ void TOstrelWindow::closeEvent(QCloseEvent* event)
 {
     if (IsConverting()) {
         // What is finished stays; what is being written is dropped, so
-        // nothing half-written stays behind.
-        if (AskYesNo(QStringLiteral("正在转换。关闭窗口会取消转换：已经转换完的文件保留，"
-                                    "正在转换的文件不留下输出。\n要关闭吗？")) != TAnswer::Yes) {
+        // nothing half-written stays behind. A run that ends meanwhile takes
+        // the question away (finishConversion), and the window stays with
+        // its summary.
+        FAskingToClose = true;
+        const TAnswer answer =
+            AskYesNo(QStringLiteral("正在转换。关闭窗口会取消转换：已经转换完的文件保留，"
+                                    "正在转换的文件不留下输出。\n要关闭吗？"));
+        FAskingToClose = false;
+        if (answer != TAnswer::Yes) {
             event->ignore();
             return;
         }
-        CancelConversion();
-        FThread->wait();
+        if (IsConverting()) {
+            CancelConversion();
+            FThread->wait();
+        }
     }
     FWindowLink.Close();
     event->accept();

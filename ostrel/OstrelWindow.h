@@ -7,6 +7,7 @@
 #include "SchemeList.h"
 #include "WindowServices.h"
 
+#include <QFileSystemWatcher>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QStringList>
@@ -36,6 +37,9 @@ class QThread;
 class QTreeWidget;
 class TConversionTable;
 class TPreviewPanel;
+namespace Ui {
+class TOstrelWindow;
+}
 
 // Ostrel's main window: the listed schemes applied to text files. Other
 // programs find it as the window of class "TForm1" and caption "Ostrel",
@@ -76,16 +80,20 @@ public:
     bool OpenWindowLink(std::string* error);
 
     // Reads the schemes again, keeping the chosen one when it is still there.
+    // Also done on its own when a scheme file of a listed folder, or a listed
+    // file, is written, renamed or removed (SchemeSettleMs after the last
+    // change seen, so that a save's temporary and its rename are one change).
     void ReloadSchemes();
+    static constexpr int SchemeSettleMs = 250;
     const std::vector<TSchemeEntry>& Schemes() const { return FSchemes; }
     // The chosen scheme; nullptr when none is.
     const TSchemeEntry* ChosenScheme() const;
 
     // Adds a scheme file from anywhere to the list for this run and chooses
-    // it. False (with the reason in the status line) when it cannot be
-    // chosen: missing, or not a scheme that loads, which is listed all the
-    // same with its error.
-    bool AddScheme(const QString& path);
+    // it; the status line says what became of it. Returns why it cannot be
+    // chosen (missing, or not a scheme that loads, which is listed all the
+    // same with its error), empty when it is chosen.
+    QString AddScheme(const QString& path);
     // Adds text files to the list; names already listed, folders and missing
     // files are left out (the status line says so). Returns how many were
     // added.
@@ -108,6 +116,8 @@ public:
 signals:
     // The run has ended and the summary is shown.
     void conversionFinished();
+    // The list and the 字码转换 menu were made again from the files.
+    void schemesRead();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -115,9 +125,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // OstrelWindow.cpp: the components, menus and their wiring.
-    void buildMenus();
-    void buildComponents();
+    // OstrelWindow.cpp: the components (laid out in OstrelWindow.ui), menus
+    // and their wiring.
+    void takeComponents();
+    void finishComponents();
     void connectHandlers();
     void restoreFromOtherProgram();
     std::intptr_t takeOpenRequest(std::uint32_t kind, const std::string& data);
@@ -136,6 +147,10 @@ private:
     void schemeChosen();
     void convertWithScheme(const QString& path);
     void Button_AddSchemeClick();
+    // What the list is read from, watched; a change read again once it settles.
+    void watchSchemeSources();
+    void schemeSourcesChanged();
+    QString schemeSourcesState() const;
 
     // OstrelFiles.cpp: the text list and the preview.
     void Button_AddFilesClick();
@@ -153,6 +168,10 @@ private:
 
     TSchemeSources FSources;
     std::vector<TSchemeEntry> FSchemes;
+    QFileSystemWatcher FSchemeWatcher;
+    QTimer FSchemeSettle;
+    // What the files looked like when the list was last read.
+    QString FSchemeState;
     QString FChosenPath;
     QStringList FFiles;
     QString FLastFolder;
@@ -166,7 +185,11 @@ private:
     std::unique_ptr<TBatchRun> FRun;
     QThread* FThread = nullptr;
     QTimer FProgressTimer;
+    // The close question is on the screen (it goes when the run ends).
+    bool FAskingToClose = false;
 
+    // The form, and a pointer to each of its components for the feature files.
+    std::unique_ptr<Ui::TOstrelWindow> ui;
     QMenu* mn_File = nullptr;
     QAction* mn_AddFiles = nullptr;
     QAction* mn_AddFolder = nullptr;

@@ -46,8 +46,11 @@ public:
     virtual bool HasDefaultProgram(const QString& path);
 
     // How long an opener that is still running may yet report that it found
-    // nothing; one running longer has shown the document.
-    static constexpr int OpenerWatchMs = 15000;
+    // nothing; one running longer has shown the document. xdg-open finds out
+    // in a fraction of a second, but may then wait for the program it
+    // started (a browser): that program's end, however it ends (closed, or
+    // killed by the user), is no failure to open it.
+    static constexpr int OpenerWatchMs = 3000;
 };
 
 // Whether a result of StartProgram means that the start failed.

@@ -55,6 +55,12 @@ void TestAboutBox::builtLibraryShowsNameAndWebPage()
     QVERIFY2(seen.Link.contains(u"href=\"https://example.org/a?b=1&amp;c=&lt;2&gt;\""_s),
              qPrintable(seen.Link));
     QCOMPARE(seen.Parent, &window);
+
+    // No page: no address and no empty link.
+    about.InitAboutForm(&window, u"Telvora"_s, QString());
+    const TAboutBoxSeen bare = ReadAboutBox([&] { about.ShowAboutForm(); });
+    QVERIFY(bare.Shown);
+    QCOMPARE(bare.Link, QString());
 }
 
 // Receives the links the desktop would hand to a browser.
@@ -166,8 +172,8 @@ void TestAboutBox::makerWebPage_data()
 {
     QTest::addColumn<QByteArray>("setting");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("unset") << QByteArray() << DefaultMakerWebPage.toString();
-    QTest::newRow("empty") << QByteArray("  ") << DefaultMakerWebPage.toString();
+    QTest::newRow("unset") << QByteArray() << QString();
+    QTest::newRow("empty") << QByteArray("  ") << QString();
     QTest::newRow("set") << QByteArray("https://maker.example.net/")
                          << u"https://maker.example.net/"_s;
 }

@@ -105,6 +105,7 @@ private slots:
     void schemeFolderOpensInFileManager();
     void helpOpensCompiledHelpOrPages_data();
     void helpOpensCompiledHelpOrPages();
+    void helpKeyOpensTheHelp();
     void helpPagesAreBuilt();
     void helpLinksLeadToPagesOfTheHelp();
     void aboutWithoutLibrarySaysWhy();
@@ -349,6 +350,24 @@ void TestConverter::helpOpensCompiledHelpOrPages()
     QCOMPARE(messagesOf(dialogs), unshown ? QStringList{u"没有程序能打开帮助页面 "_s + help +
                                                         u"index.html。"_s}
                                           : QStringList());
+}
+
+void TestConverter::helpKeyOpensTheHelp()
+{
+    // F1 where the user is typing, as in Ostrel.
+    TRecordingShell shell;
+    shell.RegisteredSuffixes = {u"chm"_s};
+    TShellOverride installed(shell);
+    TScriptedDialogs dialogs;
+    dialogs.Answer(TAnswer::No);
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget* typing = QApplication::focusWidget();
+    QVERIFY(typing);
+    QTest::keyClick(typing, Qt::Key_F1);
+    QCOMPARE(shell.OpenedDocuments, QStringList{AppDir() + u"help" + PathDelim + u"telvora.chm"_s});
 }
 
 void TestConverter::helpPagesAreBuilt()

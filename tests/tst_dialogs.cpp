@@ -4,18 +4,20 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QLabel>
-#include <QLocale>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -67,6 +69,7 @@ private slots:
     void qtOpenDialogSettings();
     // Last: the translations stay installed for the rest of the run.
     void qtOwnTextsInChinese();
+    void qtFileDialogsOfferPlacesAndKeepNoSettings();
 };
 
 void TestDialogs::qtNameFilters_data()
@@ -466,5 +469,48 @@ void TestDialogs::qtOwnTextsInChinese()
     QCOMPARE(QMimeDatabase().mimeTypeForName(u"application/octet-stream"_s).comment(), u"未知"_s);
 }
 
-QTEST_MAIN(TestDialogs)
+void TestDialogs::qtFileDialogsOfferPlacesAndKeepNoSettings()
+{
+    // Qt's own settings file would be in this suite's configuration folder
+    // (main() sets it before anything reads a setting).
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QVERIFY(config.startsWith(QDir::tempPath()));
+    QTemporaryDir a, b;
+    TFileDialogSettings settings;
+    settings.Places = {QDir::toNativeSeparators(a.path()), QDir::toNativeSeparators(b.path()),
+                       a.filePath(u"missing"_s)};
+    QList<QUrl> side;
+    whenModal<QFileDialog>([&](QFileDialog* dialog) {
+        side = dialog->sidebarUrls();
+        dialog->reject();
+    });
+    TQtDialogs().Open(settings);
+    // The system's places first, then ours; a missing folder is left out.
+    QVERIFY(side.size() >= 2);
+    QCOMPARE(side.mid(side.size() - 2),
+             (QList<QUrl>{QUrl::fromLocalFile(a.path()), QUrl::fromLocalFile(b.path())}));
+    // Every file dialog of ours, closed: no history, no side bar, nothing
+    // kept of the user's folders.
+    whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    TQtDialogs().Save(settings);
+    whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    TQtDialogs().OpenFiles(settings);
+    whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    TQtDialogs().ChooseFolder(u"文件夹"_s, a.path());
+    QCOMPARE(
+        QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        QStringList());
+}
+
+int main(int argc, char* argv[])
+{
+    // Before the application: Qt reads where its settings live once.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestDialogs test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dialogs.moc"

@@ -11,7 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 #include <QTest>
 
 #include <memory>
@@ -107,6 +112,7 @@ private slots:
     void failedSaveKeepsOldFileAndCaption_data();
     void failedSaveKeepsOldFileAndCaption();
     void dialogsProposeTheCurrentFolder();
+    void saveProposesUserFolderWhereNoFileCanBeMade();
 
 private:
     GridChangeEventScope notification;
@@ -452,6 +458,9 @@ void TestFileCommands::dialogsProposeTheCurrentFolder()
     w.dialogs.Cancel();
     w.click(u"mn_OpenDxt");
     QCOMPARE(proposed(), folderOf(dir, u"a"_s) + u"*.dtt");
+    // Wherever it starts, the user's schemes and the program's own are a
+    // click away.
+    QCOMPARE(w.dialogs.Shown.last().Settings.Places, (QStringList{UserDir(), StarterDir()}));
     w.dialogs.Cancel();
     w.click(u"mn_SaveDxt");
     QCOMPARE(proposed(), folderOf(dir, u"a"_s) + u"one.dtt");
@@ -468,6 +477,62 @@ void TestFileCommands::dialogsProposeTheCurrentFolder()
     w.click(u"mn_SaveDxt");
     QCOMPARE(proposed(), folderOf(dir, u"b"_s) + u"new.dtt");
     QCOMPARE(w.dialogs.ShownOf(TKind::Error).size(), 0);
+}
+
+void TestFileCommands::saveProposesUserFolderWhereNoFileCanBeMade()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a folder this user cannot write is made with POSIX rights or a read-only medium here");
+#else
+    // A starter scheme opened from a folder that nobody may write (an
+    // installed program's custom/; here a read-only medium, which holds
+    // for root too): New keeps that folder, as always, but Save proposes
+    // the user's scheme folder and says why. Nothing is left in either.
+    testkit::TScratchDisk disk;
+    QTemporaryDir plain;
+    QString folder;
+    if (disk.Mounted()) {
+        writeScheme(disk.Path(u"starter.dtt"_s), 12);
+        QVERIFY(disk.RemountReadOnly());
+        folder = disk.Folder();
+    } else {
+        QVERIFY(!testkit::IsRoot());
+        writeScheme(plain.filePath(u"starter.dtt"_s), 12);
+        QVERIFY(::chmod(QFile::encodeName(plain.path()).constData(), 0555) == 0);
+        folder = plain.path();
+    }
+    const auto writable =
+        qScopeGuard([&] { ::chmod(QFile::encodeName(plain.path()).constData(), 0755); });
+    TWindow w;
+    open(w, native(folder + u"/starter.dtt"_s));
+    w.dialogs.Answer(TAnswer::Yes);
+    w.click(u"mn_NewDxt");
+    QCOMPARE(w.form.FileDir, native(folder) + PathDelim);
+    w.dialogs.Shown.clear();
+    w.dialogs.Cancel();
+    w.click(u"mn_SaveDxt");
+    QCOMPARE(w.dialogs.ShownOf(TKind::Save).size(), 1);
+    QCOMPARE(w.dialogs.ShownOf(TKind::Save)[0].Settings.FileName, UserDir() + u"new.dtt"_s);
+    QCOMPARE(w.messages(), QStringList{u"文件夹 "_s + native(folder) + PathDelim +
+                                       u" 不能写入，不能在那里保存。请保存到用户方案文件夹 "_s +
+                                       UserDir() + u"。"_s});
+    // The export, too.
+    w.dialogs.Cancel();
+    w.click(u"mn_SaveCsv");
+    QCOMPARE(w.dialogs.ShownOf(TKind::Save).last().Settings.FileName, UserDir() + u"*.csv"_s);
+    QCOMPARE(w.messages().size(), 2);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"starter.dtt"_s});
+
+    // Saved there, the next Save proposes that folder without a word.
+    save(w, UserDir() + u"mine.dtt"_s);
+    w.dialogs.Shown.clear();
+    w.dialogs.Cancel();
+    w.click(u"mn_SaveDxt");
+    QCOMPARE(w.dialogs.Shown.size(), 1);
+    QCOMPARE(w.dialogs.Shown[0].Settings.FileName, UserDir() + u"mine.dtt"_s);
+    QVERIFY(QFile::remove(UserDir() + u"mine.dtt"_s));
+#endif
 }
 
 QTEST_MAIN(TestFileCommands)

@@ -325,7 +325,8 @@ void TestFormShell::menuItems()
     QCOMPARE(action->isCheckable(), checkable);
     // A new scheme is GBK in both columns.
     QCOMPARE(action->isChecked(), name == u"mn_List1GB" || name == u"mn_List2GB");
-    QVERIFY(action->shortcut().isEmpty());
+    // F1 opens the help, as in Ostrel; nothing else has a key.
+    QCOMPARE(action->shortcut(), name == u"mn_Help" ? QKeySequence(Qt::Key_F1) : QKeySequence());
     QCOMPARE(action->isEnabled(), name != u"mn_List2Title");
 }
 
@@ -538,7 +539,9 @@ void TestFormShell::aboutBoxKnowsProgramFromStartup()
     const TAboutBoxSeen seen = ReadAboutBox([&] { w.click(u"mn_About"); });
     QVERIFY(seen.Shown);
     QCOMPARE(seen.Name, ProgramName);
-    QVERIFY2(seen.Link.contains(MakerWebPage().toHtmlEscaped()), qPrintable(seen.Link));
+    // No page is set: the box shows no address, placeholder or other.
+    QVERIFY(MakerWebPage().isEmpty());
+    QCOMPARE(seen.Link, QString());
     // The version --version prints, and what the program was built with.
     const QStringList details = seen.Details.split(u'\n');
     QCOMPARE(details.size(), 2);

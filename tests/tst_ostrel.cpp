@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -45,7 +46,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -211,6 +215,45 @@ QString markedIn(const QPlainTextEdit* memo)
     return marked;
 }
 
+// Answers the real message box that the next step opens, as a person does:
+// once it is on the screen, Meanwhile runs (from the box's own event loop),
+// and once Settled says so, Button is clicked. A box still open after
+// BoxWaitMs is answered all the same, so that a test fails and never hangs.
+struct TRealBox
+{
+    QString Text;         // what the box said
+    bool Clicked = false; // answered by the click (not taken away)
+};
+constexpr int BoxWaitMs = 20000;
+
+void answerRealBox(
+    QObject* owner, QMessageBox::StandardButton button, TRealBox& seen,
+    std::function<void()> meanwhile = {}, std::function<bool()> settled = [] { return true; })
+{
+    auto* timer = new QTimer(owner);
+    timer->setInterval(10);
+    auto since = std::make_shared<QElapsedTimer>();
+    QObject::connect(timer, &QTimer::timeout, timer, [=, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (!since->isValid()) {
+            since->start();
+            seen.Text = box->text();
+            if (meanwhile)
+                meanwhile();
+            return;
+        }
+        if (!settled() && since->elapsed() < BoxWaitMs)
+            return;
+        timer->deleteLater();
+        timer->stop();
+        seen.Clicked = true;
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+    });
+    timer->start();
+}
+
 } // namespace
 
 class TestOstrel : public QObject
@@ -224,18 +267,24 @@ private slots:
     void firstLoadableIsChosenAndConvertSaysWhyItIsGreyed();
     void convertMenuFollowsTheList();
     void editorsOwnExampleEndToEnd();
+    void schemeSavedWhileTheEditorStaysOpenIsListed();
     void schemeFromAnotherFolderConverts();
     void outputFolderNamedOrRefused_data();
     void outputFolderNamedOrRefused();
     void outputIsNeverWrittenOverAnInputAndSecondNamesAreSkipped();
     void existingOutputsAreReplacedOnlyOnYes_data();
     void existingOutputsAreReplacedOnlyOnYes();
+    void replaceQuestionNamesTenAndCountsTheRest_data();
+    void replaceQuestionNamesTenAndCountsTheRest();
+    void listReadAgainWhileTheReplaceQuestionIsOpen_data();
+    void listReadAgainWhileTheReplaceQuestionIsOpen();
     void outputNeverThroughALinkNorOverTheScheme();
     void failingFilesDoNotStopTheOthersAndSummaryCounts();
     void cancelledConversionLeavesNoPartialOutput();
     void cancelAsTheLastFileFinishesSaysItWasKept();
     void closingDuringARunAsks_data();
     void closingDuringARunAsks();
+    void closeQuestionGoesWhenTheRunEnds();
     void runStartsByClearingLeftoversInItsOutputFolders();
     void previewShowsTheChosenTextBeforeAndAfter();
     void formsAndTranscodingFollowTheScheme();
@@ -435,7 +484,14 @@ void TestOstrel::convertMenuFollowsTheList()
     // happens but the choice of scheme.
     dialogs.Cancel();
     chooseFromMenu(w, u"mn_Convert"_s, u"变化一"_s);
-    QCOMPARE(dialogs.ShownOf(TScriptedDialogs::TKind::OpenFiles).size(), 1);
+    const auto asked = dialogs.ShownOf(TScriptedDialogs::TKind::OpenFiles);
+    QCOMPARE(asked.size(), 1);
+    // Each entry shows its patterns once.
+    QCOMPARE(
+        QtNameFilters(asked[0].Settings.Filter),
+        (QStringList{u"文本文件 (*.txt *.csv *.htm *.html *.xml *.ini)"_s, u"所有文件 (*)"_s}));
+    QCOMPARE(QtNameFilters(dialogs.ShownOf(TScriptedDialogs::TKind::Open)[0].Settings.Filter),
+             (QStringList{u"方案文件 (*.dtt)"_s, u"所有文件 (*)"_s}));
     QVERIFY(!w.IsConverting());
     QCOMPARE(w.ChosenScheme()->Name, u"变化一"_s);
     QCOMPARE(dialogs.Pending(), 0);
@@ -501,6 +557,74 @@ void TestOstrel::editorsOwnExampleEndToEnd()
              u"他是女生。\r\n他们\r\n"_s);
     QVERIFY2(summaryOf(ostrel).contains(u"已转换 1 个文件，共替换 3 个字符"_s),
              qPrintable(summaryOf(ostrel)));
+    QCOMPARE(editor.dialogs.Pending(), 0);
+}
+
+void TestOstrel::schemeSavedWhileTheEditorStaysOpenIsListed()
+{
+    // The editor's description: save, then run 字码转换 → 变化一, while the
+    // editor stays open. The folders listed are watched; a save (its
+    // temporary, then the rename) is one change.
+    const QString user = UserDir();
+    QVERIFY(QDir(user).removeRecursively() && QDir().mkpath(user));
+    writeFile(path(u"日记.txt"_s), gbk(u"我是男生。"_s));
+    QVERIFY(QDir().mkpath(path(u"方案库"_s)));
+    testkit::WriteScheme(path(u"方案库/far.dtt"_s), 11, {AtoB});
+
+    TWindow editor;
+    TSchemeSources sources = DefaultSchemeSources();
+    sources.Added = {path(u"方案库/far.dtt"_s)};
+    TOstrelWindow ostrel(sources);
+    showAndWait(ostrel);
+    QSignalSpy read(&ostrel, &TOstrelWindow::schemesRead);
+
+    editor.showAndWait();
+    TCustomGrid* front = editor.table.VisibleGrid(1);
+    TCustomGrid* back = editor.table.VisibleGrid(2);
+    GuiKit::clickCell(front, 1, 1);
+    GuiKit::typeText(front, u"我"_s);
+    GuiKit::clickCell(back, 1, 1);
+    GuiKit::typeText(back, u"他"_s);
+    GuiKit::clickCell(front, 1, 2);
+    editor.dialogs.ChoosePath(user + u"变化一.dtt"_s);
+    editor.click(u"mn_SaveDxt");
+    QTRY_VERIFY(convertMenu(ostrel).contains(u"变化一"_s));
+    QTest::qWait(ostrel.SchemeSettleMs * 4);
+    QCOMPARE(read.size(), 1);
+
+    editor.dialogs.ChooseFiles({path(u"日记.txt"_s)});
+    QSignalSpy done(&ostrel, &TOstrelWindow::conversionFinished);
+    chooseFromMenu(ostrel, u"mn_Convert"_s, u"变化一"_s);
+    QVERIFY(done.wait(30000));
+    QCOMPARE(CodePage::toUnicode(CodePage::GBK, readFile(path(u"日记.变化一.txt"_s))),
+             u"他是男生。"_s);
+
+    // Renamed, then removed, in the file manager.
+    QVERIFY(QFile::rename(user + u"变化一.dtt"_s, user + u"变化二.dtt"_s));
+    QTRY_VERIFY(convertMenu(ostrel).contains(u"变化二"_s));
+    QVERIFY(!convertMenu(ostrel).contains(u"变化一"_s));
+    QVERIFY(QFile::remove(user + u"变化二.dtt"_s));
+    QTRY_VERIFY(!convertMenu(ostrel).contains(u"变化二"_s));
+
+    // An added scheme's own file written in place (a scheme with several
+    // links is saved so), in its own folder.
+    auto* list = part<QTreeWidget>(ostrel, u"List_Schemes"_s);
+    const auto frontOf = [&](const QString& file) {
+        const auto rows = list->findItems(file, Qt::MatchExactly, 0);
+        return rows.size() == 1 ? rows.first()->text(1) : QString();
+    };
+    QCOMPARE(frontOf(u"far.dtt"_s), u"GBK"_s);
+    const QString big5 = testkit::WriteScheme(path(u"big5.dtt"_s), 22, {AtoB});
+    writeFile(path(u"方案库/far.dtt"_s), readFile(big5));
+    QTRY_COMPARE(frontOf(u"far.dtt"_s), u"Big5"_s);
+
+    // Our own temporaries and other files coming and going are no change.
+    read.clear();
+    writeFile(user + u".tvrabcdefgh.tmp"_s, "x");
+    writeFile(path(u"方案库/notes.txt"_s), "x");
+    QVERIFY(QFile::remove(user + u".tvrabcdefgh.tmp"_s));
+    QTest::qWait(ostrel.SchemeSettleMs * 4);
+    QCOMPARE(read.size(), 0);
     QCOMPARE(editor.dialogs.Pending(), 0);
 }
 
@@ -663,6 +787,111 @@ void TestOstrel::existingOutputsAreReplacedOnlyOnYes()
                                        u"：输出文件 "_s + path(u"old.s.txt"_s) +
                                        u" 已经存在，按选择保留，没有转换"_s),
                  qPrintable(summaryOf(w)));
+}
+
+void TestOstrel::replaceQuestionNamesTenAndCountsTheRest_data()
+{
+    QTest::addColumn<int>("existing");
+    QTest::newRow("ten, all named") << 10;
+    QTest::newRow("eleven, one counted") << 11;
+}
+
+void TestOstrel::replaceQuestionNamesTenAndCountsTheRest()
+{
+    QFETCH(int, existing);
+    writeScheme(m_user + u"/s.dtt"_s, 11, 1);
+    QStringList texts, outputs;
+    for (int i = 1; i <= existing; ++i) {
+        texts << path(u"t%1.txt"_s.arg(i, 2, 10, QChar(u'0')));
+        outputs << path(u"t%1.s.txt"_s.arg(i, 2, 10, QChar(u'0')));
+        writeFile(texts.last(), "A");
+        writeFile(outputs.last(), "old");
+    }
+    TScriptedDialogs dialogs;
+    TOstrelWindow w(userOnly(m_user));
+    dropFiles(w, texts);
+    dialogs.Answer(TAnswer::Closed);
+    QTest::mouseClick(part<QPushButton>(w, u"Button_Convert"_s), Qt::LeftButton);
+    const auto asked = dialogs.ShownOf(TScriptedDialogs::TKind::Question);
+    QCOMPARE(asked.size(), 1);
+    QString names;
+    for (int i = 0; i < std::min(existing, 10); ++i)
+        names += u"  "_s + outputs[i] + u'\n';
+    if (existing > 10)
+        names += u"  ……还有 %1 个\n"_s.arg(existing - 10);
+    QCOMPARE(asked[0].Text, u"有 %1 个输出文件已经存在：\n"_s.arg(existing) + names +
+                                u"要替换它们吗？\n选“否”保留这些文件，只转换其余的文件。"_s);
+}
+
+void TestOstrel::listReadAgainWhileTheReplaceQuestionIsOpen_data()
+{
+    // What reads the list again while the question waits for the user.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("a second start hands over a scheme") << u"handover"_s;
+    QTest::newRow("the editor's closing notice") << u"notice"_s;
+    QTest::newRow("a scheme saved into user/") << u"saved"_s;
+}
+
+void TestOstrel::listReadAgainWhileTheReplaceQuestionIsOpen()
+{
+    // `Ostrel --scheme s.dtt a.txt`, 转换, 转换 again: the real question is
+    // on the screen when the list is read again; 是 then converts with the
+    // scheme it asked about.
+    QFETCH(QString, meanwhile);
+    writeScheme(m_user + u"/first.dtt"_s, 11, 1);
+    testkit::WriteScheme(path(u"s.dtt"_s), 11, {AtoB});
+    testkit::WriteScheme(path(u"t.dtt"_s), 11, {{0x2041, 0x2043}});
+    writeFile(path(u"a.txt"_s), "AA");
+    TOstrelWindow w(userOnly(m_user));
+    std::string error;
+    QVERIFY2(w.OpenWindowLink(&error), error.c_str());
+    w.Open(ParseOstrelCommandLine({u"--scheme"_s, u"s.dtt"_s, u"a.txt"_s}, m_dir->path()).Open);
+    showAndWait(w);
+    QCOMPARE(convertAndWait(w).contains(u"已转换 1 个文件"_s), true);
+    writeFile(path(u"a.s.txt"_s), "old");
+
+    const auto window = WindowServices::FindTopWindow("TForm1", "Ostrel");
+    QVERIFY(window != 0);
+    const size_t before = w.Schemes().size();
+    std::atomic<bool> sent{false};
+    std::thread sender;
+    const auto send = [&] {
+        // From another program: the send waits for this window's answer.
+        sender = std::thread([&, meanwhile, window] {
+            if (meanwhile == u"handover"_s)
+                WindowServices::SendWindowData(
+                    window, OpenRequestKind,
+                    EncodeOpenRequest(TOpenRequest{{path(u"t.dtt"_s)}, {}}));
+            else
+                WindowServices::SendWindowMessage(window, {1045, 0, 0});
+            sent = true;
+        });
+    };
+    QSignalSpy read(&w, &TOstrelWindow::schemesRead);
+    TRealBox box;
+    answerRealBox(
+        &w, QMessageBox::Yes, box,
+        [&] {
+            if (meanwhile == u"saved"_s)
+                writeScheme(m_user + u"/new.dtt"_s, 11, 1);
+            else
+                send();
+        },
+        [&] {
+            return !read.isEmpty() && (meanwhile == u"saved"_s || sent) &&
+                   (meanwhile == u"notice"_s || w.Schemes().size() > before);
+        });
+    QSignalSpy done(&w, &TOstrelWindow::conversionFinished);
+    QTest::mouseClick(part<QPushButton>(w, u"Button_Convert"_s), Qt::LeftButton);
+    if (sender.joinable())
+        sender.join();
+    QVERIFY2(box.Text.startsWith(u"有 1 个输出文件已经存在"_s), qPrintable(box.Text));
+    QVERIFY(box.Clicked);
+    QVERIFY(!read.isEmpty());
+    QVERIFY(w.IsConverting());
+    QVERIFY(done.wait(30000));
+    QCOMPARE(readFile(path(u"a.s.txt"_s)), QByteArray("BB"));
+    QVERIFY(!QFile::exists(path(u"a.t.txt"_s)));
 }
 
 void TestOstrel::outputNeverThroughALinkNorOverTheScheme()
@@ -841,6 +1070,40 @@ void TestOstrel::closingDuringARunAsks()
         QVERIFY(done.wait(30000));
     }
     QCOMPARE(namesIn(m_dir->path()), QStringList{u"big.txt"_s});
+}
+
+void TestOstrel::closeQuestionGoesWhenTheRunEnds()
+{
+    // The real question is on the screen when the run it asks about ends:
+    // it goes away by itself, and the window stays with the summary.
+    writeScheme(m_user + u"/ab.dtt"_s, 11, 1);
+    {
+        QFile big(path(u"big.txt"_s));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(4) << 30));
+    }
+    TOstrelWindow w(userOnly(m_user));
+    dropFiles(w, {path(u"big.txt"_s)});
+    auto* bar = part<QProgressBar>(w, u"ProgressBar_Convert"_s);
+    QTest::mouseClick(part<QPushButton>(w, u"Button_Convert"_s), Qt::LeftButton);
+    QVERIFY(w.IsConverting());
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 30000);
+    TRealBox box;
+    // The run ends (here by its cancel) while the user reads the question.
+    answerRealBox(
+        &w, QMessageBox::No, box, [&] { w.CancelConversion(); }, [] { return false; });
+    chooseFromMenu(w, u"mn_File"_s, u"退出"_s);
+    QVERIFY2(box.Text.startsWith(u"正在转换。关闭窗口会取消转换"_s), qPrintable(box.Text));
+    QVERIFY(!box.Clicked);
+    QVERIFY(!w.IsConverting());
+    QVERIFY(w.isVisible());
+    QVERIFY(summaryOf(w).startsWith(u"转换已取消。"_s));
+    // A cancelled run leaves no bar that looks half-way.
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    // 清空 takes the summary of those files away too.
+    QTest::mouseClick(part<QPushButton>(w, u"Button_ClearFiles"_s), Qt::LeftButton);
+    QCOMPARE(summaryOf(w), QString());
 }
 
 void TestOstrel::runStartsByClearingLeftoversInItsOutputFolders()

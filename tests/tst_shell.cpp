@@ -66,6 +66,9 @@ void TestShell::openerFailureIsHeard_data()
     QTest::newRow("no program for the type (3)") << 3 << 0 << true;
     QTest::newRow("the program failed (4), a second later") << 4 << 1 << true;
     QTest::newRow("shown") << 0 << 0 << false;
+    // xdg-open waits for the browser it started, which the user then kills.
+    QTest::newRow("the program that showed it, killed later (4)")
+        << 4 << TShellServices::OpenerWatchMs / 1000 + 1 << false;
 }
 
 void TestShell::openerFailureIsHeard()
@@ -102,7 +105,7 @@ void TestShell::openerFailureIsHeard()
         QTRY_COMPARE_WITH_TIMEOUT(heard, QStringList{u"a b's.csv"_s}, 10000);
     } else {
         // Long enough for the stand-in to have ended and been heard.
-        QTest::qWait(1000);
+        QTest::qWait(1000 + seconds * 1000);
         QCOMPARE(heard, QStringList());
     }
     // One argument: the absolute path, as it stands.

@@ -175,7 +175,10 @@ void TestTextFiles::dialogSettings()
     QFETCH(QString, filter);
     QFETCH(QString, ext);
     TWindow w;
-    w.form.FileDir = QDir::toNativeSeparators(u"/方案/"_s);
+    // A folder of the user's, where files can be made.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"方案"_s));
+    w.form.FileDir = QDir::toNativeSeparators(dir.filePath(u"方案"_s)) + PathDelim;
     const QStringList before = w.state();
     FShell.OpenedDocuments.clear();
 

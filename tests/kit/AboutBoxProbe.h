@@ -15,7 +15,7 @@ struct TAboutBoxSeen
     bool Shown = false;
     QString Name;  // the program's name
     QString Details; // the lines under it; empty when they are not shown
-    QString Link;  // the maker's page, as the label's rich text
+    QString Link;    // the maker's page, as the label's rich text; empty when not shown
     QString Title;
     QWidget* Parent = nullptr;
 };
@@ -29,7 +29,9 @@ inline TAboutBoxSeen ReadAboutBox(const std::function<void()>& show)
             return;
         seen.Shown = true;
         seen.Name = box->findChild<QLabel*>(QStringLiteral("ProgramName"))->text();
-        seen.Link = box->findChild<QLabel*>(QStringLiteral("WebPage"))->text();
+        if (const auto* link = box->findChild<QLabel*>(QStringLiteral("WebPage"));
+            link && link->isVisibleTo(box))
+            seen.Link = link->text();
         const auto* details = box->findChild<QLabel*>(QStringLiteral("Details"));
         if (details && details->isVisibleTo(box))
             seen.Details = details->text();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,8 @@
 // Every message box and file dialog of the program goes through the active
 // TDialogs. The Qt implementation is what users see; tests install one that
 // answers from a script, so no command ever needs a person to click.
+
+class QMessageBox;
 
 // The answer to a Yes/No question. Closed stands for any way out of the box
 // that is neither button; callers decide what it means for them.
@@ -19,7 +22,8 @@ enum class TAnswer { Yes, No, Closed };
 // ("/x/user/*.dtt"), in which case that folder is shown, the pattern stands
 // in the name box and nothing is preselected. InitialDir is used when
 // FileName names no folder. Both dialogs return any name typed, one that
-// does not exist included.
+// does not exist included. Places are folders the dialog offers beside the
+// system's own (its side bar), for folders a user would not find alone.
 struct TFileDialogSettings
 {
     QString Filter;
@@ -27,6 +31,7 @@ struct TFileDialogSettings
     QString InitialDir;
     QString FileName;
     bool OverwritePrompt = false;
+    QStringList Places;
 
     friend bool operator==(const TFileDialogSettings&, const TFileDialogSettings&) = default;
 };
@@ -40,6 +45,11 @@ public:
     virtual void Message(const QString& text, const QString& caption) = 0;
     // An information box with the buttons Yes and No.
     virtual TAnswer Question(const QString& text, const QString& caption) = 0;
+    // Takes away the question on the screen now, whose subject has gone
+    // meanwhile (a run that ended while the user was asked whether to cancel
+    // it): it answers Closed. Nothing when no question is shown; an
+    // implementation that answers at once never has one.
+    virtual void WithdrawQuestion() {}
     // The standard error box.
     virtual void Error(const QString& text, const QString& caption) = 0;
     // The chosen path in native form, or nothing when cancelled.
@@ -62,11 +72,16 @@ public:
 
     void Message(const QString& text, const QString& caption) override;
     TAnswer Question(const QString& text, const QString& caption) override;
+    void WithdrawQuestion() override;
     void Error(const QString& text, const QString& caption) override;
     std::optional<QString> Open(const TFileDialogSettings& settings) override;
     std::optional<QString> Save(const TFileDialogSettings& settings) override;
     std::optional<QStringList> OpenFiles(const TFileDialogSettings& settings) override;
     std::optional<QString> ChooseFolder(const QString& caption, const QString& initialDir) override;
+
+private:
+    // The question on the screen, innermost first when one asks over another.
+    QList<QMessageBox*> FAsking;
 };
 
 // The active implementation, TQtDialogs unless replaced. SetDialogs does not

@@ -78,7 +78,6 @@ public:
     void SetTag(int tag);
     TAlign Align() const;
     void SetAlign(TAlign align);
-    int Width() const { return width(); }
     void SetWidth(int width);
 
     bool Editing() const; // in-place editing allowed
@@ -134,42 +133,52 @@ private:
     int m_charset = 1;
 };
 
+template <typename T> class GridModel;
+
+// What both grids are: cells of Text (byte strings or UTF-16), kept by their
+// model; the two grids differ only in how they draw and take input.
+template <typename Text> class TTextGrid : public TCustomGrid
+{
+public:
+    Text Cells(int col, int row) const;
+    void SetCells(int col, int row, const Text& text);
+    // A whole column, row 0 included (RowCount entries). Assigning a list of
+    // another length throws RangeError.
+    const QList<Text>& Cols(int col) const;
+    void SetCols(int col, QList<Text> cells);
+    // Edits the column in place (the bulk row operations); the edit must keep
+    // its length, or std::logic_error is thrown after the column is restored
+    // to its length.
+    void EditCols(int col, const std::function<void(QList<Text>&)>& edit);
+    // Sets the column from one text of lines (LF or CR LF), row 0 first;
+    // missing rows become empty, extra lines are ignored.
+    void SetColsText(int col, const Text& lines);
+
+protected:
+    using TCustomGrid::TCustomGrid;
+
+private:
+    GridModel<Text>* store() const;
+};
+
+extern template class TTextGrid<QByteArray>;
+extern template class TTextGrid<QString>;
+
 // Cells are byte strings, drawn decoded with the code page of the font's
 // character set; what the user types is encoded with that code page.
-class TStringGrid : public TCustomGrid
+class TStringGrid : public TTextGrid<QByteArray>
 {
     Q_OBJECT
 public:
     explicit TStringGrid(QWidget* parent = nullptr);
 
-    QByteArray Cells(int col, int row) const;
-    void SetCells(int col, int row, const QByteArray& text);
-    // A whole column, row 0 included (RowCount entries). Assigning a list of
-    // another length throws RangeError.
-    const QList<QByteArray>& Cols(int col) const;
-    void SetCols(int col, QList<QByteArray> cells);
-    // Edits the column in place (the bulk row operations); the edit must keep
-    // its length, or std::logic_error is thrown after the column is restored
-    // to its length.
-    void EditCols(int col, const std::function<void(QList<QByteArray>&)>& edit);
-    // Sets the column from one text of lines (LF or CR LF), row 0 first;
-    // missing rows become empty, extra lines are ignored.
-    void SetColsText(int col, const QByteArray& lines);
-
     int CodePage() const;
 };
 
 // Cells are UTF-16 text.
-class TTntStringGrid : public TCustomGrid
+class TTntStringGrid : public TTextGrid<QString>
 {
     Q_OBJECT
 public:
     explicit TTntStringGrid(QWidget* parent = nullptr);
-
-    QString Cells(int col, int row) const;
-    void SetCells(int col, int row, const QString& text);
-    const QList<QString>& Cols(int col) const;
-    void SetCols(int col, QList<QString> cells);
-    void EditCols(int col, const std::function<void(QList<QString>&)>& edit);
-    void SetColsText(int col, const QString& lines);
 };

@@ -67,11 +67,6 @@ void TScrollBar::SetHint(const QString& hint)
         setToolTip(hint);
 }
 
-bool TScrollBar::ShowHint() const
-{
-    return m_showHint;
-}
-
 void TScrollBar::SetShowHint(bool show)
 {
     m_showHint = show;

@@ -410,6 +410,49 @@ void TCustomGrid::reportInputError(const std::exception& error)
         qWarning("%s", error.what());
 }
 
+// What both grids forward to their model.
+
+template <typename Text> GridModel<Text>* TTextGrid<Text>::store() const
+{
+    return static_cast<GridModel<Text>*>(model());
+}
+
+template <typename Text> Text TTextGrid<Text>::Cells(int col, int row) const
+{
+    return store()->cell(col, row);
+}
+
+template <typename Text> void TTextGrid<Text>::SetCells(int col, int row, const Text& text)
+{
+    store()->setCell(col, row, text);
+}
+
+template <typename Text> const QList<Text>& TTextGrid<Text>::Cols(int col) const
+{
+    return store()->column(col);
+}
+
+template <typename Text> void TTextGrid<Text>::SetCols(int col, QList<Text> cells)
+{
+    store()->setColumn(col, std::move(cells));
+}
+
+template <typename Text>
+void TTextGrid<Text>::EditCols(int col, const std::function<void(QList<Text>&)>& edit)
+{
+    store()->editColumn(col, edit);
+}
+
+template <typename Text> void TTextGrid<Text>::SetColsText(int col, const Text& lines)
+{
+    using Char = typename Text::value_type;
+    store()->checkCol(col);
+    SetCols(col, splitLines(lines, RowCount(), Char(u'\n'), Char(u'\r')));
+}
+
+template class TTextGrid<QByteArray>;
+template class TTextGrid<QString>;
+
 // The byte-string grid.
 
 namespace {
@@ -420,88 +463,16 @@ ByteGridModel* newByteModel()
 }
 } // namespace
 
-TStringGrid::TStringGrid(QWidget* parent) : TCustomGrid(newByteModel(), parent) {}
-
-static ByteGridModel* bytes(GridModelBase* model)
-{
-    return static_cast<ByteGridModel*>(model);
-}
-
-QByteArray TStringGrid::Cells(int col, int row) const
-{
-    return bytes(model())->cell(col, row);
-}
-
-void TStringGrid::SetCells(int col, int row, const QByteArray& text)
-{
-    bytes(model())->setCell(col, row, text);
-}
-
-const QList<QByteArray>& TStringGrid::Cols(int col) const
-{
-    return bytes(model())->column(col);
-}
-
-void TStringGrid::SetCols(int col, QList<QByteArray> cells)
-{
-    bytes(model())->setColumn(col, std::move(cells));
-}
-
-void TStringGrid::EditCols(int col, const std::function<void(QList<QByteArray>&)>& edit)
-{
-    bytes(model())->editColumn(col, edit);
-}
-
-void TStringGrid::SetColsText(int col, const QByteArray& lines)
-{
-    bytes(model())->checkCol(col);
-    SetCols(col, splitLines(lines, RowCount(), '\n', '\r'));
-}
+TStringGrid::TStringGrid(QWidget* parent) : TTextGrid(newByteModel(), parent) {}
 
 int TStringGrid::CodePage() const
 {
-    return bytes(model())->codePage();
+    return static_cast<ByteGridModel*>(model())->codePage();
 }
 
 // The Unicode grid.
 
 TTntStringGrid::TTntStringGrid(QWidget* parent)
-    : TCustomGrid(new WideGridModel(defaultCols, defaultRows, nullptr), parent)
+    : TTextGrid(new WideGridModel(defaultCols, defaultRows, nullptr), parent)
 {
-}
-
-static WideGridModel* wide(GridModelBase* model)
-{
-    return static_cast<WideGridModel*>(model);
-}
-
-QString TTntStringGrid::Cells(int col, int row) const
-{
-    return wide(model())->cell(col, row);
-}
-
-void TTntStringGrid::SetCells(int col, int row, const QString& text)
-{
-    wide(model())->setCell(col, row, text);
-}
-
-const QList<QString>& TTntStringGrid::Cols(int col) const
-{
-    return wide(model())->column(col);
-}
-
-void TTntStringGrid::SetCols(int col, QList<QString> cells)
-{
-    wide(model())->setColumn(col, std::move(cells));
-}
-
-void TTntStringGrid::EditCols(int col, const std::function<void(QList<QString>&)>& edit)
-{
-    wide(model())->editColumn(col, edit);
-}
-
-void TTntStringGrid::SetColsText(int col, const QString& lines)
-{
-    wide(model())->checkCol(col);
-    SetCols(col, splitLines(lines, RowCount(), u'\n', u'\r'));
 }

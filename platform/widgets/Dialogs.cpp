@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QUrl>
 
 namespace {
 
@@ -64,6 +67,34 @@ QString bareExt(const QString& ext)
     return ext.startsWith(u'.') ? ext.mid(1) : ext;
 }
 
+// Qt's file dialog keeps its history, last folder and side bar in Qt's own
+// settings (QSettings of "QtProject": ~/.config/QtProject.conf) each time
+// one closes. This program keeps no settings: those go where nothing can
+// ever be created, below the program's executable, which is a file. (On
+// Windows Qt keeps them in the registry, which no path can change.)
+void keepNoDialogState()
+{
+    static const bool redirected = [] {
+        const QString nowhere = QCoreApplication::applicationFilePath() + u"/settings";
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, nowhere);
+        return true;
+    }();
+    Q_UNUSED(redirected);
+}
+
+void offerPlaces(QFileDialog& dialog, const QStringList& places)
+{
+    QList<QUrl> urls = dialog.sidebarUrls();
+    for (const QString& place : places) {
+        const QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(place));
+        if (QFileInfo(place).isDir() && !urls.contains(url))
+            urls << url;
+    }
+    dialog.setSidebarUrls(urls);
+}
+
 bool isPattern(const QString& name)
 {
     return name.contains(u'*') || name.contains(u'?');
@@ -93,8 +124,10 @@ protected:
 std::optional<QString> runFileDialog(const TFileDialogSettings& settings,
                                      QFileDialog::AcceptMode mode)
 {
+    keepNoDialogState();
     TPatternFileDialog dialog(dialogParent());
     dialog.setAcceptMode(mode);
+    offerPlaces(dialog, settings.Places);
     // Any name typed comes back, also to Open: a name that does not exist is
     // for the command to judge (Open ignores it, the import reports it).
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -140,13 +173,22 @@ TAnswer TQtDialogs::Question(const QString& text, const QString& caption)
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     fitCaption(box);
+    FAsking.prepend(&box);
     box.exec();
+    FAsking.removeOne(&box);
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked == box.button(QMessageBox::Yes))
         return TAnswer::Yes;
     if (clicked == box.button(QMessageBox::No))
         return TAnswer::No;
     return TAnswer::Closed;
+}
+
+void TQtDialogs::WithdrawQuestion()
+{
+    // No button is clicked: the box answers Closed.
+    if (!FAsking.isEmpty())
+        FAsking.first()->done(QDialog::Rejected);
 }
 
 void TQtDialogs::Error(const QString& text, const QString& caption)
@@ -176,9 +218,11 @@ std::optional<QString> TDialogs::ChooseFolder(const QString&, const QString&)
 
 std::optional<QStringList> TQtDialogs::OpenFiles(const TFileDialogSettings& settings)
 {
+    keepNoDialogState();
     QFileDialog dialog(dialogParent());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    offerPlaces(dialog, settings.Places);
     const QStringList filters = QtNameFilters(settings.Filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
@@ -194,6 +238,7 @@ std::optional<QStringList> TQtDialogs::OpenFiles(const TFileDialogSettings& sett
 
 std::optional<QString> TQtDialogs::ChooseFolder(const QString& caption, const QString& initialDir)
 {
+    keepNoDialogState();
     const QString chosen = QFileDialog::getExistingDirectory(
         dialogParent(), caption, QDir::fromNativeSeparators(initialDir));
     if (chosen.isEmpty())

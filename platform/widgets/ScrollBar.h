@@ -25,7 +25,6 @@ public:
 
     QString Hint() const;
     void SetHint(const QString& hint);
-    bool ShowHint() const;
     void SetShowHint(bool show);
 
     std::function<void(TScrollBar* sender)> OnChange;
