@@ -134,7 +134,7 @@ int main(int argc, char** argv)
                         ++t.Right;
                     } else {
                         ++t.Wrong;
-                        ++t.WrongAs[v.EncodingName() + u'(' + v.Detected + u')'];
+                        ++t.WrongAs[v.EncodingName() + u'(' + QString::fromStdString(v.Detected) + u')'];
                         if (qEnvironmentVariableIsSet("BENCH_SHOW_WRONG")) {
                             int high = 0;
                             for (char c : piece)

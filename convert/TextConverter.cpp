@@ -63,6 +63,13 @@ TTextForms DetectForms(const TConversionTable& table, const TConvertOptions& opt
                                                                : std::initializer_list<std::uint8_t>{0xFE, 0xFF});
             f.MarkSize = mark ? 2 : 0;
         }
+    } else {
+        // A code page text has no byte-order mark: one at the start is a
+        // Unicode text's, whose encoding check refuses it. Converted all the
+        // same (when told so), the mark is not two characters of the code page.
+        f.MarkSize = startsWith({0xEF, 0xBB, 0xBF})                               ? 3
+                     : startsWith({0xFF, 0xFE}) || startsWith({0xFE, 0xFF}) ? 2
+                                                                              : 0;
     }
     if (table.BackIsUnicode()) {
         f.Output = options.Output;
@@ -607,14 +614,12 @@ TTextSize TTextConverter::Feed(const char* data, TTextSize size, char* out)
     auto* o = reinterpret_cast<std::uint8_t*>(out);
     if (!m_started) {
         // A byte-order mark is looked for in the first three bytes.
-        if (m_table.FrontIsUnicode()) {
-            while (m_heldSize < 3 && size > 0) {
-                m_held[m_heldSize++] = *p++;
-                --size;
-            }
-            if (m_heldSize < 3)
-                return 0;
+        while (m_heldSize < 3 && size > 0) {
+            m_held[m_heldSize++] = *p++;
+            --size;
         }
+        if (m_heldSize < 3)
+            return 0;
         o += start(out);
     }
     o += writeMark(o);
