@@ -1,4 +1,5 @@
 #include "TextConverterCore.h"
+#include "CodePageMap.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -110,6 +111,14 @@ void TTextConverter::useForms(const TTextForms& forms)
                 : forms.Input == TUnicodeForm::Utf16BE   ? Reading::Utf16BE
                                                          : Reading::Utf8;
     m_entries = &m_table.Entries(forms.Input, forms.Output);
+    const auto form = [](int id, TUnicodeForm f) {
+        return std::uint8_t(id != 5                      ? id
+                            : f == TUnicodeForm::Utf16LE ? TConvertCounts::Utf16LEForm
+                            : f == TUnicodeForm::Utf16BE ? TConvertCounts::Utf16BEForm
+                                                         : TConvertCounts::Utf8Form);
+    };
+    m_counts.ReadAs = form(m_table.FrontId(), forms.Input);
+    m_counts.WrittenAs = form(m_table.BackId(), forms.Output);
     // Only a Unicode text written in its own form can keep bytes that are
     // no character; a double-byte text's entries say what they become.
     m_undecodableAsRead =
@@ -192,6 +201,16 @@ void TTextConverter::noteKind(Kind kind, const std::uint8_t* at, const TCharCode
     if (!m_firstAt[kind] && c.FirstLine == 0) {
         m_firstAt[kind] = at;
         c.FirstCode = code;
+        if (kind != KindUndecodable) {
+            if (code.Form == TCharCode::TForm::Unicode) {
+                c.FirstChar = code.Value;
+            } else {
+                const std::uint16_t word =
+                    std::uint16_t(code.Size == 1 ? 0x2000 | code.Value : code.Value);
+                const char16_t unit = CodePageDecoding(m_table.FrontCodePage()).Units[word];
+                c.FirstChar = unit == TCodePageDecoding::NoChar ? 0 : unit;
+            }
+        }
     }
 }
 

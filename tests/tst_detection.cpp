@@ -101,6 +101,7 @@ private slots:
     void cliConvertsWhatFits_data();
     void cliConvertsWhatFits();
     void checkText();
+    void lossesInWords();
 
 private:
     QString path(const char* name) const { return m_dir->filePath(QString::fromUtf8(name)); }
@@ -370,6 +371,28 @@ void TestDetection::checkText()
     QCOMPARE(QString::fromUtf8(s.out),
              u"g.txt：GBK 文本，可以用 简转繁（GBK→Big5）.dtt 转换\n"
              u"u.txt：看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）\n"_qs);
+}
+
+void TestDetection::lossesInWords()
+{
+    // What happened first, the code after it, then how many: 们 is no Big5
+    // character (C3 C7 in GBK), 0x80 after a lead byte no GBK one.
+    TCodes codes;
+    codes.SchemeType = 12;
+    codes.Count = 1;
+    codes.Entries[0] = {0xD5E2, 0xB36F};
+    const TConversionTable table(codes, u"s.dtt"_qs, true);
+    B data = CodePage::fromUnicode(CodePage::GBK, u"这\n我们\n们们\n"_qs) + B("\x81\x7F\x81\x7F");
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const TConvertResult r =
+        ConvertStream(table, buffer, u"t"_qs, [](const char*, qsizetype) {}, TConvertOptions{});
+    QCOMPARE(LossText(r.Counts),
+             u"第 2 行：“们” 在 Big5 中没有，写成了替代字符（C3 C7），这样的字符共 3 个；"
+             u"第 4 行：有字节不是 GBK 中的字符（81），这样的字节共 2 处"_qs);
+    // Under --strict nothing was written as the substitute.
+    QCOMPARE(LossText(r.Counts, false).section(u'；', 0, 0),
+             u"第 2 行：“们” 在 Big5 中没有（C3 C7），这样的字符共 3 个"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestDetection)
