@@ -161,7 +161,9 @@ QString TOstrelWindow::mismatchOf(const QString& path) const
 void TOstrelWindow::markVerdicts()
 {
     const TSchemeEntry* scheme = ChosenScheme();
-    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    // At the size of the list's text, not of a message box.
+    const int size = List_Files->fontMetrics().height();
+    const QIcon warning(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size));
     for (int i = 0; i < List_Files->count(); ++i) {
         QListWidgetItem* item = List_Files->item(i);
         const QString path = item->text();
