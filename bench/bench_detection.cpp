@@ -121,8 +121,11 @@ int main(int argc, char** argv)
         pagedVerdict.CodePageId = l.Id;
         for (const auto& [text, expected] :
              {std::pair{&paged, pagedVerdict}, std::pair{&utf8, TTextVerdict{TTextVerdict::TKind::Utf8, EncodingGBK, false, {}}}}) {
-            const QString name = QStringLiteral("%1 %2").arg(QString::fromLatin1(l.Locale),
-                                                              expected.EncodingName());
+            // Code page numbers, not the program's names: columns stay aligned.
+            const QString name = QStringLiteral("%1 %2").arg(
+                QString::fromLatin1(l.Locale),
+                expected.Kind == TTextVerdict::TKind::Utf8 ? QStringLiteral("UTF-8")
+                                                           : u"cp" + QString::number(l.CodePage));
             for (const qsizetype size : Sizes) {
                 TTally t;
                 const std::vector<QByteArray> pieces = cut(*text, size, MostPieces);
@@ -192,8 +195,21 @@ int main(int argc, char** argv)
             }
         }
         const double a = medianOf(with), b = medianOf(without);
-        std::printf("%lld bytes: with the verdict %.1f ms, --no-detect %.1f ms, ratio %.4f\n",
-                    qlonglong(bytes), a, b, a / b);
+        const auto [aMin, aMax] = std::minmax_element(with.begin(), with.end());
+        const auto [bMin, bMax] = std::minmax_element(without.begin(), without.end());
+        std::printf("%lld bytes: with the verdict %.1f ms (%.1f to %.1f), --no-detect %.1f ms "
+                    "(%.1f to %.1f), ratio %.4f\n",
+                    qlonglong(bytes), a, *aMin, *aMax, b, *bMin, *bMax, a / b);
+        // The verdict alone, as the conversion makes it: the file's first KiBs.
+        std::vector<double> alone;
+        for (int r = 0; r < start.runs(); ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            (void)DetectFile(in);
+            alone.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("  the verdict on its own (DetectFile): %.3f ms, %.4f%% of the conversion\n",
+                    medianOf(alone), 100 * medianOf(alone) / b);
     }
     return 0;
 }
