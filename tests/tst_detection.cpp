@@ -376,13 +376,13 @@ void TestDetection::checkText()
 void TestDetection::lossesInWords()
 {
     // What happened first, the code after it, then how many: 们 is no Big5
-    // character (C3 C7 in GBK), 0x80 after a lead byte no GBK one.
+    // character (C3 C7 in GBK), a lead byte before a line feed no GBK one.
     TCodes codes;
     codes.SchemeType = 12;
     codes.Count = 1;
     codes.Entries[0] = {0xD5E2, 0xB36F};
     const TConversionTable table(codes, u"s.dtt"_qs, true);
-    B data = CodePage::fromUnicode(CodePage::GBK, u"这\n我们\n们们\n"_qs) + B("\x81\x7F\x81\x7F");
+    B data = CodePage::fromUnicode(CodePage::GBK, u"这\n我们\n们们\n"_qs) + B("\x81\n\x81\n");
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     const TConvertResult r =
