@@ -42,9 +42,7 @@ int RunCheckText(const TParsedOptions& args)
             const TTextVerdict verdict = DetectText(head);
             QString line = inputName(file) + u'：' + verdict.Text();
             if (!verdict.Known())
-                line += verdict.Detected.empty() || verdict.Detected == "ASCII"
-                            ? u"（非 ASCII 字节太少，按方案的编码转换）"_s
-                            : u"（uchardet 认为是 "_s + QString::fromStdString(verdict.Detected) + u"，不是可以转换的编码）"_s;
+                line += u"，照常转换"_s;
             if (table) {
                 if (VerdictFits(verdict, table->FrontId())) {
                     line += u"，可以用 "_s + schemeName + u" 转换"_s;

@@ -45,7 +45,10 @@ QString TTextVerdict::EncodingName() const
 QString TTextVerdict::Text() const
 {
     if (!Known())
-        return QStringLiteral("看不出编码");
+        return Detected.empty() || Detected == "ASCII"
+                   ? QStringLiteral("看不出编码（非 ASCII 字节太少）")
+                   : QStringLiteral("看不出编码（uchardet 认为是 %1，不是可以转换的编码）")
+                         .arg(QString::fromStdString(Detected));
     return (Mark ? QStringLiteral("带字节顺序标记的 ") : QString()) + EncodingName() +
            QStringLiteral(" 文本");
 }

@@ -37,7 +37,8 @@ struct TTextVerdict
     // "GBK", "Big5", "韩码", "日码", "UTF-8", "UTF-16LE", "UTF-16BE"
     // (TextDetection.cpp).
     QString EncodingName() const;
-    // "UTF-8 文本" or "带字节顺序标记的 UTF-8 文本"; "看不出编码" for None.
+    // "UTF-8 文本" or "带字节顺序标记的 UTF-8 文本"; for None "看不出编码"
+    // and why ("（非 ASCII 字节太少）").
     QString Text() const;
     bool operator==(const TTextVerdict&) const = default;
 };

@@ -173,7 +173,7 @@ void TOstrelWindow::markVerdicts()
         if (!mismatch.isEmpty())
             tip = path + u'\n' + mismatch + QStringLiteral("\n转换时跳过（会先问一次）。");
         else if (!verdict.Known())
-            tip += QStringLiteral("（非 ASCII 字节太少），按方案的编码转换");
+            tip += QStringLiteral("，照常转换");
         else if (scheme)
             tip += QStringLiteral("，可以用“%1”转换").arg(scheme->Name);
         item->setIcon(mismatch.isEmpty() ? QIcon() : warning);

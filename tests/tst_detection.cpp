@@ -144,12 +144,16 @@ void TestDetection::verdicts_data()
     }
     QTest::newRow("UTF-16LE mark") << le << u"带字节顺序标记的 UTF-16LE 文本"_qs;
     QTest::newRow("UTF-16BE mark") << be << u"带字节顺序标记的 UTF-16BE 文本"_qs;
-    QTest::newRow("ASCII") << B("plain text\n").repeated(400) << u"看不出编码"_qs;
+    QTest::newRow("ASCII") << B("plain text\n").repeated(400) << u"看不出编码（非 ASCII 字节太少）"_qs;
     // A few Chinese words in much English: too little to tell, converted.
     QTest::newRow("few non-ASCII")
         << B("plain text\n").repeated(400) + CodePage::fromUnicode(CodePage::GBK, u"中文简体") + B("\n")
-        << u"看不出编码"_qs;
-    QTest::newRow("empty") << B() << u"看不出编码"_qs;
+        << u"看不出编码（非 ASCII 字节太少）"_qs;
+    QTest::newRow("empty") << B() << u"看不出编码（非 ASCII 字节太少）"_qs;
+    // Bytes uchardet takes for a Western code page: none of ours.
+    QTest::newRow("Latin-1")
+        << B("Caf\xE9 cr\xE8me br\xFBl\xE9" "e, na\xEFve fa\xE7" "ade, \xE0 la carte. ").repeated(40)
+        << u"看不出编码（uchardet 认为是 ISO-8859-1，不是可以转换的编码）"_qs;
     // The verdict reads on past markup until it has enough non-ASCII bytes.
     QTest::newRow("UTF-8 after 20 KiB of ASCII") << B("<p>ascii</p>\n").repeated(1600) + utf8
                                                   << u"UTF-8 文本"_qs;
@@ -360,7 +364,7 @@ void TestDetection::checkText()
              u"g.txt：GBK 文本\n"
              u"b.txt：Big5 文本\n"
              u"m.txt：带字节顺序标记的 UTF-8 文本\n"
-             u"e.txt：看不出编码（非 ASCII 字节太少，按方案的编码转换）\n"
+             u"e.txt：看不出编码（非 ASCII 字节太少），照常转换\n"
              u"标准输入：日码 文本\n"_qs);
     QVERIFY2(r.err.contains("missing.txt"), r.err.constData());
 
