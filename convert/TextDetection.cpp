@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 
 using TKind = TTextVerdict::TKind;
@@ -74,11 +76,27 @@ TTextVerdict DetectFile(const QString& path)
     QFile file;
     if (const FileSystem::TError error = FileSystem::OpenForReading(path, file))
         throw InOutError(path, SystemErrorText(error));
-    QByteArray head(DetectionMaxBytes, Qt::Uninitialized);
-    const qint64 got = file.read(head.data(), head.size());
-    if (got < 0)
-        throw InOutError::readFailed(path, file);
-    head.truncate(got);
+    // What the verdict reads and no more: a list of thousands of texts is
+    // judged as they are added.
+    QByteArray head;
+    std::size_t nonAscii = 0;
+    while (size_t(head.size()) < DetectionMaxBytes && nonAscii < DetectionWantedNonAscii) {
+        const qsizetype at = head.size();
+        head.resize(at + qsizetype(DetectionBytes));
+        const qint64 got = file.read(head.data() + at, qsizetype(DetectionBytes));
+        if (got < 0)
+            throw InOutError::readFailed(path, file);
+        head.truncate(at + got);
+        if (got == 0)
+            break;
+        nonAscii += size_t(std::count_if(head.cbegin() + at, head.cend(),
+                                         [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    }
+    // A few bytes beyond, so that a character cut at the end is seen as cut
+    // (as in a longer head): the verdict is the same as on the whole text.
+    char beyond[16];
+    if (const qint64 got = file.read(beyond, sizeof beyond); got > 0)
+        head.append(beyond, got);
     return DetectText(head);
 }
 

@@ -164,6 +164,9 @@ void TestDetection::verdicts()
     QFETCH(B, text);
     QFETCH(QString, expected);
     QCOMPARE(DetectText(text).Text(), expected);
+    // A file reads only what the verdict needs: the same verdict.
+    WriteFile(path("t.txt"), text);
+    QCOMPARE(DetectFile(path("t.txt")), DetectText(text));
 }
 
 void TestDetection::fits_data()
