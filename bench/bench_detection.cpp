@@ -102,7 +102,8 @@ int main(int argc, char** argv)
     std::printf("%-14s %6s %7s %7s %7s %7s  %s\n", "text", "size", "pieces", "right", "none",
                 "wrong", "wrong as");
     for (const TLanguage& l : Languages) {
-        const QString unicode = QString::fromUtf8(bench::CatalogueText(QString::fromLatin1(l.Locale)));
+        const QString unicode =
+            QString::fromUtf8(bench::CatalogueText(QString::fromLatin1(l.Locale)));
         if (unicode.isEmpty()) {
             std::printf("%-14s (no catalogues on this system)\n", l.Locale);
             continue;
@@ -120,12 +121,13 @@ int main(int argc, char** argv)
         pagedVerdict.Kind = TTextVerdict::TKind::CodePage;
         pagedVerdict.CodePageId = l.Id;
         for (const auto& [text, expected] :
-             {std::pair{&paged, pagedVerdict}, std::pair{&utf8, TTextVerdict{TTextVerdict::TKind::Utf8, EncodingGBK, false, {}}}}) {
+             {std::pair{&paged, pagedVerdict},
+              std::pair{&utf8, TTextVerdict{TTextVerdict::TKind::Utf8, EncodingGBK, false, {}}}}) {
             // Code page numbers, not the program's names: columns stay aligned.
             const QString name = QStringLiteral("%1 %2").arg(
-                QString::fromLatin1(l.Locale),
-                expected.Kind == TTextVerdict::TKind::Utf8 ? QStringLiteral("UTF-8")
-                                                           : u"cp" + QString::number(l.CodePage));
+                QString::fromLatin1(l.Locale), expected.Kind == TTextVerdict::TKind::Utf8
+                                                   ? QStringLiteral("UTF-8")
+                                                   : u"cp" + QString::number(l.CodePage));
             for (const qsizetype size : Sizes) {
                 TTally t;
                 const std::vector<QByteArray> pieces = cut(*text, size, MostPieces);
@@ -137,12 +139,16 @@ int main(int argc, char** argv)
                         ++t.Right;
                     } else {
                         ++t.Wrong;
-                        ++t.WrongAs[v.EncodingName() + u'(' + QString::fromStdString(v.Detected) + u')'];
+                        ++t.WrongAs[v.EncodingName() + u'(' + QString::fromStdString(v.Detected) +
+                                    u')'];
                         if (qEnvironmentVariableIsSet("BENCH_SHOW_WRONG")) {
                             int high = 0;
                             for (char c : piece)
                                 high += (unsigned char)c >= 0x80;
-                            std::fprintf(stderr, "---- %s %lld: %d non-ASCII of %lld\n%s\n", qPrintable(name), qlonglong(size), high, qlonglong(piece.size()), qPrintable(QString::fromUtf8(piece.toHex())));
+                            std::fprintf(stderr, "---- %s %lld: %d non-ASCII of %lld\n%s\n",
+                                         qPrintable(name), qlonglong(size), high,
+                                         qlonglong(piece.size()),
+                                         qPrintable(QString::fromUtf8(piece.toHex())));
                         }
                     }
                 }
@@ -150,9 +156,9 @@ int main(int argc, char** argv)
                 for (auto it = t.WrongAs.cbegin(); it != t.WrongAs.cend(); ++it)
                     as += QStringLiteral("%1 %2  ").arg(it.key(), QString::number(it.value()));
                 const double n = std::max<double>(1, double(pieces.size()));
-                std::printf("%-14s %6lld %7zu %6.2f%% %6.2f%% %6.2f%%  %s\n",
-                            qPrintable(name), qlonglong(size), pieces.size(), 100.0 * t.Right / n,
-                            100.0 * t.None / n, 100.0 * t.Wrong / n, qPrintable(as));
+                std::printf("%-14s %6lld %7zu %6.2f%% %6.2f%% %6.2f%%  %s\n", qPrintable(name),
+                            qlonglong(size), pieces.size(), 100.0 * t.Right / n, 100.0 * t.None / n,
+                            100.0 * t.Wrong / n, qPrintable(as));
                 std::fflush(stdout);
             }
         }
@@ -165,8 +171,8 @@ int main(int argc, char** argv)
     const QString cli = QDir(QCoreApplication::applicationDirPath())
                             .absoluteFilePath(QStringLiteral("../bin/telvora-cli-full"));
     QTemporaryDir dir;
-    const QByteArray gbk =
-        CodePage::fromUnicode(CodePage::GBK, QString::fromUtf8(bench::CatalogueText(QStringLiteral("zh_CN"))));
+    const QByteArray gbk = CodePage::fromUnicode(
+        CodePage::GBK, QString::fromUtf8(bench::CatalogueText(QStringLiteral("zh_CN"))));
     TCodes codes;
     codes.SchemeType = 12;
     codes.Count = 1;
@@ -174,7 +180,8 @@ int main(int argc, char** argv)
     const QString scheme = dir.filePath(QStringLiteral("s.dtt"));
     codes.SaveToFile(scheme);
     std::printf("\ntelvora-cli-full convert of GBK text with a GBK->Big5 scheme into a file, "
-                "%d runs each, in turn\n", start.runs());
+                "%d runs each, in turn\n",
+                start.runs());
     for (const QString& mb : args) {
         const QString in = dir.filePath(QStringLiteral("in.txt"));
         const qint64 bytes = bench::WriteRepeated(in, gbk, mb.toLongLong() * 1000 * 1000);

@@ -47,8 +47,9 @@ int RunCheckText(const TParsedOptions& args)
                 if (VerdictFits(verdict, table->FrontId())) {
                     line += u"，可以用 "_s + schemeName + u" 转换"_s;
                 } else {
-                    line = inputName(file) + u'：' +
-                           MismatchReason(verdict, table->FrontId(), TUnicodeForm::Auto, schemeName);
+                    line =
+                        inputName(file) + u'：' +
+                        MismatchReason(verdict, table->FrontId(), TUnicodeForm::Auto, schemeName);
                     status = std::max(status, int(ExitFindings));
                 }
             }

@@ -89,8 +89,9 @@ TTextVerdict DetectFile(const QString& path)
         head.truncate(at + got);
         if (got == 0)
             break;
-        nonAscii += size_t(std::count_if(head.cbegin() + at, head.cend(),
-                                         [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+        nonAscii += size_t(std::count_if(head.cbegin() + at, head.cend(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80;
+        }));
     }
     // A few bytes beyond, so that a character cut at the end is seen as cut
     // (as in a longer head): the verdict is the same as on the whole text.

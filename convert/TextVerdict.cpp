@@ -14,7 +14,8 @@ using TKind = TTextVerdict::TKind;
 bool startsWith(std::string_view head, std::initializer_list<unsigned char> mark)
 {
     return head.size() >= mark.size() &&
-           std::equal(mark.begin(), mark.end(), reinterpret_cast<const unsigned char*>(head.data()));
+           std::equal(mark.begin(), mark.end(),
+                      reinterpret_cast<const unsigned char*>(head.data()));
 }
 
 // The part of Head the detector reads: DetectionBytes, and on while it has
@@ -58,13 +59,12 @@ struct TCharsetName
     EncodingId CodePage;
 };
 constexpr TCharsetName Charsets[] = {
-    {"GB18030", TKind::CodePage, EncodingGBK},  {"GB2312", TKind::CodePage, EncodingGBK},
-    {"GBK", TKind::CodePage, EncodingGBK},      {"BIG5", TKind::CodePage, EncodingBig5},
-    {"UHC", TKind::CodePage, EncodingKorean},   {"EUC-KR", TKind::CodePage, EncodingKorean},
-    {"CP949", TKind::CodePage, EncodingKorean}, {"SHIFT_JIS", TKind::CodePage, EncodingJapanese},
-    {"CP932", TKind::CodePage, EncodingJapanese},
-    {"UTF-8", TKind::Utf8, EncodingGBK},        {"UTF-16LE", TKind::Utf16LE, EncodingGBK},
-    {"UTF-16BE", TKind::Utf16BE, EncodingGBK},
+    {"GB18030", TKind::CodePage, EncodingGBK},    {"GB2312", TKind::CodePage, EncodingGBK},
+    {"GBK", TKind::CodePage, EncodingGBK},        {"BIG5", TKind::CodePage, EncodingBig5},
+    {"UHC", TKind::CodePage, EncodingKorean},     {"EUC-KR", TKind::CodePage, EncodingKorean},
+    {"CP949", TKind::CodePage, EncodingKorean},   {"SHIFT_JIS", TKind::CodePage, EncodingJapanese},
+    {"CP932", TKind::CodePage, EncodingJapanese}, {"UTF-8", TKind::Utf8, EncodingGBK},
+    {"UTF-16LE", TKind::Utf16LE, EncodingGBK},    {"UTF-16BE", TKind::Utf16BE, EncodingGBK},
 };
 
 // Whether Part is UTF-8 throughout (a character cut at its very end aside).
@@ -74,8 +74,11 @@ bool isUtf8(std::string_view part)
     const std::size_t n = part.size();
     for (std::size_t i = 0; i < n;) {
         const unsigned c = p[i];
-        int more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2
-                                 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+        int more = c < 0x80                 ? 0
+                   : c >= 0xC2 && c <= 0xDF ? 1
+                   : c >= 0xE0 && c <= 0xEF ? 2
+                   : c >= 0xF0 && c <= 0xF4 ? 3
+                                            : -1;
         if (more < 0)
             return false;
         ++i;
@@ -121,15 +124,17 @@ TPairScore pairScore(std::string_view part, EncodingId id)
             continue;
         }
         const unsigned trail = p[i + 1];
-        const bool isTrail = (trail >= 0x40 && trail <= 0x7E) ||
-                             (big5 ? trail >= 0xA1 && trail <= 0xFE : trail >= 0x80 && trail <= 0xFE);
+        const bool isTrail =
+            (trail >= 0x40 && trail <= 0x7E) ||
+            (big5 ? trail >= 0xA1 && trail <= 0xFE : trail >= 0x80 && trail <= 0xFE);
         if (!isTrail) {
             ++s.Invalid;
             continue;
         }
         ++i;
         ++s.Pairs;
-        s.Common += big5 ? lead >= 0xA4 && lead <= 0xC6 : lead >= 0xB0 && lead <= 0xD7 && trail >= 0xA1;
+        s.Common +=
+            big5 ? lead >= 0xA4 && lead <= 0xC6 : lead >= 0xB0 && lead <= 0xD7 && trail >= 0xA1;
     }
     return s;
 }
@@ -200,7 +205,8 @@ TTextVerdict DetectText(std::string_view head)
     }
     if (v.Kind == TKind::Utf8) // but it is not
         v.Kind = TKind::None;
-    else if (v.Kind == TKind::CodePage && (v.CodePageId == EncodingGBK || v.CodePageId == EncodingBig5))
+    else if (v.Kind == TKind::CodePage &&
+             (v.CodePageId == EncodingGBK || v.CodePageId == EncodingBig5))
         v.CodePageId = chineseOf(part, v.CodePageId);
     return v;
 }

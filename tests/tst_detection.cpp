@@ -133,7 +133,9 @@ void TestDetection::verdicts_data()
     // Big5's subset of it is not taken for it.
     QTest::newRow("traditional in GBK") << inPage(CodePage::GBK, Traditional) << u"GBK 文本"_qs;
     QTest::newRow("UTF-8 mark") << B("\xEF\xBB\xBF") + utf8 << u"带字节顺序标记的 UTF-8 文本"_qs;
-    QTest::newRow("UTF-8 mark on ASCII") << B("\xEF\xBB\xBF" "plain") << u"带字节顺序标记的 UTF-8 文本"_qs;
+    QTest::newRow("UTF-8 mark on ASCII") << B("\xEF\xBB\xBF"
+                                              "plain")
+                                         << u"带字节顺序标记的 UTF-8 文本"_qs;
     const QString sample = Simplified;
     B le("\xFF\xFE"), be("\xFE\xFF");
     for (const QChar c : sample) {
@@ -144,19 +146,23 @@ void TestDetection::verdicts_data()
     }
     QTest::newRow("UTF-16LE mark") << le << u"带字节顺序标记的 UTF-16LE 文本"_qs;
     QTest::newRow("UTF-16BE mark") << be << u"带字节顺序标记的 UTF-16BE 文本"_qs;
-    QTest::newRow("ASCII") << B("plain text\n").repeated(400) << u"看不出编码（非 ASCII 字节太少）"_qs;
+    QTest::newRow("ASCII") << B("plain text\n").repeated(400)
+                           << u"看不出编码（非 ASCII 字节太少）"_qs;
     // A few Chinese words in much English: too little to tell, converted.
     QTest::newRow("few non-ASCII")
-        << B("plain text\n").repeated(400) + CodePage::fromUnicode(CodePage::GBK, u"中文简体") + B("\n")
+        << B("plain text\n").repeated(400) + CodePage::fromUnicode(CodePage::GBK, u"中文简体") +
+               B("\n")
         << u"看不出编码（非 ASCII 字节太少）"_qs;
     QTest::newRow("empty") << B() << u"看不出编码（非 ASCII 字节太少）"_qs;
     // Bytes uchardet takes for a Western code page: none of ours.
-    QTest::newRow("Latin-1")
-        << B("Caf\xE9 cr\xE8me br\xFBl\xE9" "e, na\xEFve fa\xE7" "ade, \xE0 la carte. ").repeated(40)
-        << u"看不出编码（uchardet 认为是 ISO-8859-1，不是可以转换的编码）"_qs;
+    QTest::newRow("Latin-1") << B("Caf\xE9 cr\xE8me br\xFBl\xE9"
+                                  "e, na\xEFve fa\xE7"
+                                  "ade, \xE0 la carte. ")
+                                    .repeated(40)
+                             << u"看不出编码（uchardet 认为是 ISO-8859-1，不是可以转换的编码）"_qs;
     // The verdict reads on past markup until it has enough non-ASCII bytes.
-    QTest::newRow("UTF-8 after 20 KiB of ASCII") << B("<p>ascii</p>\n").repeated(1600) + utf8
-                                                  << u"UTF-8 文本"_qs;
+    QTest::newRow("UTF-8 after 20 KiB of ASCII")
+        << B("<p>ascii</p>\n").repeated(1600) + utf8 << u"UTF-8 文本"_qs;
 }
 
 void TestDetection::verdicts()
@@ -180,14 +186,14 @@ void TestDetection::fits_data()
     QTest::newRow("GBK, GBK") << verdict(TKind::CodePage, EncodingGBK) << 1 << Auto << true;
     QTest::newRow("GBK, Big5") << verdict(TKind::CodePage, EncodingGBK) << 2 << Auto << false;
     QTest::newRow("UTF-8, GBK") << verdict(TKind::Utf8) << 1 << Auto << false;
-    QTest::newRow("UTF-8 mark, Japanese") << verdict(TKind::Utf8, EncodingGBK, true) << 4 << Auto
-                                          << false;
-    QTest::newRow("UTF-16LE mark, Korean") << verdict(TKind::Utf16LE, EncodingGBK, true) << 3
-                                           << Auto << false;
+    QTest::newRow("UTF-8 mark, Japanese")
+        << verdict(TKind::Utf8, EncodingGBK, true) << 4 << Auto << false;
+    QTest::newRow("UTF-16LE mark, Korean")
+        << verdict(TKind::Utf16LE, EncodingGBK, true) << 3 << Auto << false;
     QTest::newRow("UTF-8, Unicode") << verdict(TKind::Utf8) << 5 << Auto << true;
     QTest::newRow("GBK, Unicode") << verdict(TKind::CodePage) << 5 << Auto << false;
-    QTest::newRow("UTF-16BE mark, Unicode") << verdict(TKind::Utf16BE, EncodingGBK, true) << 5
-                                            << Auto << true;
+    QTest::newRow("UTF-16BE mark, Unicode")
+        << verdict(TKind::Utf16BE, EncodingGBK, true) << 5 << Auto << true;
     QTest::newRow("UTF-8, Unicode read as UTF-16LE")
         << verdict(TKind::Utf8) << 5 << int(TUnicodeForm::Utf16LE) << false;
     QTest::newRow("UTF-16LE mark, Unicode read as UTF-8")
@@ -208,15 +214,19 @@ void TestDetection::fits()
 void TestDetection::reasonNamesFittingStarter()
 {
     // The same direction first; none for an encoding no starter reads.
-    QCOMPARE(MismatchReason(verdict(TKind::Utf8), 1, TUnicodeForm::Auto, u"简转繁（GBK→Big5）.dtt"_qs),
-             u"看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）"_qs);
-    QCOMPARE(MismatchReason(verdict(TKind::CodePage, EncodingGBK), 5, TUnicodeForm::Auto, u"mine"_qs),
-             u"看起来是 GBK 文本，方案的前列是 Unicode；适合它的内置方案：简转繁（GBK→Big5）、简转繁（GBK→GBK）"_qs);
-    QCOMPARE(MismatchReason(verdict(TKind::CodePage, EncodingKorean), 1, TUnicodeForm::Auto, u"x"_qs),
-             u"看起来是 韩码 文本，方案的前列是 GBK"_qs);
-    QCOMPARE(MismatchReason(verdict(TKind::Utf8, EncodingGBK, true), 5, TUnicodeForm::Utf16LE, u"x"_qs),
-             u"是带字节顺序标记的 UTF-8 文本，方案的前列是 Unicode（按 UTF-16LE 读取）；"
-             u"适合它的内置方案：简转繁（Unicode）、繁转简（Unicode）"_qs);
+    QCOMPARE(
+        MismatchReason(verdict(TKind::Utf8), 1, TUnicodeForm::Auto, u"简转繁（GBK→Big5）.dtt"_qs),
+        u"看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）"_qs);
+    QCOMPARE(
+        MismatchReason(verdict(TKind::CodePage, EncodingGBK), 5, TUnicodeForm::Auto, u"mine"_qs),
+        u"看起来是 GBK 文本，方案的前列是 Unicode；适合它的内置方案：简转繁（GBK→Big5）、简转繁（GBK→GBK）"_qs);
+    QCOMPARE(
+        MismatchReason(verdict(TKind::CodePage, EncodingKorean), 1, TUnicodeForm::Auto, u"x"_qs),
+        u"看起来是 韩码 文本，方案的前列是 GBK"_qs);
+    QCOMPARE(
+        MismatchReason(verdict(TKind::Utf8, EncodingGBK, true), 5, TUnicodeForm::Utf16LE, u"x"_qs),
+        u"是带字节顺序标记的 UTF-8 文本，方案的前列是 Unicode（按 UTF-16LE 读取）；"
+        u"适合它的内置方案：简转繁（Unicode）、繁转简（Unicode）"_qs);
 }
 
 void TestDetection::markIsNotConverted_data()
@@ -250,7 +260,8 @@ void TestDetection::markIsNotConverted()
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         const TConvertResult r = ConvertStream(
-            table, buffer, u"t"_qs, [&out](const char* p, qsizetype n) { out.append(p, n); }, options);
+            table, buffer, u"t"_qs, [&out](const char* p, qsizetype n) { out.append(p, n); },
+            options);
         return std::pair{out, r.Counts};
     };
     const auto [plain, plainCounts] = convert(text);
@@ -267,14 +278,16 @@ void TestDetection::cliRefusesAndWritesNothing_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("line");
     const B utf8 = repeated(Simplified.toUtf8());
-    const QString toUtf8 = u"看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）；"
-                           u"要照样转换，加 --no-detect"_qs;
-    QTest::newRow("UTF-8 to GBK, -o") << utf8 << u"g"_qs << QStringList{u"-o"_qs, u"out.txt"_qs}
-                                      << toUtf8;
+    const QString toUtf8 =
+        u"看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）；"
+        u"要照样转换，加 --no-detect"_qs;
+    QTest::newRow("UTF-8 to GBK, -o")
+        << utf8 << u"g"_qs << QStringList{u"-o"_qs, u"out.txt"_qs} << toUtf8;
     QTest::newRow("UTF-8 to GBK, --out-dir")
         << utf8 << u"g"_qs << QStringList{u"--out-dir"_qs, u"out"_qs} << toUtf8;
     QTest::newRow("UTF-8 mark to GBK")
-        << B("\xEF\xBB\xBF") + B("A short text\n") << u"g"_qs << QStringList{u"-o"_qs, u"out.txt"_qs}
+        << B("\xEF\xBB\xBF") + B("A short text\n") << u"g"_qs
+        << QStringList{u"-o"_qs, u"out.txt"_qs}
         << u"是带字节顺序标记的 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）；"
            u"要照样转换，加 --no-detect"_qs;
     QTest::newRow("GBK to Unicode")
@@ -296,10 +309,12 @@ void TestDetection::cliRefusesAndWritesNothing()
     QFETCH(QString, line);
     WriteFile(path("a.txt"), text);
     QDir(m_dir->path()).mkdir(u"out"_qs);
-    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const Result r = runCli(QStringList{u"convert"_qs, scheme == u"g" ? gbkToBig5() : unicodeScheme(),
-                                        u"a.txt"_qs} + options,
-                            m_dir->path());
+    const QStringList before =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const Result r = runCli(
+        QStringList{u"convert"_qs, scheme == u"g" ? gbkToBig5() : unicodeScheme(), u"a.txt"_qs} +
+            options,
+        m_dir->path());
     QCOMPARE(r.status, 1);
     QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: a.txt：" + line + u'\n');
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -320,13 +335,13 @@ void TestDetection::cliConvertsWhatFits_data()
         gbkOut += c == u'这' ? B("\xB3\x6F") : CodePage::fromUnicode(CodePage::GBK, QString(c));
     QTest::newRow("GBK to GBK") << gbk << u"g"_qs << QStringList{} << repeated(gbkOut);
     QTest::newRow("UTF-8 to GBK, --no-detect")
-        << utf8 << u"g"_qs << QStringList{u"--no-detect"_qs}
-        << B("(converted anyway)");
+        << utf8 << u"g"_qs << QStringList{u"--no-detect"_qs} << B("(converted anyway)");
     QTest::newRow("UTF-8 to Unicode read as UTF-8")
         << utf8 << u"u"_qs << QStringList{u"--input-encoding"_qs, u"utf-8"_qs}
         << repeated(QString(Simplified).replace(u'这', u'這').toUtf8());
-    QTest::newRow("UTF-8 to Unicode") << utf8 << u"u"_qs << QStringList{}
-                                      << repeated(QString(Simplified).replace(u'这', u'這').toUtf8());
+    QTest::newRow("UTF-8 to Unicode")
+        << utf8 << u"u"_qs << QStringList{}
+        << repeated(QString(Simplified).replace(u'这', u'這').toUtf8());
     QTest::newRow("ASCII to GBK") << B("plain\n") << u"g"_qs << QStringList{} << B("plain\n");
 }
 
@@ -337,9 +352,11 @@ void TestDetection::cliConvertsWhatFits()
     QFETCH(QStringList, options);
     QFETCH(B, expected);
     WriteFile(path("a.txt"), text);
-    const Result r = runCli(QStringList{u"convert"_qs, scheme == u"g" ? gbkToBig5() : unicodeScheme(),
-                                        u"a.txt"_qs, u"-o"_qs, u"out.txt"_qs} + options,
-                            m_dir->path());
+    const Result r =
+        runCli(QStringList{u"convert"_qs, scheme == u"g" ? gbkToBig5() : unicodeScheme(),
+                           u"a.txt"_qs, u"-o"_qs, u"out.txt"_qs} +
+                   options,
+               m_dir->path());
     if (expected == "(converted anyway)") {
         // As before the check: written.
         QCOMPARE(r.status, 0);
@@ -356,28 +373,29 @@ void TestDetection::checkText()
     WriteFile(path("u.txt"), repeated(Simplified.toUtf8()));
     WriteFile(path("g.txt"), inPage(CodePage::GBK, Simplified));
     WriteFile(path("b.txt"), inPage(CodePage::Big5, Traditional));
-    WriteFile(path("m.txt"), B("\xEF\xBB\xBF" "mark"));
+    WriteFile(path("m.txt"), B("\xEF\xBB\xBF"
+                               "mark"));
     WriteFile(path("e.txt"), B("English only\n"));
     const Result r = runCli({u"check-text"_qs, u"u.txt"_qs, u"g.txt"_qs, u"b.txt"_qs, u"m.txt"_qs,
                              u"e.txt"_qs, u"-"_qs, u"missing.txt"_qs},
                             m_dir->path(), inPage(CodePage::Japanese, Japanese));
     QCOMPARE(r.status, 2); // the missing file
-    QCOMPARE(QString::fromUtf8(r.out),
-             u"u.txt：UTF-8 文本\n"
-             u"g.txt：GBK 文本\n"
-             u"b.txt：Big5 文本\n"
-             u"m.txt：带字节顺序标记的 UTF-8 文本\n"
-             u"e.txt：看不出编码（非 ASCII 字节太少），照常转换\n"
-             u"标准输入：日码 文本\n"_qs);
+    QCOMPARE(QString::fromUtf8(r.out), u"u.txt：UTF-8 文本\n"
+                                       u"g.txt：GBK 文本\n"
+                                       u"b.txt：Big5 文本\n"
+                                       u"m.txt：带字节顺序标记的 UTF-8 文本\n"
+                                       u"e.txt：看不出编码（非 ASCII 字节太少），照常转换\n"
+                                       u"标准输入：日码 文本\n"_qs);
     QVERIFY2(r.err.contains("missing.txt"), r.err.constData());
 
     // Against a scheme: what fits is said so, what does not gives exit 1.
-    const Result s = runCli({u"check-text"_qs, u"--scheme"_qs, gbkToBig5(), u"g.txt"_qs, u"u.txt"_qs},
-                            m_dir->path());
+    const Result s = runCli(
+        {u"check-text"_qs, u"--scheme"_qs, gbkToBig5(), u"g.txt"_qs, u"u.txt"_qs}, m_dir->path());
     QCOMPARE(s.status, 1);
-    QCOMPARE(QString::fromUtf8(s.out),
-             u"g.txt：GBK 文本，可以用 简转繁（GBK→Big5）.dtt 转换\n"
-             u"u.txt：看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）\n"_qs);
+    QCOMPARE(
+        QString::fromUtf8(s.out),
+        u"g.txt：GBK 文本，可以用 简转繁（GBK→Big5）.dtt 转换\n"
+        u"u.txt：看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）\n"_qs);
 }
 
 void TestDetection::lossesInWords()
@@ -392,8 +410,8 @@ void TestDetection::lossesInWords()
     B data = CodePage::fromUnicode(CodePage::GBK, u"这\n我们\n们们\n"_qs) + B("\x81\n\x81\n");
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    const TConvertResult r =
-        ConvertStream(table, buffer, u"t"_qs, [](const char*, qsizetype) {}, TConvertOptions{});
+    const TConvertResult r = ConvertStream(
+        table, buffer, u"t"_qs, [](const char*, qsizetype) {}, TConvertOptions{});
     QCOMPARE(LossText(r.Counts),
              u"第 2 行：“们” 在 Big5 中没有，写成了替代字符（C3 C7），这样的字符共 3 个；"
              u"第 4 行：有字节不是 GBK 中的字符（81），这样的字节共 2 处"_qs);
