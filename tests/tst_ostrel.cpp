@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -42,6 +43,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QThread>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -697,6 +699,12 @@ void TestOstrel::textOfAnotherEncodingIsMarkedAndSkipped()
         u"看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）"_s;
     QVERIFY(!list->item(0)->icon().isNull());
     QVERIFY2(list->item(0)->toolTip().contains(reason), qPrintable(list->item(0)->toolTip()));
+    // The mouse resting on it shows that tool tip.
+    const QPoint on = list->visualItemRect(list->item(0)).center();
+    QHelpEvent rest(QEvent::ToolTip, on, list->viewport()->mapToGlobal(on));
+    QApplication::sendEvent(list->viewport(), &rest);
+    QTRY_COMPARE(QToolTip::text(), list->item(0)->toolTip());
+    QToolTip::hideText();
     QVERIFY(list->item(1)->icon().isNull());
     QVERIFY2(list->item(1)->toolTip().contains(u"GBK 文本，可以用“"_s + schemeName + u"”转换"_s),
              qPrintable(list->item(1)->toolTip()));
