@@ -9,6 +9,7 @@
 #include "LineFormat.h"
 #include "SchemeType.h"
 #include "TextConverter.h"
+#include "TextDetection.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +67,8 @@ int exitCodeOf(const std::exception& e)
     // A text that lost characters under --strict, a table text that is not
     // what it says, a scheme code that a UTF-8 table cannot hold: the data is
     // at fault, not the files or the command line.
-    return dynamic_cast<const TextLossError*>(&e) || dynamic_cast<const TableTextError*>(&e)
+    return dynamic_cast<const TextLossError*>(&e) || dynamic_cast<const TableTextError*>(&e) ||
+                   dynamic_cast<const TextEncodingError*>(&e)
                ? ExitFindings
                : ExitTrouble;
 }

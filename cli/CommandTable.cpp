@@ -84,11 +84,21 @@ const QList<Command>& Commands()
            u"E"_s},
           {{u"output-encoding"_s},
            u"后列为 Unicode 时输出的编码（默认：与输入相同，双字节输入为 UTF-8）"_s, u"E"_s},
+          {{u"no-detect"_s},
+           u"不检查文本的编码：默认时看起来是另一种编码的文本（例如给 GBK 方案的 UTF-8 文本）\n"
+           u"被拒绝（退出码 1，不写出它的输出），见 check-text"_s},
           {{u"threads"_s},
            u"同时转换一个文本的线程数，包括写出输出的主线程（默认：本进程可用的每个\n"
            u"处理器核心一个，最多 8 个；1 为不另开线程）。结果与线程数无关"_s,
            u"N"_s}},
          RunConvert},
+        {u"check-text"_s, u"FILE... [--scheme SCHEME.dtt]"_s, u"看每个文本是什么编码"_s,
+         u"每个文本一行：“FILE：UTF-8 文本”“FILE：GBK 文本”……，与 convert 转换前的判断相同：\n"
+         u"看文本开头的字节顺序标记，否则由 uchardet 看开头的几 KiB；非 ASCII 字节太少时\n"
+         u"看不出编码，convert 照常转换。给出 --scheme 时说明能否用这个方案转换，\n"
+         u"不能时给出适合的内置方案，退出码为 1。"_s,
+         {{{u"scheme"_s}, u"与方案的前列比较，不相符时退出码为 1"_s, u"SCHEME.dtt"_s}},
+         RunCheckText},
         {u"sort"_s, u"IN OUT"_s, u"像编辑器打开后再保存那样，排序方案并写到 OUT"_s,
          u"写出的字节与编辑器打开 IN 再保存的完全相同：删除空行（删除后空单元格为一个空格），\n"
          u"代码按表格中的样子规范化（双字节列中的 0x0041 成为 0x2041），按前列排序\n"

@@ -6,6 +6,7 @@
 #include "Codes.h"
 #include "Commands.h"
 #include "TextConverter.h"
+#include "TextDetection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,10 +40,15 @@ TUnicodeForm unicodeForm(const QString& option, const QString& value)
 }
 
 // Converts In into Output, which the caller commits; says what was lost.
+// DetectFor is the scheme's file name when the text's encoding is to be
+// checked first (not under --no-detect).
 void convertInput(const TConversionTable& table, const TConvertOptions& options, const QString& in,
-                  TAtomicFile& output, bool toStandardOutput)
+                  TAtomicFile& output, bool toStandardOutput, const QString& detectFor)
 {
     const std::unique_ptr<QIODevice> input = openInput(in);
+    if (!detectFor.isEmpty())
+        RequireFittingText(*input, inputName(in), table, options, detectFor,
+                           QStringLiteral("要照样转换，加 --no-detect"));
     const qint64 size = isStdStream(in) ? -1 : input->size();
     const bool showProgress = size > ProgressThreshold && isTerminal(stderr);
     int shown = -1;
@@ -87,7 +93,7 @@ void refuseOverScheme(const QString& scheme, const QString& out)
 // stop the others.
 int convertEach(const TConversionTable& table, const TConvertOptions& options,
                 const QStringList& inputs, const std::function<QString(const QString&)>& outputOf,
-                const QString& scheme, TAtomicFile::TNaming naming)
+                const QString& scheme, TAtomicFile::TNaming naming, const QString& detectFor)
 {
     int status = ExitOk;
     for (const QString& in : inputs) {
@@ -100,7 +106,7 @@ int convertEach(const TConversionTable& table, const TConvertOptions& options,
                 throw InOutError(in, QStringLiteral("标准输出就是这个输入文件，不能把转换结果写进输入"));
             refuseOverScheme(scheme, out);
             const std::unique_ptr<TAtomicFile> output = openOutput(out, naming);
-            convertInput(table, options, in, *output, isStdStream(out));
+            convertInput(table, options, in, *output, isStdStream(out), detectFor);
             output->commit();
         } catch (const std::exception& e) {
             reportError(e);
@@ -113,13 +119,14 @@ int convertEach(const TConversionTable& table, const TConvertOptions& options,
 // Every input, in order, into one file written atomically: the file appears
 // whole, with every text, or not at all.
 int convertAllInto(const TConversionTable& table, const TConvertOptions& options,
-                   const QStringList& inputs, const QString& out, const QString& scheme)
+                   const QStringList& inputs, const QString& out, const QString& scheme,
+                   const QString& detectFor)
 {
     refuseOverInput(inputs, out);
     refuseOverScheme(scheme, out);
     const std::unique_ptr<TAtomicFile> output = openOutput(out);
     for (const QString& in : inputs)
-        convertInput(table, options, in, *output, false);
+        convertInput(table, options, in, *output, false, detectFor);
     output->commit();
     return ExitOk;
 }
@@ -182,6 +189,8 @@ int RunConvert(const TParsedOptions& args)
         throw UsageError(
             QStringLiteral("方案的后列不是 Unicode，不能使用 --output-encoding"));
 
+    const QString detectFor =
+        args.isSet(QStringLiteral("no-detect")) ? QString() : QFileInfo(schemePath).fileName();
     QString dir;
     if (toDir) {
         dir = args.value(QStringLiteral("out-dir"));
@@ -193,13 +202,13 @@ int RunConvert(const TParsedOptions& args)
         return convertEach(
             table, options, inputs,
             [&dir](const QString& in) { return QDir(dir).filePath(QFileInfo(in).fileName()); },
-            schemePath, TAtomicFile::TNaming::MadeUp);
+            schemePath, TAtomicFile::TNaming::MadeUp, detectFor);
     const QString out = toFile ? args.value(QStringLiteral("output")) : QStringLiteral("-");
     if (isStdStream(out)) // joined as cat joins them
         return convertEach(
             table, options, inputs, [](const QString&) { return QStringLiteral("-"); }, schemePath,
-            TAtomicFile::TNaming::Given);
-    return convertAllInto(table, options, inputs, out, schemePath);
+            TAtomicFile::TNaming::Given, detectFor);
+    return convertAllInto(table, options, inputs, out, schemePath, detectFor);
 }
 
 } // namespace Cli

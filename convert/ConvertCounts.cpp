@@ -40,6 +40,7 @@ void TConvertCounts::Append(const TConvertCounts& next)
         if (mine.Count == 0 && theirs.Count > 0) {
             mine.FirstLine = Lines + theirs.FirstLine;
             mine.FirstCode = theirs.FirstCode;
+            mine.FirstChar = theirs.FirstChar;
         }
         mine.Count += theirs.Count;
     };
@@ -47,24 +48,70 @@ void TConvertCounts::Append(const TConvertCounts& next)
     add(Unmapped, next.Unmapped);
     add(Undecodable, next.Undecodable);
     Lines += next.Lines;
+    if (ReadAs == Unknown)
+        ReadAs = next.ReadAs;
+    if (WrittenAs == Unknown)
+        WrittenAs = next.WrittenAs;
 }
+
+namespace {
+
+std::string formName(std::uint8_t form, const char* unknown)
+{
+    static const char* const names[] = {nullptr, "GBK", "Big5", "韩码", "日码",
+                                        "UTF-8", "UTF-16LE", "UTF-16BE"};
+    return form >= 1 && form <= 7 ? names[form] : unknown;
+}
+
+void appendUtf8(std::string& s, char32_t c)
+{
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | c >> 6);
+        s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += char(0xE0 | c >> 12);
+        s += char(0x80 | (c >> 6 & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | c >> 18);
+        s += char(0x80 | (c >> 12 & 0x3F));
+        s += char(0x80 | (c >> 6 & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
 
 std::string LossTextUtf8(const TConvertCounts& counts, bool substituted)
 {
-    // "N 个…（第一个在第 L 行：CODE）"
-    const auto part = [](const char* words, const TCharCount& c) {
-        return std::to_string(c.Count) + words + std::to_string(c.FirstLine) + " 行：" +
-               c.FirstCode.Utf8() + "）";
-    };
+    // "第 L 行：<what happened>（CODE），这样的…共 N 个"
     std::string text;
-    if (counts.Unmapped.Count > 0)
-        text = part(substituted ? " 个字符在输出的编码中没有，写成了替代字符（第一个在第 "
-                                : " 个字符在输出的编码中没有（第一个在第 ",
-                    counts.Unmapped);
-    if (counts.Undecodable.Count > 0) {
+    const auto where = [](const TCharCount& c) { return "第 " + std::to_string(c.FirstLine) + " 行："; };
+    if (const TCharCount& c = counts.Unmapped; c.Count > 0) {
+        text = where(c);
+        // A character that is shown as itself: none of the controls.
+        if (c.FirstChar >= 0x20 && c.FirstChar != 0x7F && !(c.FirstChar >= 0x80 && c.FirstChar < 0xA0)) {
+            text += "“";
+            appendUtf8(text, c.FirstChar);
+            text += "” 在 " + formName(counts.WrittenAs, "输出的编码") + " 中没有";
+        } else {
+            text += "有字符在 " + formName(counts.WrittenAs, "输出的编码") + " 中没有";
+        }
+        if (substituted)
+            text += "，写成了替代字符";
+        text += "（" + c.FirstCode.Utf8() + "）";
+        if (c.Count > 1)
+            text += "，这样的字符共 " + std::to_string(c.Count) + " 个";
+    }
+    if (const TCharCount& c = counts.Undecodable; c.Count > 0) {
         if (!text.empty())
             text += "；";
-        text += part(" 处字节不是输入编码中的字符（第一处在第 ", counts.Undecodable);
+        text += where(c) + "有字节不是 " + formName(counts.ReadAs, "输入编码") + " 中的字符（" +
+                c.FirstCode.Utf8() + "）";
+        if (c.Count > 1)
+            text += "，这样的字节共 " + std::to_string(c.Count) + " 处";
     }
     return text;
 }

@@ -30,6 +30,9 @@ struct TCharCount
     TTextSize Count = 0;
     TTextSize FirstLine = 0; // from 1; 0 while Count is 0
     TCharCode FirstCode;
+    // The first one as a character, where it was one (replaced and unmapped
+    // characters); 0 otherwise.
+    char32_t FirstChar = 0;
     bool operator==(const TCharCount&) const = default;
 };
 
@@ -43,18 +46,24 @@ struct TCharCount
 // whole text.
 struct TConvertCounts
 {
+    // What the text was read as and written as, for the words of LossText:
+    // an EncodingId of a code page (1 to 4), or UTF-8 (5), UTF-16LE (6),
+    // UTF-16BE (7); 0 while not known.
+    enum TForm : std::uint8_t { Unknown = 0, Utf8Form = 5, Utf16LEForm = 6, Utf16BEForm = 7 };
     TCharCount Replaced, Unmapped, Undecodable;
     TTextSize Lines = 0;
+    std::uint8_t ReadAs = Unknown, WrittenAs = Unknown;
 
     bool Lossless() const { return Unmapped.Count == 0 && Undecodable.Count == 0; }
     void Append(const TConvertCounts& next);
     bool operator==(const TConvertCounts&) const = default;
 };
 
-// The losses in one line of Chinese, for a warning or an error: how many
-// of each kind, where the first is and its code. Empty when Lossless. A
-// warning (Substituted) says that the characters were written as the
-// substitute; an error under --strict, whose output is not written, does not.
+// The losses in one line of Chinese, for a warning or an error: what
+// happened to the first of each kind in words ("第 3 行：“们” 在 Big5 中没有"),
+// then its code and how many there were. Empty when Lossless. A warning
+// (Substituted) says that the characters were written as the substitute; an
+// error under --strict, whose output is not written, does not.
 // LossTextUtf8 is the same line in UTF-8, for the quick start without Qt.
 std::string LossTextUtf8(const TConvertCounts& counts, bool substituted = true);
 QString LossText(const TConvertCounts& counts, bool substituted = true);

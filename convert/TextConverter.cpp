@@ -1,4 +1,5 @@
 #include "TextConverterCore.h"
+#include "CodePageMap.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -63,6 +64,13 @@ TTextForms DetectForms(const TConversionTable& table, const TConvertOptions& opt
                                                                : std::initializer_list<std::uint8_t>{0xFE, 0xFF});
             f.MarkSize = mark ? 2 : 0;
         }
+    } else {
+        // A code page text has no byte-order mark: one at the start is a
+        // Unicode text's, whose encoding check refuses it. Converted all the
+        // same (when told so), the mark is not two characters of the code page.
+        f.MarkSize = startsWith({0xEF, 0xBB, 0xBF})                               ? 3
+                     : startsWith({0xFF, 0xFE}) || startsWith({0xFE, 0xFF}) ? 2
+                                                                              : 0;
     }
     if (table.BackIsUnicode()) {
         f.Output = options.Output;
@@ -103,6 +111,14 @@ void TTextConverter::useForms(const TTextForms& forms)
                 : forms.Input == TUnicodeForm::Utf16BE   ? Reading::Utf16BE
                                                          : Reading::Utf8;
     m_entries = &m_table.Entries(forms.Input, forms.Output);
+    const auto form = [](int id, TUnicodeForm f) {
+        return std::uint8_t(id != 5                      ? id
+                            : f == TUnicodeForm::Utf16LE ? TConvertCounts::Utf16LEForm
+                            : f == TUnicodeForm::Utf16BE ? TConvertCounts::Utf16BEForm
+                                                         : TConvertCounts::Utf8Form);
+    };
+    m_counts.ReadAs = form(m_table.FrontId(), forms.Input);
+    m_counts.WrittenAs = form(m_table.BackId(), forms.Output);
     // Only a Unicode text written in its own form can keep bytes that are
     // no character; a double-byte text's entries say what they become.
     m_undecodableAsRead =
@@ -185,6 +201,16 @@ void TTextConverter::noteKind(Kind kind, const std::uint8_t* at, const TCharCode
     if (!m_firstAt[kind] && c.FirstLine == 0) {
         m_firstAt[kind] = at;
         c.FirstCode = code;
+        if (kind != KindUndecodable) {
+            if (code.Form == TCharCode::TForm::Unicode) {
+                c.FirstChar = code.Value;
+            } else {
+                const std::uint16_t word =
+                    std::uint16_t(code.Size == 1 ? 0x2000 | code.Value : code.Value);
+                const char16_t unit = CodePageDecoding(m_table.FrontCodePage()).Units[word];
+                c.FirstChar = unit == TCodePageDecoding::NoChar ? 0 : unit;
+            }
+        }
     }
 }
 
@@ -607,14 +633,12 @@ TTextSize TTextConverter::Feed(const char* data, TTextSize size, char* out)
     auto* o = reinterpret_cast<std::uint8_t*>(out);
     if (!m_started) {
         // A byte-order mark is looked for in the first three bytes.
-        if (m_table.FrontIsUnicode()) {
-            while (m_heldSize < 3 && size > 0) {
-                m_held[m_heldSize++] = *p++;
-                --size;
-            }
-            if (m_heldSize < 3)
-                return 0;
+        while (m_heldSize < 3 && size > 0) {
+            m_held[m_heldSize++] = *p++;
+            --size;
         }
+        if (m_heldSize < 3)
+            return 0;
         o += start(out);
     }
     o += writeMark(o);

@@ -1,7 +1,9 @@
 // Takes the README's pictures of Ostrel in a folder: ostrel.png (the window
 // after converting three chapters with a built-in scheme, the preview of the
 // first), ostrel-menu.png (the 字码转换 menu open) and ostrel-question.png
-// (the question before replacing outputs). The built-in schemes are the
+// (the question before replacing outputs), and ostrel-encoding.png (a UTF-8
+// text among them, marked, skipped, its reason in the summary and the
+// preview). The built-in schemes are the
 // build's own (bin/custom/). Needs a real X display, for instance:
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bin/ostrel-screenshot docs
 
@@ -137,5 +139,35 @@ int main(int argc, char* argv[])
     window.StartConversion();
     if (window.IsConverting())
         done.wait(30000);
-    return grabbed ? 0 : 1;
+    if (!grabbed)
+        return 1;
+
+    // A UTF-8 text given to the GBK scheme with the chapters: marked in the
+    // list, asked about once (skipped), said in the summary and the preview.
+    QFile utf8(texts + QStringLiteral("/后记.txt"));
+    utf8.open(QIODevice::WriteOnly);
+    utf8.write(QStringLiteral("后记\r\n这次旅行的笔记是在手机上写的，存成了 UTF-8 文本。\r\n"
+                              "回来以后，我们把每一章都整理了一遍，又补上了地名和路线。\r\n"
+                              "感谢一路上帮助过我们的人，也感谢读到这里的你。\r\n")
+                   .repeated(3)
+                   .toUtf8());
+    utf8.close();
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("List_Files"));
+    window.findChild<QAbstractButton*>(QStringLiteral("Button_ClearFiles"))->click();
+    window.AddFiles({texts + QStringLiteral("/第二章.txt"), texts + QStringLiteral("/后记.txt")});
+    // Both questions answered as a user who keeps to the defaults.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    answer.start(300);
+    window.StartConversion();
+    if (window.IsConverting())
+        done.wait(30000);
+    answer.stop();
+    list->clearSelection();
+    list->item(1)->setSelected(true);
+    QTest::qWait(300);
+    return grab(window.geometry(), out.filePath(QStringLiteral("ostrel-encoding.png"))) ? 0 : 1;
 }

@@ -25,6 +25,7 @@ struct TBatchFile
         Refused,      // its output would be written over an input or another file's output
         Duplicate,    // another name of an earlier input (a hard or symbolic link)
         KeepExisting, // its output exists, and the user chose to keep it
+        WrongEncoding, // the scheme reads another encoding, and the user chose to skip it
     };
     QString Input;
     QString Output;

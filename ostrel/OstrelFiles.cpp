@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "Preview.h"
 #include "PreviewPanel.h"
+#include "TextDetection.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 
 int TOstrelWindow::AddFiles(const QStringList& paths)
 {
@@ -40,6 +42,12 @@ int TOstrelWindow::AddFiles(const QStringList& paths)
             continue;
         FFiles.append(native);
         List_Files->addItem(native);
+        try {
+            FVerdicts.insert(native, DetectFile(native));
+        } catch (const std::exception&) {
+            // Unreadable now: no verdict, and the run says what is wrong.
+            FVerdicts.insert(native, {});
+        }
         FLastFolder = info.absolutePath();
         ++added;
     }
@@ -55,6 +63,7 @@ int TOstrelWindow::AddFiles(const QStringList& paths)
         Label_Status->setText(notes.join(QStringLiteral("；")) + u'。');
     else if (added > 0)
         Label_Status->setText(QStringLiteral("添加了 %1 个文件。").arg(added));
+    markVerdicts();
     // The first text added is what the preview shows, until one is chosen.
     if (added > 0 && List_Files->selectedItems().isEmpty())
         List_Files->item(List_Files->count() - added)->setSelected(true);
@@ -138,8 +147,42 @@ bool TOstrelWindow::chosenTranscode() const
     return Check_Transcode->property("meaningful").toBool() && Check_Transcode->isChecked();
 }
 
+QString TOstrelWindow::mismatchOf(const QString& path) const
+{
+    const TSchemeEntry* scheme = ChosenScheme();
+    const TTextVerdict verdict = FVerdicts.value(path);
+    const TUnicodeForm input = chosenOptions().Input;
+    if (!scheme || VerdictFits(verdict, scheme->FrontId, input))
+        return {};
+    return MismatchReason(verdict, scheme->FrontId, input, scheme->Name);
+}
+
+void TOstrelWindow::markVerdicts()
+{
+    const TSchemeEntry* scheme = ChosenScheme();
+    // At the size of the list's text, not of a message box.
+    const int size = List_Files->fontMetrics().height();
+    const QIcon warning(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size));
+    for (int i = 0; i < List_Files->count(); ++i) {
+        QListWidgetItem* item = List_Files->item(i);
+        const QString path = item->text();
+        const TTextVerdict verdict = FVerdicts.value(path);
+        const QString mismatch = mismatchOf(path);
+        QString tip = path + u'\n' + verdict.Text();
+        if (!mismatch.isEmpty())
+            tip = path + u'\n' + mismatch + QStringLiteral("\n转换时跳过（会先问一次）。");
+        else if (!verdict.Known())
+            tip += QStringLiteral("，照常转换");
+        else if (scheme)
+            tip += QStringLiteral("，可以用“%1”转换").arg(scheme->Name);
+        item->setIcon(mismatch.isEmpty() ? QIcon() : warning);
+        item->setToolTip(tip);
+    }
+}
+
 void TOstrelWindow::updatePreview()
 {
+    markVerdicts();
     const TSchemeEntry* scheme = ChosenScheme();
     const QList<QListWidgetItem*> chosen = List_Files->selectedItems();
     if (chosen.size() != 1) {
@@ -169,8 +212,20 @@ void TOstrelWindow::updatePreview()
                 std::make_unique<TConversionTable>(*codes, scheme->Path, chosenTranscode());
             FPreviewTableKey = key;
         }
+        // A text of another encoding shows as garbage: the words first.
+        QString warning;
+        if (const TTextVerdict verdict = FVerdicts.value(path);
+            !VerdictFits(verdict, scheme->FrontId, chosenOptions().Input)) {
+            warning = QStringLiteral("这个文本%1：转换出来会是乱码，转换时跳过。")
+                          .arg(MismatchText(verdict, scheme->FrontId, chosenOptions().Input));
+            QStringList fitting = FittingStarters(verdict, scheme->Name);
+            for (QString& f : fitting)
+                f.chop(4);
+            if (!fitting.isEmpty())
+                warning += QStringLiteral("适合它的内置方案：%1。").arg(fitting.join(u'、'));
+        }
         PreviewPanel->ShowPreview(QFileInfo(path).fileName(), scheme->Name,
-                                  PreviewFile(*FPreviewTable, chosenOptions(), path));
+                                  PreviewFile(*FPreviewTable, chosenOptions(), path), warning);
     } catch (const std::exception& e) {
         PreviewPanel->ShowNotice(QStringLiteral("无法预览：") + errorMessage(e));
     }

@@ -4,6 +4,7 @@
 #include "OstrelWindow.h"
 
 #include "Dialogs.h"
+#include "TextDetection.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -95,6 +96,44 @@ bool TOstrelWindow::StartConversion()
         }
     }
     std::vector<TBatchFile> plan = PlanBatch(FFiles, schemeName, folder);
+    // A text of another encoding than the scheme reads comes out as
+    // garbage: skipped unless the user says otherwise. Judged again now,
+    // the file may have changed since it was listed.
+    std::vector<size_t> mismatched;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (plan[i].Plan != TBatchFile::TPlan::Convert)
+            continue;
+        try {
+            FVerdicts.insert(plan[i].Input, DetectFile(plan[i].Input));
+        } catch (const std::exception&) {
+            FVerdicts.insert(plan[i].Input, {}); // the run says what is wrong with it
+        }
+        if (const QString why = mismatchOf(plan[i].Input); !why.isEmpty()) {
+            plan[i].Reason = why + QStringLiteral("，跳过");
+            mismatched.push_back(i);
+        }
+    }
+    markVerdicts();
+    if (!mismatched.empty()) {
+        QString names;
+        for (size_t k = 0; k < mismatched.size() && k < size_t(NamesInQuestion); ++k)
+            names += u"  " + plan[mismatched[k]].Input + u"：" + mismatchOf(plan[mismatched[k]].Input) + u'\n';
+        if (mismatched.size() > size_t(NamesInQuestion))
+            names += QStringLiteral("  ……还有 %1 个\n").arg(mismatched.size() - NamesInQuestion);
+        const TAnswer answer = AskYesNo(
+            QStringLiteral("有 %1 个文本的编码不是方案“%2”读的编码，转换出来会是乱码：\n%3"
+                           "要跳过这些文本吗？选“否”照样转换它们。")
+                .arg(QString::number(mismatched.size()), schemeName, names));
+        // Something else may have started meanwhile; one run at a time.
+        if (answer == TAnswer::Closed || IsConverting())
+            return false;
+        for (const size_t i : mismatched) {
+            if (answer == TAnswer::Yes)
+                plan[i].Plan = TBatchFile::TPlan::WrongEncoding;
+            else
+                plan[i].Reason.clear();
+        }
+    }
     if (const QStringList existing = ExistingOutputs(plan); !existing.isEmpty()) {
         QString names;
         for (qsizetype i = 0; i < existing.size() && i < NamesInQuestion; ++i)

@@ -5,9 +5,11 @@
 #include "CommandLine.h"
 #include "ConverterWindow.h"
 #include "SchemeList.h"
+#include "TextVerdict.h"
 #include "WindowServices.h"
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QStringList>
@@ -158,6 +160,11 @@ private:
     void Button_RemoveFilesClick();
     void Button_ChooseDirClick();
     void updatePreview();
+    // Each listed text's encoding verdict, marked on its item against the
+    // chosen scheme: a warning sign where the scheme reads another encoding.
+    void markVerdicts();
+    // Why the chosen scheme does not fit the text Path; empty when it does.
+    QString mismatchOf(const QString& path) const;
     TConvertOptions chosenOptions() const;
     bool chosenTranscode() const;
 
@@ -174,6 +181,8 @@ private:
     QString FSchemeState;
     QString FChosenPath;
     QStringList FFiles;
+    // The verdicts of the listed texts, read when they were added.
+    QHash<QString, TTextVerdict> FVerdicts;
     QString FLastFolder;
     TAboutBoxLibrary FAboutBox;
 

@@ -87,7 +87,7 @@ QColor TPreviewPanel::MarkColor()
 }
 
 void TPreviewPanel::ShowPreview(const QString& fileName, const QString& schemeName,
-                                const TPreview& preview)
+                                const TPreview& preview, const QString& warning)
 {
     QString before, after;
     QList<bool> beforeMarks, afterMarks;
@@ -105,7 +105,7 @@ void TPreviewPanel::ShowPreview(const QString& fileName, const QString& schemeNa
                  QString::number(preview.Lines), QString::number(preview.Counts.Replaced.Count));
     if (const QString losses = LossText(preview.Counts); !losses.isEmpty())
         text += u'\n' + losses + u'。';
-    Label_Preview->setText(text);
+    Label_Preview->setText(warning.isEmpty() ? text : warning + u'\n' + text);
 }
 
 void TPreviewPanel::ShowNotice(const QString& text)

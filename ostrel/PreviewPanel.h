@@ -20,7 +20,9 @@ public:
     // The ground of a replaced character.
     static QColor MarkColor();
 
-    void ShowPreview(const QString& fileName, const QString& schemeName, const TPreview& preview);
+    // Warning, when given, comes first: what is wrong with the text itself.
+    void ShowPreview(const QString& fileName, const QString& schemeName, const TPreview& preview,
+                     const QString& warning = {});
     // Nothing to show, and why.
     void ShowNotice(const QString& text);
 

@@ -10,7 +10,7 @@ TELVORA_PACKAGES=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins
   qt6-translations-l10n
-  libicu-dev libgl-dev
+  libicu-dev libgl-dev libuchardet-dev
   opencc libopencc1.1
   fonts-noto-cjk fonts-dejavu-core locales
   xvfb xauth

@@ -899,20 +899,26 @@ void TestCli::convertLosses_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<B>("text");
     QTest::addColumn<QString>("loss");
-    const QString undecodable = u"1 处字节不是输入编码中的字符（第一处在第 %1 行：%2）"_qs;
-    const QString unmapped = u"1 个字符在输出的编码中没有，写成了替代字符（第一个在第 %1 行：%2）"_qs;
+    // What happened first, in words, then the code.
+    const QString undecodable = u"第 %1 行：有字节不是 %3 中的字符（%2）"_qs;
+    const QString unmapped = u"第 %1 行：“%3” 在 %4 中没有，写成了替代字符（%2）"_qs;
     QTest::newRow("GBK lead byte before a line feed")
-        << 11 << QStringList() << B("A\n\x81\n") << undecodable.arg(u"2"_qs, u"81"_qs);
+        << 11 << QStringList() << B("A\n\x81\n") << undecodable.arg(u"2"_qs, u"81"_qs, u"GBK"_qs);
     QTest::newRow("Big5 unassigned pair")
-        << 22 << QStringList() << B("\xA4\xA4\xA1\x80") << undecodable.arg(u"1"_qs, u"A1 80"_qs);
+        << 22 << QStringList() << B("\xA4\xA4\xA1\x80") << undecodable.arg(u"1"_qs, u"A1 80"_qs, u"Big5"_qs);
     QTest::newRow("Korean Hangul that Big5 lacks")
-        << 32 << QStringList{u"--transcode"_qs} << B("x\r\n\xB0\xA1") << unmapped.arg(u"2"_qs, u"B0 A1"_qs);
-    QTest::newRow("a byte Japanese lacks") << 44 << QStringList() << B("\xFD") << undecodable.arg(u"1"_qs, u"FD"_qs);
-    QTest::newRow("invalid UTF-8") << 55 << QStringList() << B("A\nA\n\xFF") << undecodable.arg(u"3"_qs, u"FF"_qs);
+        << 32 << QStringList{u"--transcode"_qs} << B("x\r\n\xB0\xA1")
+        << unmapped.arg(u"2"_qs, u"B0 A1"_qs, u"가"_qs, u"Big5"_qs);
+    QTest::newRow("a byte Japanese lacks")
+        << 44 << QStringList() << B("\xFD") << undecodable.arg(u"1"_qs, u"FD"_qs, u"日码"_qs);
+    QTest::newRow("invalid UTF-8")
+        << 55 << QStringList() << B("A\nA\n\xFF") << undecodable.arg(u"3"_qs, u"FF"_qs, u"UTF-8"_qs);
     QTest::newRow("UTF-16 lone surrogate")
-        << 55 << QStringList() << B("\xFF\xFE\x00\xD8\x41\x00", 6) << undecodable.arg(u"1"_qs, u"U+D800"_qs);
+        << 55 << QStringList() << B("\xFF\xFE\x00\xD8\x41\x00", 6)
+        << undecodable.arg(u"1"_qs, u"U+D800"_qs, u"UTF-16LE"_qs);
     QTest::newRow("Thai that GBK lacks")
-        << 51 << QStringList() << QString::fromUtf8("A\u0E01").toUtf8() << unmapped.arg(u"1"_qs, u"U+0E01"_qs);
+        << 51 << QStringList() << QString::fromUtf8("A\u0E01").toUtf8()
+        << unmapped.arg(u"1"_qs, u"U+0E01"_qs, u"\u0E01"_qs, u"GBK"_qs);
 }
 
 void TestCli::convertLosses()

@@ -602,7 +602,7 @@ void TestConvert::fileWrittenWholeOrNotAtAll()
         QCOMPARE(e.counts().Undecodable.Count, 1);
         QCOMPARE(e.counts().Undecodable.FirstLine, 2);
         QCOMPARE(e.message(), dir.filePath(QStringLiteral("in.txt")) +
-                                  u"：1 处字节不是输入编码中的字符（第一处在第 2 行：81）"_qs);
+                                  u"：第 2 行：有字节不是 GBK 中的字符（81）"_qs);
     }
     QCOMPARE(read(out), B("BBBBBBBBB\n").repeated(500));
     QCOMPARE(leftovers(), (QStringList{QStringLiteral("in.txt"), QStringLiteral("out.txt")}));

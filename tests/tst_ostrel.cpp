@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,6 +44,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QThread>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -279,6 +281,8 @@ private slots:
     void listReadAgainWhileTheReplaceQuestionIsOpen_data();
     void listReadAgainWhileTheReplaceQuestionIsOpen();
     void outputNeverThroughALinkNorOverTheScheme();
+    void textOfAnotherEncodingIsMarkedAndSkipped_data();
+    void textOfAnotherEncodingIsMarkedAndSkipped();
     void failingFilesDoNotStopTheOthersAndSummaryCounts();
     void cancelledConversionLeavesNoPartialOutput();
     void cancelAsTheLastFileFinishesSaysItWasKept();
@@ -892,6 +896,71 @@ void TestOstrel::listReadAgainWhileTheReplaceQuestionIsOpen()
     QVERIFY(done.wait(30000));
     QCOMPARE(readFile(path(u"a.s.txt"_s)), QByteArray("BB"));
     QVERIFY(!QFile::exists(path(u"a.t.txt"_s)));
+}
+
+void TestOstrel::textOfAnotherEncodingIsMarkedAndSkipped_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes skips it") << int(TAnswer::Yes);
+    QTest::newRow("no converts it all the same") << int(TAnswer::No);
+}
+
+void TestOstrel::textOfAnotherEncodingIsMarkedAndSkipped()
+{
+    // The commonest mistake: a UTF-8 text given to a GBK scheme.
+    QFETCH(int, answer);
+    const QString schemeName = u"简转繁（GBK→Big5）"_s;
+    testkit::WriteScheme(m_user + u'/' + schemeName + u".dtt"_s, 12, {{0xD5E2, 0xB36F}}); // 这→這
+    const QString text = u"这是一个用来转换文字的程序，用户每天都要处理很多不同编码的文本文件。\n"_s.repeated(20);
+    const QString utf8 = QDir::toNativeSeparators(path(u"utf8.txt"_s));
+    const QString inGbk = QDir::toNativeSeparators(path(u"gbk.txt"_s));
+    writeFile(utf8, text.toUtf8());
+    writeFile(inGbk, gbk(text));
+    TScriptedDialogs dialogs;
+    TOstrelWindow w(userOnly(m_user));
+    chooseScheme(w, schemeName + u".dtt"_s);
+    dropFiles(w, {utf8, inGbk});
+
+    // Marked in the list before anything is converted, its reason and the
+    // scheme that fits it in the tool tip.
+    auto* list = part<QListWidget>(w, u"List_Files"_s);
+    const QString reason =
+        u"看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）"_s;
+    QVERIFY(!list->item(0)->icon().isNull());
+    QVERIFY2(list->item(0)->toolTip().contains(reason), qPrintable(list->item(0)->toolTip()));
+    // The mouse resting on it shows that tool tip.
+    const QPoint on = list->visualItemRect(list->item(0)).center();
+    QHelpEvent rest(QEvent::ToolTip, on, list->viewport()->mapToGlobal(on));
+    QApplication::sendEvent(list->viewport(), &rest);
+    QTRY_COMPARE(QToolTip::text(), list->item(0)->toolTip());
+    QToolTip::hideText();
+    QVERIFY(list->item(1)->icon().isNull());
+    QVERIFY2(list->item(1)->toolTip().contains(u"GBK 文本，可以用“"_s + schemeName + u"”转换"_s),
+             qPrintable(list->item(1)->toolTip()));
+    // The preview says it at the top, in words.
+    chooseFile(w, 0);
+    const QString said = part<QLabel>(w, u"Label_Preview"_s)->text();
+    QVERIFY2(said.startsWith(u"这个文本看起来是 UTF-8 文本，方案的前列是 GBK：转换出来会是乱码，转换时跳过。"
+                             u"适合它的内置方案：简转繁（Unicode）。\n"_s),
+             qPrintable(said));
+
+    dialogs.Answer(TAnswer(answer));
+    const QString summary = convertAndWait(w);
+    const auto asked = dialogs.ShownOf(TScriptedDialogs::TKind::Question);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].Text.contains(u"  "_s + utf8 + u"："_s + reason + u'\n'), qPrintable(asked[0].Text));
+    QVERIFY2(!asked[0].Text.contains(inGbk), qPrintable(asked[0].Text));
+    const QString utf8Out = path(u"utf8."_s + schemeName + u".txt"_s);
+    // The GBK text is converted: its first character by the row (這 in Big5).
+    QVERIFY(readFile(path(u"gbk."_s + schemeName + u".txt"_s)).startsWith("\xB3\x6F"));
+    if (answer == int(TAnswer::Yes)) {
+        QVERIFY2(summary.contains(u"跳过 1 个文件：\n  "_s + utf8 + u"："_s + reason + u"，跳过"_s),
+                 qPrintable(summary));
+        QVERIFY(!QFileInfo::exists(utf8Out));
+    } else {
+        QVERIFY2(summary.contains(u"已转换 2 个文件"_s), qPrintable(summary));
+        QVERIFY(QFileInfo::exists(utf8Out));
+    }
 }
 
 void TestOstrel::outputNeverThroughALinkNorOverTheScheme()

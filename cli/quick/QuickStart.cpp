@@ -30,6 +30,7 @@
 #include "PosixFiles.h"
 #include "SchemeType.h"
 #include "TextConverterCore.h"
+#include "TextVerdict.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -527,6 +528,11 @@ int quickConvert(const TRun& run)
     if ((run.Input != TUnicodeForm::Auto && !table->FrontIsUnicode()) ||
         (run.OutputForm != TUnicodeForm::Auto && !table->BackIsUnicode()))
         return HandOver;
+    // A text of another encoding than the front column reads is refused,
+    // in the whole program's words.
+    for (const std::string& text : texts)
+        if (!VerdictFits(DetectText(text), table->FrontId(), run.Input))
+            return HandOver;
     std::vector<TConverted> converted;
     if (convertInputs(run, *table, texts, converted) == HandOver)
         return HandOver;

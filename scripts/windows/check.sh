@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows half of the checks, run by ./test.sh and by every landing:
-#   1. Qt for MinGW from the cache (built once by deps.sh when missing);
+#   1. Qt and uchardet for MinGW from the cache (built once by deps.sh and
+#      deps-uchardet.sh when missing);
 #   2. the Linux build's share (icons rendered there, its telvora-cli for the
 #      differential), in HOST_BUILD (default: build/);
 #   3. the Windows programs and every suite that builds for Windows, in
@@ -35,6 +36,8 @@ fail() {
 
 step "Qt for MinGW"
 qt=$("$here/deps.sh") || fail "the dependency build (scripts/windows/deps.sh)"
+step "uchardet for MinGW"
+uchardet=$("$here/deps-uchardet.sh") || fail "the dependency build (scripts/windows/deps-uchardet.sh)"
 
 step "the Linux build's share ($host_build)"
 if [ ! -f "$host_build/CMakeCache.txt" ]; then
@@ -50,12 +53,14 @@ step "the Windows build (build-win/)"
 # Configured afresh when there is no build yet, or when it was made against
 # another Qt (a new dependency build).
 if [ ! -f "$win_build/build.ninja" ] ||
-   ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$qt" "$win_build/CMakeCache.txt" 2>/dev/null; then
+   ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$qt" "$win_build/CMakeCache.txt" 2>/dev/null ||
+   ! grep -qxF "TELVORA_UCHARDET_PREFIX:PATH=$uchardet" "$win_build/CMakeCache.txt" 2>/dev/null; then
   rm -f "$win_build/CMakeCache.txt"
   cmake -G Ninja -S . -B "$win_build" \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine-run.sh" \
     -DCMAKE_PREFIX_PATH="$qt" \
+    -DTELVORA_UCHARDET_PREFIX="$uchardet" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_BUILD_TYPE=Release \
     -DTELVORA_HOST_BUILD="$host_build" > "$logs/configure.log" 2>&1 ||
