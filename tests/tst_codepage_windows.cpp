@@ -142,8 +142,8 @@ void TestCodePageWindows::everyCodeAsIcuOrAKeptDifference()
     int kept = 0;
     // Decoding.
     for (int c = 0; c < 65536; ++c) {
-        const QByteArray bytes =
-            c < 256 ? QByteArray(1, char(c)) : QByteArray{char(c >> 8), char(c & 0xFF)};
+        const char pair[2] = {char(c >> 8), char(c & 0xFF)};
+        const QByteArray bytes = c < 256 ? QByteArray(1, char(c)) : QByteArray(pair, 2);
         const QString text = CodePage::toUnicode(cp, bytes);
         const quint16 first = text.size() > 0 ? text[0].unicode() : 0xFFFF;
         const quint16 second =
