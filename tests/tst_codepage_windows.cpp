@@ -155,10 +155,16 @@ void TestCodePageWindows::everyCodeAsIcuOrAKeptDifference()
             for (const TByteDifference& d : ByteDifferences)
                 known = known || (d.CodePage == cp && d.Byte == c && d.Icu == at(icu, 2 * c) &&
                                   d.System == first);
-        } else {
+        } else if (!lead[size_t(c >> 8)]) {
             // Two single bytes, one of them a byte that differs.
-            known = !lead[size_t(c >> 8)] &&
-                    (differingBytes.count(c >> 8) || differingBytes.count(c & 0xFF));
+            known = differingBytes.count(c >> 8) || differingBytes.count(c & 0xFF);
+        } else {
+            // A lead byte and a byte that cannot trail it, which differs on
+            // its own: "?" on both, then that byte as each decodes it alone.
+            const int alone = c & 0xFF;
+            known = differingBytes.count(alone) && first == u'?' && at(icu, 2 * c) == u'?' &&
+                    at(icu, 2 * c + 1) == at(icu, 2 * alone) &&
+                    second == CodePage::toUnicode(cp, QByteArray(1, char(alone))).front().unicode();
         }
         if (known)
             ++kept;
