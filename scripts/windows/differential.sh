@@ -18,9 +18,11 @@ mkdir -p "$work/fixtures"
 cd "$work"
 
 # Cases whose result meets an entry of the code-page table (wine's 936 has no
-# character at 0xFF, Windows and ICU have U+F8F5): none of the inputs below
-# holds such a byte, so nothing is allowed to differ.
-ALLOWED=()
+# character at 0xFF, Windows and ICU have U+F8F5). One input holds such a
+# byte: its output is the same (no Big5 character either way), but the
+# warning counts it as a character that Big5 lacks on Linux and as a byte
+# that is no character under wine.
+ALLOWED=(transcode-bad-gbk-big5)
 
 # ---- Fixtures: text lines imported into schemes by the Linux tool ---------
 f=fixtures
@@ -35,6 +37,14 @@ printf 'A,B\r\n\xB0\xA1,\xD6\xD0\r\n' > $f/unicode.txt
 # A scheme with a problem for check: the same front twice, a front equal to
 # its back.
 printf 'A,A\r\nB,C\r\nB,D\r\n' > $f/problems.txt
+# Each code page's characters to Unicode (Big5 中, Korean 가, Japanese あ; the
+# Unicode column in GBK bytes).
+printf 'A,B\r\n\xA4\xA4,\xD6\xD0\r\n' > $f/big5-unicode.txt
+printf 'A,B\r\n\xB0\xA1,\xB0\xA1\r\n' > $f/korean-unicode.txt
+printf 'A,B\r\n\x82\xA0,\xB0\xA1\r\n' > $f/japanese-unicode.txt
+# Codes that are no character: a lead byte and a byte that cannot trail it,
+# for check, dump and export to say alike.
+printf 'A,B\r\n\x81\x7F,\xD6\xD0\r\n\xB0\xA1,\xB0\x30\r\n' > $f/bad-codes.txt
 
 # Texts: one-byte and two-byte characters, and a character split at the end
 # (a lead byte with no trail) or by a byte that cannot trail it.
@@ -44,6 +54,16 @@ printf 'A\xB0\xA1\xB3\xAA\x81 ' > $f/text-korean.txt
 printf 'A\x82\xA0\xB1\x82\xA2\x82' > $f/text-japanese.txt
 printf 'A\xe5\x95\x8a\xe4\xb8\xad\xf0\x9f\x98\x80' > $f/text-utf8.txt
 printf '\xff\xfeA\x00\x4a\x55\x2d\x4e' > $f/text-utf16.txt
+# A lead byte followed by a byte that cannot trail it (0x7F, a digit; in
+# Shift-JIS also 0xFD, 0xFE, 0xFF), decoded for a Unicode or transcoded
+# output: a "?" for the lead byte, then that byte's own character. (A lone
+# 0xFF is a character of Windows' 936, 950 and 949 that wine's tables lack:
+# it goes only where it has no character either way, into Big5.)
+printf 'a\xB0\x7F\xB0\xA1\x81\x30z\r\n\xD6\x7F\xB0' > $f/bad-gbk.txt
+printf 'a\xB0\x7F\xB0\xA1\xB0\xFFz\xD6\x7F' > $f/bad-gbk-ff.txt
+printf '\xA4\x7F\xA4\xA4\xA4\x39z\xA4' > $f/bad-big5.txt
+printf '\xB0\x7F\xB0\xA1\xB0\x30z\xB0' > $f/bad-korean.txt
+printf '\x82\xFD\x82\xA0\x82\xFE\x82\xFFz\x82\x30\x82' > $f/bad-japanese.txt
 
 # name type lines text
 schemes=(
@@ -57,6 +77,11 @@ schemes=(
   "gbk-unicode 15 unicode text-gbk.txt"
   "unicode-gbk 51 unicode text-utf8.txt"
   "problems 11 problems text-gbk.txt"
+  "bad-gbk-unicode 15 unicode bad-gbk.txt"
+  "bad-big5-unicode 25 big5-unicode bad-big5.txt"
+  "bad-korean-unicode 35 korean-unicode bad-korean.txt"
+  "bad-japanese-unicode 45 japanese-unicode bad-japanese.txt"
+  "bad-codes 15 bad-codes bad-gbk.txt"
 )
 
 cases=()
@@ -76,6 +101,9 @@ for s in "${schemes[@]}"; do
 done
 cases+=("transcode-gbk-big5|convert $f/gbk-big5.dtt $f/text-gbk.txt -o out.txt --transcode|out.txt")
 cases+=("transcode-big5-gbk|convert $f/big5-gbk.dtt $f/text-big5.txt -o out.txt --transcode|out.txt")
+cases+=("transcode-bad-gbk-big5|convert $f/gbk-big5.dtt $f/bad-gbk-ff.txt -o out.txt --transcode|out.txt")
+cases+=("transcode-bad-big5-gbk|convert $f/big5-gbk.dtt $f/bad-big5.txt -o out.txt --transcode|out.txt")
+cases+=("utf16-bad-japanese|convert $f/bad-japanese-unicode.dtt $f/bad-japanese.txt -o out.txt --output-encoding utf-16le|out.txt")
 cases+=("utf16-out|convert $f/unicode.dtt $f/text-utf8.txt -o out.txt --output-encoding utf-16le|out.txt")
 cases+=("missing-scheme|check $f/none.dtt|")
 cases+=("short-scheme|check $f/gbk.txt|")
