@@ -27,7 +27,11 @@ case "$local_app_data" in
   [A-Za-z]:\\*) ;;
   *) echo "datafolders: no %LOCALAPPDATA% from wine (got '$local_app_data')"; exit 1 ;;
 esac
-unix_local_app_data=$(winepath -u "$local_app_data" 2>/dev/null | tr -d '\r')
+# Where that is in the prefix (C: is its drive_c).
+unix_local_app_data=$(printf '%s' "${local_app_data:3}" | tr '\\' /)
+unix_local_app_data=$WINEPREFIX/drive_${local_app_data:0:1}/$unix_local_app_data
+unix_local_app_data=${unix_local_app_data/drive_C/drive_c}
+rm -rf "$unix_local_app_data/telvora"
 
 # case: the program folder may be written (true/false)
 check() {
