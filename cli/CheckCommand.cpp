@@ -177,7 +177,10 @@ int RunCheck(const TParsedOptions& args)
     const auto codes = readScheme(path, &size); // the Count is one of the findings
 
     const QList<Finding> found = findingsOf(*codes, size);
+    // The findings in words are messages, in the code page their readers
+    // expect (the console's on Windows); JSON is UTF-8 everywhere.
     QByteArray out;
+    QString said;
     for (const Finding& f : found) {
         if (json) {
             QJsonArray rows, hexCodes;
@@ -192,10 +195,13 @@ int RunCheck(const TParsedOptions& args)
                                 {QStringLiteral("message"), f.message}};
             out += QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
         } else {
-            out += (inputName(path) + u'：' + f.message + u'\n').toUtf8();
+            said += inputName(path) + u'：' + f.message + u'\n';
         }
     }
-    writeOut(out);
+    if (json)
+        writeOut(out);
+    else if (!said.isEmpty())
+        printOut(said);
     return found.isEmpty() ? ExitOk : ExitFindings;
 }
 

@@ -2,7 +2,19 @@
 
 #include "ErrorsSystem.h"
 
+#include <QDir>
 #include <QIODevice>
+
+namespace {
+
+// A path in a message is written as the system writes it: with backslashes
+// on Windows (Qt's own form has slashes: Z:/tmp/... for Z:\tmp\...).
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
 
 TelvoraError::TelvoraError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
@@ -17,23 +29,23 @@ QString TelvoraError::message() const
 }
 
 InOutError::InOutError(const QString& path, const QString& reason)
-    : InOutError(path, reason, path + u": " + reason)
+    : InOutError(path, reason, shown(path) + u": " + reason)
 {
 }
 
 InOutError::InOutError(const QString& path, const QString& reason, const QString& message)
-    : TelvoraError(path, reason, message)
+    : TelvoraError(shown(path), reason, message)
 {
 }
 
 RangeError::RangeError(const QString& subject, const QString& reason)
-    : TelvoraError(subject, reason, subject + u": " + reason)
+    : TelvoraError(shown(subject), reason, shown(subject) + u": " + reason)
 {
 }
 
 InOutError InOutError::fileNotFound(const QString& path)
 {
-    return InOutError(path, QStringLiteral("不存在"), path + u"不存在");
+    return InOutError(path, QStringLiteral("不存在"), shown(path) + u"不存在");
 }
 
 InOutError InOutError::isFolder(const QString& path)
