@@ -188,7 +188,8 @@ int RunCheck(const TParsedOptions& args)
                 rows.append(r);
             for (const QString& h : f.codes)
                 hexCodes.append(h);
-            const QJsonObject o{{QStringLiteral("file"), inputName(path)},
+            // Data for programs: the file as it was given.
+            const QJsonObject o{{QStringLiteral("file"), isStdStream(path) ? inputName(path) : path},
                                 {QStringLiteral("kind"), f.kind},
                                 {QStringLiteral("rows"), rows},
                                 {QStringLiteral("codes"), hexCodes},

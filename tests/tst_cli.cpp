@@ -537,7 +537,7 @@ void TestCli::checkJson()
         if (line.isEmpty())
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
-        QCOMPARE(o.value(u"file").toString(), shown(file));
+        QCOMPARE(o.value(u"file").toString(), file);
         QVERIFY(!o.value(u"message").toString().isEmpty());
         kinds << o.value(u"kind").toString();
         if (o.value(u"kind").toString() == u"trailing-bytes")

@@ -130,6 +130,24 @@ run_case() { # side tool command output
 
 win_tool() { "$here/wine-run.sh" "$win_cli" "$@"; }
 
+# Messages (standard error; standard output of help and of check's findings
+# in words) are written in the code page of their readers: UTF-8 on Linux,
+# the OEM code page under wine (936 here), paths with backslashes. They are
+# compared as text: the Windows side's decoded from that code page (which it
+# must be, byte for byte), its backslashes read as slashes. Everything else is
+# compared as bytes.
+MESSAGE_CODE_PAGE=CP936
+messages_on_stdout() { # id
+  case "$1" in
+    usage|check-json-*) return 1 ;;
+    check-*|missing-scheme|short-scheme) return 0 ;;
+  esac
+  return 1
+}
+as_linux_messages() { # file
+  iconv -f "$MESSAGE_CODE_PAGE" -t UTF-8 "$1" | tr '\\' /
+}
+
 # Whether the two runs of a case left the same status, streams and output.
 same_case() { # id [quiet]
   local part l w same=1
@@ -137,7 +155,12 @@ same_case() { # id [quiet]
     l=$work/run-linux-$1/$part
     w=$work/run-win-$1/$part
     if [ -f "$l" ] || [ -f "$w" ]; then
-      cmp -s "$l" "$w" || { same=0; [ -n "${2:-}" ] || echo "DIFF $1: $part differs (run-linux-$1/$part, run-win-$1/$part)"; }
+      if [ "$part" = stderr ] || { [ "$part" = stdout ] && messages_on_stdout "$1"; }; then
+        as_linux_messages "$w" > "$w.as-linux" 2>/dev/null ||
+          { same=0; [ -n "${2:-}" ] || echo "DIFF $1: $part is not in $MESSAGE_CODE_PAGE (run-win-$1/$part)"; continue; }
+        w=$w.as-linux
+      fi
+      cmp -s "$l" "$w" || { same=0; [ -n "${2:-}" ] || echo "DIFF $1: $part differs (run-linux-$1/$part, $(basename "$(dirname "$w")")/$(basename "$w"))"; }
     fi
   done
   [ "$same" = 1 ]
