@@ -34,12 +34,12 @@ InOutError::InOutError(const QString& path, const QString& reason)
 }
 
 InOutError::InOutError(const QString& path, const QString& reason, const QString& message)
-    : TelvoraError(shown(path), reason, message)
+    : TelvoraError(path, reason, message)
 {
 }
 
 RangeError::RangeError(const QString& subject, const QString& reason)
-    : TelvoraError(shown(subject), reason, shown(subject) + u": " + reason)
+    : TelvoraError(subject, reason, shown(subject) + u": " + reason)
 {
 }
 
@@ -79,7 +79,7 @@ QString errorMessage(const std::exception& e)
 QString ConsoleMessage(const std::exception& e)
 {
     if (const auto* own = dynamic_cast<const TelvoraError*>(&e); own && !own->subject().isEmpty())
-        return own->subject() + u'：' + own->reason();
+        return shown(own->subject()) + u'：' + own->reason();
     return errorMessage(e);
 }
 
