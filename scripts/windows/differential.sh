@@ -22,7 +22,8 @@ cd "$work"
 # byte: its output is the same (no Big5 character either way), but the
 # warning counts it as a character that Big5 lacks on Linux and as a byte
 # that is no character under wine.
-ALLOWED=(transcode-bad-gbk-big5)
+# An entry is the case and the one part of it that may differ.
+ALLOWED=(transcode-bad-gbk-big5:stderr)
 
 # ---- Fixtures: text lines imported into schemes by the Linux tool ---------
 f=fixtures
@@ -149,9 +150,10 @@ as_linux_messages() { # file
 }
 
 # Whether the two runs of a case left the same status, streams and output.
-same_case() { # id [quiet]
+same_case() { # id [quiet] [part to leave out]
   local part l w same=1
   for part in status stdout stderr output; do
+    [ "$part" = "${3:-}" ] && continue
     l=$work/run-linux-$1/$part
     w=$work/run-win-$1/$part
     if [ -f "$l" ] || [ -f "$w" ]; then
@@ -185,8 +187,9 @@ for c in "${cases[@]}"; do
   fi
   if [ "$same" = 1 ]; then
     passed=$((passed + 1))
-  elif printf '%s\n' "${ALLOWED[@]}" | grep -qxF "$id"; then
-    echo "allowed $id (an entry of the code-page table)"
+  elif allowed=$(printf '%s\n' "${ALLOWED[@]}" | grep -F "$id:" | grep -x "$id:[a-z]*") &&
+       same_case "$id" quiet "${allowed#*:}"; then
+    echo "allowed $id: its ${allowed#*:} (an entry of the code-page table), the rest the same"
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
