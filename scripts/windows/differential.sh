@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # telvora-cli.exe under wine against the Linux telvora-cli on one table of
-# inputs, byte for byte: convert, export, import, check and sort of GBK, Big5,
-# Korean, Japanese and Unicode schemes, with texts of one-byte, two-byte and
-# split characters. Every output file, standard output, standard error and
-# exit code must be the same; a difference is allowed only where the
+# inputs: convert, export, import, check and sort of GBK, Big5, Korean,
+# Japanese and Unicode schemes, with texts of one-byte, two-byte and split
+# characters and of bytes that are no character. Every output file, standard
+# output and exit code must be the same byte for byte, the messages the same
+# text (each side writes them in its own code page, see MESSAGE_CODE_PAGE);
+# a difference is allowed only where the
 # code-page table of tst_codepage_windows lists one (ALLOWED below names the
 # cases that meet such an entry).
 #   differential.sh WINDOWS_CLI.exe LINUX_CLI WORKDIR
