@@ -83,6 +83,7 @@ void TestCodePage::invalidSequences_data()
     QTest::newRow("GBK lead, 7F") << 936 << QByteArray("a\xB0\x7F\xB0\xA1") << u"a?\x7F啊"_s;
     QTest::newRow("GBK lead, FF") << 936 << QByteArray("\x81\xFF") << u'?' + alone(936, "\xFF");
     QTest::newRow("GBK lead, digit") << 936 << QByteArray("\x81\x30" "A") << u"?0A"_s;
+    QTest::newRow("GBK lead, space") << 936 << QByteArray("\x81 A") << u"? A"_s;
     QTest::newRow("GBK lead at the end") << 936 << QByteArray("A\xB0") << u"A?"_s;
     QTest::newRow("Big5 lead, 7F") << 950 << QByteArray("\xA4\x7F\xA4\xA4") << u"?\x7F中"_s;
     QTest::newRow("Big5 lead, FF") << 950 << QByteArray("\xA4\xFF") << u'?' + alone(950, "\xFF");
