@@ -218,7 +218,10 @@ int RunCheck(const TParsedOptions& args)
     const auto codes = readScheme(path, &size); // the Count is one of the findings
 
     const QList<Finding> found = findingsOf(*codes, size);
+    // The findings in words are messages, in the code page their readers
+    // expect (the console's on Windows); JSON is UTF-8 everywhere.
     QByteArray out;
+    QString said;
     for (const Finding& f : found) {
         if (json) {
             QJsonArray rows, hexCodes;
@@ -226,17 +229,21 @@ int RunCheck(const TParsedOptions& args)
                 rows.append(r);
             for (const QString& h : f.codes)
                 hexCodes.append(h);
-            const QJsonObject o{{QStringLiteral("file"), inputName(path)},
+            // Data for programs: the file as it was given.
+            const QJsonObject o{{QStringLiteral("file"), isStdStream(path) ? inputName(path) : path},
                                 {QStringLiteral("kind"), f.kind},
                                 {QStringLiteral("rows"), rows},
                                 {QStringLiteral("codes"), hexCodes},
                                 {QStringLiteral("message"), f.message}};
             out += QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
         } else {
-            out += (inputName(path) + u'：' + f.message + u'\n').toUtf8();
+            said += inputName(path) + u'：' + f.message + u'\n';
         }
     }
-    writeOut(out);
+    if (json)
+        writeOut(out);
+    else if (!said.isEmpty())
+        printOut(said);
     return found.isEmpty() ? ExitOk : ExitFindings;
 }
 

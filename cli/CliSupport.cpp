@@ -80,12 +80,12 @@ bool isStdStream(const QString& path)
 
 QString inputName(const QString& path)
 {
-    return isStdStream(path) ? QStringLiteral("标准输入") : path;
+    return isStdStream(path) ? QStringLiteral("标准输入") : QDir::toNativeSeparators(path);
 }
 
 QString outputName(const QString& path)
 {
-    return isStdStream(path) ? QStringLiteral("标准输出") : path;
+    return isStdStream(path) ? QStringLiteral("标准输出") : QDir::toNativeSeparators(path);
 }
 
 TOutput chooseOutput(const TParsedOptions& args, const QString& madeUp)
@@ -212,7 +212,7 @@ std::unique_ptr<TAtomicFile> openOutput(const QString& path, TAtomicFile::TNamin
     // folder that is missing is what the user needs to hear.
     const QFileInfo target(path);
     if (!target.exists() && !target.isSymLink() && !target.dir().exists())
-        throw InOutError(path, QStringLiteral("文件夹 %1 不存在").arg(target.path()));
+        throw InOutError(path, QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(target.path())));
     return std::make_unique<TAtomicFile>(path, naming);
 }
 

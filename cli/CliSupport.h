@@ -37,7 +37,8 @@ void printErr(const QString& text);
 void writeOut(const QByteArray& bytes);
 
 bool isStdStream(const QString& path);
-// How a file is named in messages: "-" is "标准输入" or "标准输出".
+// How a file is named in messages: as the system writes paths (backslashes
+// on Windows); "-" is "标准输入" or "标准输出".
 QString inputName(const QString& path);
 QString outputName(const QString& path);
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 QByteArray WideCharToCode(QStringView text)
 {
@@ -47,11 +48,23 @@ QString withDelim(const QString& dir)
     return dir.endsWith(PathDelim) ? dir : dir + PathDelim;
 }
 
+// Whether this process may create files in Dir, asked the one way that cannot
+// be wrong: a file made there and removed at once. A folder's attributes say
+// too little: on NTFS the read-only attribute keeps nothing out of a folder,
+// while Program Files' access list refuses every user, unseen by
+// QFileInfo::isWritable; an immutable folder or a read-only mount refuses
+// even root, whose permission bits allow all.
+bool canCreateFilesIn(const QString& dir)
+{
+    QTemporaryFile probe(dir + u".telvora-XXXXXX");
+    return probe.open();
+}
+
 QString decideDataRoot()
 {
     const QString appDir = AppDir();
     const bool installed = QFileInfo(appDir + InstallMarker).exists();
-    if (!appDir.isEmpty() && !installed && QFileInfo(appDir).isWritable())
+    if (!appDir.isEmpty() && !installed && canCreateFilesIn(appDir))
         return appDir;
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString root = withDelim(QDir::toNativeSeparators(base + u'/' + ProgramName.toLower()));

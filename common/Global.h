@@ -44,7 +44,10 @@ QString AppDir();
 // ~/.local/share/telvora/), created on the first start, also for root, who
 // could write the program folder (and whose files there a removal would leave
 // behind). Any other copy (a build, an unpacked archive) keeps them beside
-// itself, as the program always has, unless it may not write there. DataRoot()
+// itself, as the program always has, unless it may not write there (a file
+// made there and removed says so: Program Files refuses it, whatever the
+// folder's attributes say), when they go to the user's data folder too
+// (Windows: %LOCALAPPDATA%\telvora\). DataRoot()
 // is the one place that decides; every use of those folders goes through the
 // three functions below it. Each ends with PathDelim and is fixed for the
 // life of the process.

@@ -9,7 +9,11 @@
 // The double-byte code pages of the program (936 GBK, 950 Big5, 949 Korean,
 // 932 Japanese), mapped byte for byte as Windows maps them. A character that a
 // code page cannot represent becomes "?", as Windows' default character does;
-// bytes that do not form a character of the code page decode to "?" as well.
+// bytes that do not form a character of the code page decode to "?" as well,
+// the same on every system: a lead byte and a trail byte with no character
+// are one "?"; a lead byte at the end, or followed by a byte that cannot trail
+// it (0x7F, 0xFF, below 0x40; Shift-JIS also 0xFD and 0xFE), is a "?" of its
+// own, and that byte starts the next character.
 namespace CodePage {
 
 constexpr int GBK = 936;

@@ -36,6 +36,55 @@ int decodeStrict(int codePage, const char* bytes, int size, wchar_t* out, int ro
     return ::MultiByteToWideChar(UINT(codePage), MB_ERR_INVALID_CHARS, bytes, size, out, room);
 }
 
+// Whether Byte may stand second in a two-byte character of the code page:
+// 0x40-0x7E and 0x80-0xFE (Shift-JIS: 0x80-0xFC), the ranges of the
+// Windows code pages that the Linux build's tables (ICU's) hold to. Another
+// byte after a lead byte ends the character there: the lead byte alone is one
+// "?", and the byte is read again as the start of the next character.
+bool isTrailByte(int codePage, unsigned char byte)
+{
+    const unsigned char last = codePage == Japanese ? 0xFC : 0xFE;
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= last);
+}
+
+// Strict conversions of many characters at once, each piece at most this
+// many bytes: one character with no mapping then costs a piece's worth of
+// single conversions, not the whole text's.
+constexpr int PieceBytes = 4096;
+
+// Decodes the characters of Bytes[From, To), each well formed (a single byte,
+// or a lead byte and a trail byte) but not each one mapped: one that the code
+// page has no character for is one "?" for its bytes. Returns the units
+// written at Out.
+int decodeWellFormed(int codePage, const char* bytes, const std::array<bool, 256>& lead, int from,
+                     int to, wchar_t* out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    int written = 0;
+    while (from < to) {
+        int end = from;
+        while (end < to && end - from < PieceBytes)
+            end += lead[p[end]] ? 2 : 1;
+        const int n = decodeStrict(codePage, bytes + from, end - from, out + written, end - from);
+        if (n > 0) {
+            written += n;
+            from = end;
+            continue;
+        }
+        for (int i = from; i < end;) {
+            const int size = lead[p[i]] ? 2 : 1;
+            const int k = decodeStrict(codePage, bytes + i, size, out + written, size);
+            if (k > 0)
+                written += k;
+            else
+                out[written++] = L'?';
+            i += size;
+        }
+        from = end;
+    }
+    return written;
+}
+
 } // namespace
 
 QString toUnicode(int codePage, const QByteArray& bytes)
@@ -52,34 +101,28 @@ QString toUnicode(int codePage, const QByteArray& bytes)
     if (::GetLastError() != ERROR_NO_UNICODE_TRANSLATION)
         throw conversionError(u"无法按代码页 %1 解码", codePage);
 
-    // Something in the text is not a character of the code page. Character by
-    // character then, each one that does not decode becoming "?", as Windows'
-    // default character: a lead byte whose next byte cannot trail it stands
-    // alone (the next byte starts the next character), one with a trail byte
-    // that has no character is one "?" for both.
+    // Something in the text is not a character of the code page. Each
+    // sequence that is not one is "?" for its lead byte alone (a lead byte
+    // with no byte after it, or one that cannot trail it); what lies between
+    // such sequences goes through the system in pieces.
     const std::array<bool, 256> lead = leadBytes(codePage);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     int written = 0;
+    int start = 0;
     for (int i = 0; i < size;) {
-        const bool isLead = lead[p[i]];
-        if (isLead && i + 1 < size) {
-            const int k = decodeStrict(codePage, bytes.constData() + i, 2, wide + written, 2);
-            if (k > 0) {
-                written += k;
-                i += 2;
-                continue;
-            }
-            wide[written++] = L'?';
-            i += p[i + 1] < 0x40 ? 1 : 2;
+        if (!lead[p[i]]) {
+            ++i;
             continue;
         }
-        const int k = isLead ? 0 : decodeStrict(codePage, bytes.constData() + i, 1, wide + written, 1);
-        if (k > 0)
-            written += k;
-        else
-            wide[written++] = L'?';
-        ++i;
+        if (i + 1 < size && isTrailByte(codePage, p[i + 1])) {
+            i += 2;
+            continue;
+        }
+        written += decodeWellFormed(codePage, bytes.constData(), lead, start, i, wide + written);
+        wide[written++] = L'?';
+        start = ++i;
     }
+    written += decodeWellFormed(codePage, bytes.constData(), lead, start, size, wide + written);
     out.truncate(written);
     return out;
 }

@@ -35,10 +35,14 @@ std::unique_ptr<QIODevice> OpenStandardInput()
 
 QString Print(std::FILE* stream, const QString& text)
 {
-    WriteText(stream, text);
-    if (std::fflush(stream) == 0 && !std::ferror(stream))
+    // The reason of a console that refused the text is read before the
+    // flush can change it.
+    const bool whole = WriteText(stream, text);
+    const int refused = whole ? 0 : LastSystemError();
+    const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
+    if (whole && flushed)
         return {};
-    const int error = LastSystemError();
+    const int error = whole ? LastSystemError() : refused;
     return error != 0 ? QStringLiteral("写入失败：") + SystemErrorText(error)
                       : QStringLiteral("写入失败");
 }

@@ -43,14 +43,24 @@ void SetBinary(std::FILE* stream);
 // with an error that the C runtime's streams report as a failure).
 std::unique_ptr<QIODevice> OpenStandardInput();
 
-// Writes Text to Stream: UTF-8 into a file or a pipe; on a Windows console,
-// the characters themselves, whatever the console's code page.
-void WriteText(std::FILE* stream, const QString& text);
+// The code page of messages and help written into a file or a pipe, the one
+// their readers expect: UTF-8 (65001) on POSIX systems; on Windows the
+// console's output code page, the OEM code page when the process has no
+// console, as cmd's own commands write them (type, find and PowerShell read
+// them so).
+int MessageCodePage();
+
+// Writes Text, a message or help, to Stream: on a Windows console the
+// characters themselves, whatever the console's code page; into a file or a
+// pipe in MessageCodePage(), a character it lacks written as "?". (What a
+// command converts or exports is bytes, and goes out as such.) False when not
+// all of it was written, the reason then in LastSystemError().
+bool WriteText(std::FILE* stream, const QString& text);
 
 // Writes Text as WriteText does and flushes Stream. On failure (a full disk,
-// a reader that has gone, a closed stream) returns the reason, "写入失败："
-// and the system's text as the atomic writer gives its own; empty when all
-// of it was written.
+// a reader that has gone, a closed stream, a console that refused it) returns
+// the reason, "写入失败：" and the system's text as the atomic writer gives
+// its own; empty when all of it was written.
 QString Print(std::FILE* stream, const QString& text);
 
 // The file name of the program Base on this system ("Ostrel" ->

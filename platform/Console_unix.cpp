@@ -52,10 +52,15 @@ bool IsTerminal(std::FILE* stream)
 
 void SetBinary(std::FILE*) {}
 
-void WriteText(std::FILE* stream, const QString& text)
+int MessageCodePage()
+{
+    return 65001;
+}
+
+bool WriteText(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
 }
 
 QString ExecutableName(const QString& base)

@@ -2,7 +2,19 @@
 
 #include "ErrorsSystem.h"
 
+#include <QDir>
 #include <QIODevice>
+
+namespace {
+
+// A path in a message is written as the system writes it: with backslashes
+// on Windows (Qt's own form has slashes: Z:/tmp/... for Z:\tmp\...).
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
 
 TelvoraError::TelvoraError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
@@ -17,7 +29,7 @@ QString TelvoraError::message() const
 }
 
 InOutError::InOutError(const QString& path, const QString& reason)
-    : InOutError(path, reason, path + u": " + reason)
+    : InOutError(path, reason, shown(path) + u": " + reason)
 {
 }
 
@@ -27,13 +39,13 @@ InOutError::InOutError(const QString& path, const QString& reason, const QString
 }
 
 RangeError::RangeError(const QString& subject, const QString& reason)
-    : TelvoraError(subject, reason, subject + u": " + reason)
+    : TelvoraError(subject, reason, shown(subject) + u": " + reason)
 {
 }
 
 InOutError InOutError::fileNotFound(const QString& path)
 {
-    return InOutError(path, QStringLiteral("不存在"), path + u"不存在");
+    return InOutError(path, QStringLiteral("不存在"), shown(path) + u"不存在");
 }
 
 InOutError InOutError::isFolder(const QString& path)
@@ -67,7 +79,7 @@ QString errorMessage(const std::exception& e)
 QString ConsoleMessage(const std::exception& e)
 {
     if (const auto* own = dynamic_cast<const TelvoraError*>(&e); own && !own->subject().isEmpty())
-        return own->subject() + u'：' + own->reason();
+        return shown(own->subject()) + u'：' + own->reason();
     return errorMessage(e);
 }
 

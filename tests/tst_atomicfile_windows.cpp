@@ -110,7 +110,8 @@ void TestAtomicFileWindows::refusals()
         QVERIFY(setAttributes(target, FILE_ATTRIBUTE_READONLY));
 
     const QString message = testkit::InOutMessageOf([&] { TAtomicFile::writeWhole(target, "new"); });
-    QVERIFY2(message.startsWith(target) && message.contains(reason), qPrintable(message));
+    QVERIFY2(message.startsWith(QDir::toNativeSeparators(target)) && message.contains(reason),
+             qPrintable(message));
     held.reset();
     setAttributes(target, FILE_ATTRIBUTE_NORMAL);
     QCOMPARE(testkit::FileBytes(target), QByteArray("keep me"));

@@ -111,7 +111,7 @@ void TestBadInput::openLengths()
     } else {
         const QStringList errors = errorsOf(w);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].contains(path) && errors[0].contains(u"Read beyond end of file"),
+        QVERIFY2(errors[0].contains(QDir::toNativeSeparators(path)) && errors[0].contains(u"Read beyond end of file"),
                  qPrintable(errors[0]));
         QCOMPARE(w.state(), before);
     }
@@ -146,7 +146,7 @@ void TestBadInput::openCounts()
     } else {
         const QStringList errors = errorsOf(w);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].contains(path) && errors[0].contains(QString::number(count)),
+        QVERIFY2(errors[0].contains(QDir::toNativeSeparators(path)) && errors[0].contains(QString::number(count)),
                  qPrintable(errors[0]));
         QCOMPARE(w.state(), before);
     }
@@ -210,7 +210,7 @@ void TestBadInput::openAndImportNonFiles()
         return;
     }
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].startsWith(path), qPrintable(errors[0]));
+    QVERIFY2(errors[0].startsWith(QDir::toNativeSeparators(path)), qPrintable(errors[0]));
 }
 
 void TestBadInput::importOddText_data()

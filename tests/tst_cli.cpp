@@ -1,7 +1,9 @@
 // telvora-cli as a user runs it: exit codes, messages, standard input and
 // output, several inputs, the count rule in every command, check's findings.
 
+#include "CodePage.h"
 #include "Codes.h"
+#include "Console.h"
 #include "Files.h"
 #include "Schemes.h"
 
@@ -29,6 +31,17 @@ using B = QByteArray;
 using Rows = QList<TCodePair>;
 
 using testkit::FileBytes;
+using testkit::MessageText;
+
+namespace {
+
+// A path as the programs name it in messages: with the system's separators.
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
 using testkit::WriteFile;
 
 namespace {
@@ -67,6 +80,7 @@ private slots:
     void dump();
     void sort();
     void help();
+    void messagesInTheMessageCodePage();
     void helpAndVersionToAFullDisk_data();
     void helpAndVersionToAFullDisk();
     void madeUpNameAsTyped_data();
@@ -144,14 +158,14 @@ void TestCli::sort()
     const QString odd = writeScheme(u"odd.dtt"_qs, 16, 1, {{0x2041, 0x2042}});
     const Result refused = runCli({u"sort"_qs, odd, out});
     QCOMPARE(refused.status, 2);
-    QVERIFY2(refused.err.contains("方案类型 16 无效"), refused.err.constData());
+    QVERIFY2(MessageText(refused.err).contains(u"方案类型 16 无效"), refused.err.constData());
 }
 
 void TestCli::help()
 {
     const Result r = runCli({u"--help"_qs});
     QCOMPARE(r.status, 0);
-    const QString text = QString::fromUtf8(r.out);
+    const QString text = MessageText(r.out);
     for (const char* c : {"check", "export", "import", "convert", "sort", "dump"})
         QVERIFY2(text.contains(u"  " + QString::fromUtf8(c)), c);
     QVERIFY(text.contains(u"退出码"));
@@ -160,9 +174,38 @@ void TestCli::help()
                                     QStringList{u"--help"_qs, u"convert"_qs}}) {
         const Result c = runCli(args);
         QCOMPARE(c.status, 0);
-        QVERIFY(QString::fromUtf8(c.out).startsWith(u"用法：telvora-cli convert"));
-        QVERIFY(QString::fromUtf8(c.out).contains(u"      --out-dir DIR"));
+        QVERIFY(MessageText(c.out).startsWith(u"用法：telvora-cli convert"));
+        QVERIFY(MessageText(c.out).contains(u"      --out-dir DIR"));
     }
+}
+
+void TestCli::messagesInTheMessageCodePage()
+{
+    // Standard error into a file (2> err.txt) and help into a pipe (| find
+    // "dump") are read by type, find and PowerShell in the console's code
+    // page, the OEM one without a console (936 under wine here); on POSIX
+    // systems in UTF-8. Paths in them as the system writes them.
+    const int cp = Console::MessageCodePage();
+    if (testkit::UnderWine())
+        QCOMPARE(cp, 936);
+    if (cp != 65001 && !CodePage::isSupported(cp))
+        QSKIP("the message code page is none of ours to write here");
+    const auto encoded = [cp](const QString& text) {
+        return cp == 65001 ? text.toUtf8() : CodePage::fromUnicode(cp, text);
+    };
+    const QString err = m_dir.filePath(u"err.txt"_qs);
+    QProcess p;
+    p.setWorkingDirectory(m_dir.path());
+    p.setStandardErrorFile(err);
+    p.start(QStringLiteral(TELVORA_CLI), {u"check"_qs, QDir::toNativeSeparators(u"没有/方案.dtt"_qs)});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 2);
+    QCOMPARE(FileBytes(err), encoded(shown(u"telvora-cli: 没有/方案.dtt：不存在\n"_qs)));
+
+    const Result help = runCli({u"--help"_qs});
+    QCOMPARE(help.status, 0);
+    QVERIFY2(help.out.contains(encoded(u"  dump     列出方案类型、条目数和每个条目的十六进制代码\n"_qs)),
+             help.out.constData());
 }
 
 void TestCli::version_data()
@@ -200,7 +243,7 @@ void TestCli::helpAndVersionToAFullDisk()
         QSKIP("this system has no /dev/full");
     const Result r = runCli(args, {}, {}, u"/dev/full"_qs);
     QCOMPARE(r.status, 2);
-    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: 标准输出：写入失败：磁盘空间不足（ENOSPC）\n"_qs);
+    QCOMPARE(MessageText(r.err), u"telvora-cli: 标准输出：写入失败：磁盘空间不足（ENOSPC）\n"_qs);
 }
 
 void TestCli::madeUpNameAsTyped_data()
@@ -234,7 +277,7 @@ void TestCli::madeUpNameAsTyped()
         line << u"--type=11"_qs;
     const Result r = runCli(line, {}, here);
     QCOMPARE(r.status, 2);
-    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: "_qs + madeUp + u"：已存在（用 --force 覆盖）\n"_qs);
+    QCOMPARE(MessageText(r.err), u"telvora-cli: "_qs + shown(madeUp) + u"：已存在（用 --force 覆盖）\n"_qs);
 }
 
 void TestCli::optionsEndAndValues()
@@ -314,7 +357,7 @@ void TestCli::usageErrors()
     const Result r = runCli(args, {}, m_dir.path());
     QCOMPARE(r.status, 2);
     QVERIFY(r.out.isEmpty());
-    const QString err = QString::fromUtf8(r.err);
+    const QString err = MessageText(r.err);
     QVERIFY2(err.startsWith(u"telvora-cli: ") && err.contains(message), qPrintable(err));
     QVERIFY2(err.endsWith(u" --help）\n"), qPrintable(err));
     QCOMPARE(err.count(u'\n'), 1);
@@ -358,8 +401,8 @@ void TestCli::checkExitCodes()
     if (err.isEmpty())
         QVERIFY2(r.err.isEmpty(), r.err.constData());
     else
-        QCOMPARE(QString::fromUtf8(r.err).left(13 + file.size() + err.size()),
-                 u"telvora-cli: " + file + err);
+        QCOMPARE(MessageText(r.err).left(13 + file.size() + err.size()),
+                 u"telvora-cli: " + shown(file) + err);
 }
 
 void TestCli::countRule_data()
@@ -403,8 +446,8 @@ void TestCli::countRule()
         QVERIFY2(r.err.isEmpty(), r.err.constData());
         return;
     }
-    const QString text = QString::fromUtf8(command == u"check" ? r.out : r.err);
-    QVERIFY2(text.contains(scheme) && text.contains(QString::number(count)) &&
+    const QString text = MessageText(command == u"check" ? r.out : r.err);
+    QVERIFY2(text.contains(shown(scheme)) && text.contains(QString::number(count)) &&
                  text.contains(u"1 到 22001"),
              qPrintable(text));
     QVERIFY(!QFile::exists(out));
@@ -471,8 +514,8 @@ void TestCli::checkFindings()
     const Result r = runCli({u"check"_qs, file});
     QStringList expected;
     for (const QString& l : lines)
-        expected << file + u"：" + l;
-    QCOMPARE(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts), expected);
+        expected << shown(file) + u"：" + l;
+    QCOMPARE(MessageText(r.out).split(u'\n', Qt::SkipEmptyParts), expected);
     QCOMPARE(r.status, lines.isEmpty() ? 0 : 1);
 }
 
@@ -533,7 +576,7 @@ void TestCli::checkEntriesAfterCount()
     const QString file = path("stray.dtt");
     c->SaveToFile(file);
     const Result r = runCli({u"check"_qs, file});
-    QCOMPARE(QString::fromUtf8(r.out), finding.isEmpty() ? QString() : file + u"：" + finding + u'\n');
+    QCOMPARE(MessageText(r.out), finding.isEmpty() ? QString() : shown(file) + u"：" + finding + u'\n');
     QCOMPARE(r.status, finding.isEmpty() ? 0 : 1);
 }
 
@@ -562,7 +605,7 @@ void TestCli::standardStreams()
     // A short scheme on standard input names it.
     const Result bad = runCli({u"dump"_qs, u"-"_qs}, B("xyz"));
     QCOMPARE(bad.status, 2);
-    QCOMPARE(QString::fromUtf8(bad.err),
+    QCOMPARE(MessageText(bad.err),
              u"telvora-cli: 标准输入：文件只有 3 字节，方案文件应为 88012 字节\n"_qs);
 }
 
@@ -665,8 +708,8 @@ void TestCli::convertSeveralInputs()
                              path("in/b.txt"), u"--out-dir"_qs, path("out")});
     // The missing one is named, the others are converted all the same.
     QCOMPARE(r.status, 2);
-    QCOMPARE(QString::fromUtf8(r.err).trimmed(),
-             u"telvora-cli: " + path("in/missing.txt") + u"：不存在");
+    QCOMPARE(MessageText(r.err).trimmed(),
+             u"telvora-cli: " + shown(path("in/missing.txt")) + u"：不存在");
     QCOMPARE(FileBytes(path("out/a.txt")), B("\xA4\xA4"
                                              "a"));
     QCOMPARE(FileBytes(path("out/b.txt")), B("b\xA4\xA4"));
@@ -676,7 +719,7 @@ void TestCli::convertSeveralInputs()
     const Result same =
         runCli({u"convert"_qs, scheme, path("in/a.txt"), u"--out-dir"_qs, path("in")});
     QCOMPARE(same.status, 2);
-    QVERIFY(QString::fromUtf8(same.err).contains(u"输出文件就是输入文件"));
+    QVERIFY(MessageText(same.err).contains(u"输出文件就是输入文件"));
     QCOMPARE(FileBytes(path("in/a.txt")), B("\xB0\xA1") + 'a');
     const B schemeBytes = FileBytes(scheme);
     QCOMPARE(runCli({u"export"_qs, scheme, scheme}).status, 2);
@@ -722,9 +765,9 @@ void TestCli::severalInputsJoined()
     QCOMPARE(r.status, status);
     QCOMPARE(output == u"-" ? r.out : FileBytes(dir.filePath(output)), joined);
     if (inputs.contains(u"missing"_qs))
-        QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: missing：不存在\n"_qs);
+        QCOMPARE(MessageText(r.err), u"telvora-cli: missing：不存在\n"_qs);
     else if (status != 0)
-        QVERIFY2(r.err.contains("输出文件就是输入文件"), r.err.constData());
+        QVERIFY2(MessageText(r.err).contains(u"输出文件就是输入文件"), r.err.constData());
 }
 
 void TestCli::missingOutputFolderIsNamed_data()
@@ -757,7 +800,7 @@ void TestCli::missingOutputFolderIsNamed()
     WriteFile(dir.filePath(u"t.txt"_qs), B("A"));
     const Result r = runCli(args, {}, dir.path());
     QCOMPARE(r.status, 2);
-    QCOMPARE(QString::fromUtf8(r.err), message);
+    QCOMPARE(MessageText(r.err), shown(message));
 }
 
 void TestCli::binarySchemeNotToATerminalUnasked()
@@ -827,7 +870,7 @@ void TestCli::neverOverItsInputUnderAnotherName()
         args << u"--type=11"_qs;
     const Result r = runCli(args);
     QCOMPARE(r.status, 2);
-    QVERIFY2(QString::fromUtf8(r.err).contains(u"输出文件就是输入文件"), r.err.constData());
+    QVERIFY2(MessageText(r.err).contains(u"输出文件就是输入文件"), r.err.constData());
     QCOMPARE(FileBytes(in), before);
 }
 
@@ -871,7 +914,7 @@ void TestCli::convertNeverOverItsScheme()
     }
     const Result r = runCli(args);
     QCOMPARE(r.status, 2);
-    QVERIFY2(QString::fromUtf8(r.err).contains(u"输出文件就是所用的方案文件"), r.err.constData());
+    QVERIFY2(MessageText(r.err).contains(u"输出文件就是所用的方案文件"), r.err.constData());
     QCOMPARE(FileBytes(scheme), before);
 }
 
@@ -889,7 +932,7 @@ void TestCli::forcedMadeUpNameIsNeverFollowed()
     QVERIFY(QFile::link(elsewhere, dir.filePath(u"keep.txt"_qs)));
     const Result r = runCli({u"export"_qs, scheme, u"--force"_qs});
     QCOMPARE(r.status, 2);
-    QVERIFY2(QString::fromUtf8(r.err).contains(u"符号链接"), r.err.constData());
+    QVERIFY2(MessageText(r.err).contains(u"符号链接"), r.err.constData());
     QCOMPARE(FileBytes(elsewhere), B("mine"));
 }
 
@@ -938,18 +981,18 @@ void TestCli::convertLosses()
     // Converted all the same, with one warning line.
     Result r = runCli(convert + QStringList{u"-o"_qs, path("out.txt")});
     QCOMPARE(r.status, 0);
-    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: " + in + u"：警告：" + loss + u'\n');
+    QCOMPARE(MessageText(r.err), u"telvora-cli: " + shown(in) + u"：警告：" + loss + u'\n');
     const B converted = FileBytes(path("out.txt"));
     QVERIFY(!converted.isEmpty());
 
     // Under --strict an error: no new file, an old one kept, nothing left
     // behind; so it does not say that anything was written as a substitute.
     const QString error =
-        u"telvora-cli: " + in + u"：" + QString(loss).remove(u"，写成了替代字符"_qs) + u'\n';
+        u"telvora-cli: " + shown(in) + u"：" + QString(loss).remove(u"，写成了替代字符"_qs) + u'\n';
     for (const char* target : {"new.txt", "kept.txt"}) {
         r = runCli(convert + QStringList{u"--strict"_qs, u"-o"_qs, path(target)});
         QCOMPARE(r.status, 1);
-        QCOMPARE(QString::fromUtf8(r.err), error);
+        QCOMPARE(MessageText(r.err), error);
     }
     QVERIFY(!QFileInfo::exists(path("new.txt")));
     QCOMPARE(FileBytes(path("kept.txt")), B("old"));
@@ -962,7 +1005,7 @@ void TestCli::convertLosses()
     QCOMPARE(r.out, B());
     r = runCli(QStringList{u"convert"_qs, scheme, u"-"_qs, u"--strict"_qs} + options, text);
     QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.err),
+    QCOMPARE(MessageText(r.err),
              u"telvora-cli: 标准输入：" + QString(loss).remove(u"，写成了替代字符"_qs) + u'\n');
     QCOMPARE(r.out, converted);
 }
@@ -985,7 +1028,7 @@ void TestCli::fileNameNotUtf8()
                  QStringLiteral(TELVORA_CLI), QString::fromUtf8(command)});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 2);
-        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QString err = MessageText(p.readAllStandardError());
         QVERIFY2(err.contains(u"caf\\xE9.dtt") && err.contains(u"不是有效的 UTF-8"),
                  qPrintable(err));
         QVERIFY(p.readAllStandardOutput().isEmpty());
@@ -1008,8 +1051,8 @@ void TestCli::importRefusesMoreRowsThanASchemeHolds()
     WriteFile(in, text + "22001,x");
     const Result r = runCli({u"import"_qs, in, out, u"--type"_qs, u"11"_qs});
     QCOMPARE(r.status, 2);
-    QCOMPARE(QString::fromUtf8(r.err).trimmed(),
-             u"telvora-cli: " + in + u"：去掉空行后超过 22001 行，方案文件容纳不下");
+    QCOMPARE(MessageText(r.err).trimmed(),
+             u"telvora-cli: " + shown(in) + u"：去掉空行后超过 22001 行，方案文件容纳不下");
     QVERIFY(!QFile::exists(out));
 }
 
@@ -1081,9 +1124,9 @@ void TestCli::madeUpNamesReplaceNothing()
     QCOMPARE(FileBytes(out), before);
     if (existing == u"dangling link")
         QVERIFY(!QFile::exists(dir.filePath(u"nowhere"_qs)));
-    const QString err = QString::fromUtf8(r.err);
+    const QString err = MessageText(r.err);
     if (args.size() < 3)
-        QCOMPARE(err, u"telvora-cli: " + out + u"：已存在（用 --force 覆盖）\n");
+        QCOMPARE(err, u"telvora-cli: " + shown(out) + u"：已存在（用 --force 覆盖）\n");
     else
         QVERIFY2(err.contains(u"输出文件给了两次"), qPrintable(err));
 }
@@ -1141,12 +1184,12 @@ void TestCli::utf8Export()
     const QString lone = writeScheme(u"lone.dtt"_qs, 12, 2, {{0x2041, 0x2042}, {0x20B0, 0xA4A4}});
     const Result bad = runCli({u"export"_qs, lone, path("lone.txt"), u"--encoding"_qs, u"utf-8"_qs});
     QCOMPARE(bad.status, 1);
-    QCOMPARE(QString::fromUtf8(bad.err),
-             u"telvora-cli: " + lone + u"：第 2 行：前列代码 20 B0 不是 GBK 中的一个字符，不能写成 UTF-8\n");
+    QCOMPARE(MessageText(bad.err),
+             u"telvora-cli: " + shown(lone) + u"：第 2 行：前列代码 20 B0 不是 GBK 中的一个字符，不能写成 UTF-8\n");
     QVERIFY(!QFile::exists(path("lone.txt")));
     const Result wrong = runCli({u"export"_qs, lone, u"-"_qs, u"--encoding"_qs, u"latin1"_qs});
     QCOMPARE(wrong.status, 2);
-    QVERIFY(wrong.err.contains("“latin1”无效"));
+    QVERIFY(MessageText(wrong.err).contains(u"“latin1”无效"));
 }
 
 void TestCli::utf8ImportRefusesWhatItCannotHold_data()
@@ -1175,7 +1218,9 @@ void TestCli::utf8ImportRefusesWhatItCannotHold()
         const Result r =
             runCli(QStringList{u"import"_qs, in, out, u"--type"_qs, QString::number(type)} + how);
         QCOMPARE(r.status, 1);
-        QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: " + in + u"：" + reason + u'\n');
+        // The character is quoted as the message's code page can hold it.
+        QCOMPARE(MessageText(r.err),
+                 testkit::AsMessage(u"telvora-cli: " + shown(in) + u"：" + reason + u'\n'));
         QVERIFY(!QFile::exists(out));
     }
 }

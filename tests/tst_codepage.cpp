@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestCodePage : public QObject
 {
     Q_OBJECT
@@ -12,6 +14,8 @@ private slots:
     void roundTrip();
     void unrepresentableBecomesQuestionMark();
     void undecodableBytesBecomeQuestionMark();
+    void invalidSequences_data();
+    void invalidSequences();
     void charsets();
     void ansiCodePageSetting_data();
     void ansiCodePageSetting();
@@ -55,15 +59,54 @@ void TestCodePage::unrepresentableBecomesQuestionMark()
 
 void TestCodePage::undecodableBytesBecomeQuestionMark()
 {
-    // A lead byte followed by a byte that cannot trail it; a lead byte at the
-    // very end has no trail at all. (0xFF itself is a character of Windows'
-    // GBK table, U+F8F5.)
+    // 0xFF itself is a character of Windows' GBK table, U+F8F5.
     if (testkit::UnderWine())
         QEXPECT_FAIL("", "wine's table of code page 936 lacks Windows' 0xFF -> U+F8F5", Continue);
     QCOMPARE(CodePage::toUnicode(936, QByteArray("\xFF")), QString(QChar(0xF8F5)));
-    QCOMPARE(CodePage::toUnicode(936, QByteArray("\x81 A")), QStringLiteral("? A"));
-    QVERIFY(CodePage::toUnicode(936, QByteArray("A\xB0")).startsWith(u'A'));
     QVERIFY(!CodePage::toUnicode(936, QByteArray("A\xB0")).contains(QChar(0xFFFD)));
+}
+
+void TestCodePage::invalidSequences_data()
+{
+    // A lead byte followed by a byte that cannot trail it is a "?" of its own
+    // and the byte is a character again, on Windows as with ICU's tables:
+    // a transcoded text, a Unicode output and check's findings are then the
+    // same on both systems. What a lone byte decodes to (0x7F in Shift-JIS,
+    // 0xFF everywhere) differs between the tables; the rows take it from the
+    // code page itself.
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const auto alone = [](int cp, const char* byte) {
+        return CodePage::toUnicode(cp, QByteArray(byte));
+    };
+    QTest::newRow("GBK lead, 7F") << 936 << QByteArray("a\xB0\x7F\xB0\xA1") << u"a?\x7F啊"_s;
+    QTest::newRow("GBK lead, FF") << 936 << QByteArray("\x81\xFF") << u'?' + alone(936, "\xFF");
+    QTest::newRow("GBK lead, digit") << 936 << QByteArray("\x81\x30" "A") << u"?0A"_s;
+    QTest::newRow("GBK lead, space") << 936 << QByteArray("\x81 A") << u"? A"_s;
+    QTest::newRow("GBK lead at the end") << 936 << QByteArray("A\xB0") << u"A?"_s;
+    QTest::newRow("Big5 lead, 7F") << 950 << QByteArray("\xA4\x7F\xA4\xA4") << u"?\x7F中"_s;
+    QTest::newRow("Big5 lead, FF") << 950 << QByteArray("\xA4\xFF") << u'?' + alone(950, "\xFF");
+    QTest::newRow("Korean lead, 7F") << 949 << QByteArray("\xB0\x7F\xB0\xA1") << u"?\x7F가"_s;
+    QTest::newRow("Korean lead, FF") << 949 << QByteArray("\xB0\xFFz") << u'?' + alone(949, "\xFF") + u'z';
+    QTest::newRow("Japanese lead, 7F")
+        << 932 << QByteArray("\x82\x7F\x82\xA0") << u'?' + alone(932, "\x7F") + u"あ"_s;
+    QTest::newRow("Japanese lead, FD") << 932 << QByteArray("\x82\xFD") << u'?' + alone(932, "\xFD");
+    QTest::newRow("Japanese lead, FE") << 932 << QByteArray("\x82\xFE") << u'?' + alone(932, "\xFE");
+    QTest::newRow("Japanese lead, FF") << 932 << QByteArray("\x82\xFF") << u'?' + alone(932, "\xFF");
+    // A lead byte and a trail byte with no character are one "?" for both.
+    QTest::newRow("Japanese pair with no character") << 932 << QByteArray("\x85\x40" "a") << u"?a"_s;
+}
+
+void TestCodePage::invalidSequences()
+{
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(CodePage::toUnicode(codePage, bytes), text);
+    // The same after a long text, which the system converts in pieces.
+    const QByteArray before(5000, 'x');
+    QCOMPARE(CodePage::toUnicode(codePage, before + bytes), QString::fromLatin1(before) + text);
 }
 
 void TestCodePage::charsets()

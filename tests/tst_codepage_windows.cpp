@@ -142,8 +142,8 @@ void TestCodePageWindows::everyCodeAsIcuOrAKeptDifference()
     int kept = 0;
     // Decoding.
     for (int c = 0; c < 65536; ++c) {
-        const QByteArray bytes =
-            c < 256 ? QByteArray(1, char(c)) : QByteArray{char(c >> 8), char(c & 0xFF)};
+        const char pair[2] = {char(c >> 8), char(c & 0xFF)};
+        const QByteArray bytes = c < 256 ? QByteArray(1, char(c)) : QByteArray(pair, 2);
         const QString text = CodePage::toUnicode(cp, bytes);
         const quint16 first = text.size() > 0 ? text[0].unicode() : 0xFFFF;
         const quint16 second =
@@ -155,10 +155,16 @@ void TestCodePageWindows::everyCodeAsIcuOrAKeptDifference()
             for (const TByteDifference& d : ByteDifferences)
                 known = known || (d.CodePage == cp && d.Byte == c && d.Icu == at(icu, 2 * c) &&
                                   d.System == first);
-        } else {
+        } else if (!lead[size_t(c >> 8)]) {
             // Two single bytes, one of them a byte that differs.
-            known = !lead[size_t(c >> 8)] &&
-                    (differingBytes.count(c >> 8) || differingBytes.count(c & 0xFF));
+            known = differingBytes.count(c >> 8) || differingBytes.count(c & 0xFF);
+        } else {
+            // A lead byte and a byte that cannot trail it, which differs on
+            // its own: "?" on both, then that byte as each decodes it alone.
+            const int alone = c & 0xFF;
+            known = differingBytes.count(alone) && first == u'?' && at(icu, 2 * c) == u'?' &&
+                    at(icu, 2 * c + 1) == at(icu, 2 * alone) &&
+                    second == CodePage::toUnicode(cp, QByteArray(1, char(alone))).front().unicode();
         }
         if (known)
             ++kept;

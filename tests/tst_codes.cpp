@@ -243,7 +243,7 @@ void TestCodes::loadLengths()
     } else {
         const QString message = InOutMessageOf([&] { c->LoadFromFile(path); });
         QVERIFY2(message.contains(u"Read beyond end of file"), qPrintable(message));
-        QVERIFY2(message.contains(path), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
     }
 }
 
@@ -251,7 +251,7 @@ void TestCodes::loadMissingFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("nothing.dtt"));
     auto c = makeCodes(21, {{1, 2}});
-    QCOMPARE(InOutMessageOf([&] { c->LoadFromFile(path); }), path + u"不存在");
+    QCOMPARE(InOutMessageOf([&] { c->LoadFromFile(path); }), QDir::toNativeSeparators(path) + u"不存在");
     QCOMPARE(c->SchemeType, 21);
     QCOMPARE(c->Count, 1);
     QCOMPARE(c->Entries[0], (TCodePair{1, 2}));
@@ -327,7 +327,7 @@ void TestCodes::failedLoadKeepsRecord()
     QCOMPARE(c->Count, 1);
     QCOMPARE(c->Entries[0], (TCodePair{0xB0A1, 0x0041}));
     // A folder is no scheme file either: no file exists under its name.
-    QCOMPARE(InOutMessageOf([&] { c->LoadFromFile(m_dir.path()); }), m_dir.path() + u"不存在");
+    QCOMPARE(InOutMessageOf([&] { c->LoadFromFile(m_dir.path()); }), QDir::toNativeSeparators(m_dir.path()) + u"不存在");
     QCOMPARE(c->Entries[0], (TCodePair{0xB0A1, 0x0041}));
 }
 
@@ -372,7 +372,7 @@ void TestCodes::failedSaveKeepsOldFile()
             nobody.emplace();
         message = InOutMessageOf([&] { c->SaveToFile(path); });
     }
-    QVERIFY2(message.startsWith(path), qPrintable(message));
+    QVERIFY2(message.startsWith(QDir::toNativeSeparators(path)), qPrintable(message));
     if (kind == u"nowrite")
         QVERIFY2(message.contains(u"没有权限"), qPrintable(message));
     if (!old.isEmpty()) {
@@ -403,7 +403,7 @@ void TestCodes::saveOnFullDisk()
     }
     auto c = makeCodes(11, {{0xD2BB, 0xB6FE}});
     const QString message = InOutMessageOf([&] { c->SaveToFile(path); });
-    QVERIFY2(message.startsWith(path), qPrintable(message));
+    QVERIFY2(message.startsWith(QDir::toNativeSeparators(path)), qPrintable(message));
     QCOMPARE(FileBytes(path), old);
     QVERIFY2(message.contains(u"磁盘空间不足"), qPrintable(message));
     QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden),

@@ -3,6 +3,7 @@
 
 #include "Codes.h"
 #include "CommandLine.h"
+#include "Files.h"
 #include "Form1.h"
 #include "Global.h"
 #include "GridPanel.h"
@@ -66,8 +67,8 @@ TRun runEditor(const QStringList& args, const QString& out = {})
         return {-1, {}, u"still running"_s};
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+            testkit::MessageText(p.readAllStandardOutput()),
+            testkit::MessageText(p.readAllStandardError())};
 }
 
 } // namespace
@@ -177,7 +178,10 @@ void TestCommandLine::consoleAnswers()
     const TRun run = runEditor(args, fullDisk ? u"/dev/full"_s : QString());
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.startsWith(out), qPrintable(run.out));
-    QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.contains(err), qPrintable(run.err));
+    // A message into a pipe holds what its code page can (on Windows a Hangul
+    // name reads "?" there, as cmd's own messages write it).
+    QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.contains(testkit::AsMessage(err)),
+             qPrintable(run.err));
 }
 
 void TestCommandLine::opensAsOpenDoes()

@@ -8,6 +8,7 @@
 #include "Window.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGroupBox>
 #include <QMenu>
 #include <QRegularExpression>
@@ -460,10 +461,10 @@ void TestFormShell::dispatcherShowsFailureAndGoesOn_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("InOutError") << std::function<void()>([] {
         throw InOutError(u"/x/a.dtt"_s, u"磁盘已满"_s);
-    }) << u"/x/a.dtt: 磁盘已满"_s;
+    }) << QDir::toNativeSeparators(u"/x/a.dtt"_s) + u": 磁盘已满"_s;
     QTest::newRow("missing file") << std::function<void()>([] {
         throw InOutError::fileNotFound(u"/x/b.dtt"_s);
-    }) << u"/x/b.dtt不存在"_s;
+    }) << QDir::toNativeSeparators(u"/x/b.dtt"_s) + u"不存在"_s;
     QTest::newRow("RangeError") << std::function<void()>([] { throw RangeError(u"行号超出"_s); })
                                 << u"行号超出"_s;
     QTest::newRow("std::exception")
@@ -510,7 +511,7 @@ void TestFormShell::connectedCommandGetsSenderAndFailsSafely()
 
     QCOMPARE(senders, (QList<QObject*>{save, sort}));
     QCOMPARE(dialogs.ShownOf(TKind::Error).size(), 2);
-    QCOMPARE(dialogs.Shown[1].Text, u"/x/a.dtt: 拒绝访问"_s);
+    QCOMPARE(dialogs.Shown[1].Text, QDir::toNativeSeparators(u"/x/a.dtt"_s) + u": 拒绝访问"_s);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                              form.ConnectCommand(designed<QWidget>(form, u"Panel9"), failing));
 }

@@ -189,7 +189,7 @@ void TestGlobalFiles::requireFile()
         QCOMPARE(e.path(), path);
         message = e.message();
     }
-    QCOMPARE(message, reason.isEmpty() ? QString() : path + reason);
+    QCOMPARE(message, reason.isEmpty() ? QString() : QDir::toNativeSeparators(path) + reason);
 }
 
 void TestGlobalFiles::openDocumentGoesToTheShell()

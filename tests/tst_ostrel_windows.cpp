@@ -8,6 +8,7 @@
 // Ostrel runs from the suite's own program folder; what its window receives
 // comes back on its standard error (QT_LOGGING_RULES).
 
+#include "Files.h"
 #include "Form1.h"
 #include "Global.h"
 #include "MsgGo.h"
@@ -144,8 +145,10 @@ void TestOstrelWindows::argumentsAreTheWideCommandLine()
     p.start(AppDir() + u"Ostrel.exe"_s, {u"--bogus-한"_s});
     QVERIFY(p.waitForFinished(20000));
     QCOMPARE(p.exitCode(), 2);
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    QVERIFY2(err.contains(u"未知选项 --bogus-한"_s), qPrintable(err));
+    // Into a pipe the message is in the OEM code page, which writes what it
+    // lacks as "?".
+    const QString err = testkit::MessageText(p.readAllStandardError());
+    QVERIFY2(err.contains(testkit::AsMessage(u"未知选项 --bogus-한"_s)), qPrintable(err));
 }
 
 void TestOstrelWindows::run()

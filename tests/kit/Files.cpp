@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include "AtomicFile.h"
+#include "Console.h"
 #include "Errors.h"
 
 #include <QDir>
@@ -157,6 +158,40 @@ bool MakeFifo(const QString& path)
 #else
     Q_UNUSED(path);
     return false;
+#endif
+}
+
+QString MessageText(const QByteArray& bytes)
+{
+    const int codePage = Console::MessageCodePage();
+    if (codePage == 65001 || bytes.isEmpty())
+        return QString::fromUtf8(bytes);
+#ifdef Q_OS_WIN
+    const int size = int(bytes.size());
+    const int n = ::MultiByteToWideChar(UINT(codePage), 0, bytes.constData(), size, nullptr, 0);
+    QString text(n, Qt::Uninitialized);
+    ::MultiByteToWideChar(UINT(codePage), 0, bytes.constData(), size,
+                          reinterpret_cast<wchar_t*>(text.data()), n);
+    return text;
+#else
+    return QString::fromUtf8(bytes);
+#endif
+}
+
+QString AsMessage(const QString& text)
+{
+    const int codePage = Console::MessageCodePage();
+    if (codePage == 65001 || text.isEmpty())
+        return text;
+#ifdef Q_OS_WIN
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int length = int(text.size());
+    const int size = ::WideCharToMultiByte(UINT(codePage), 0, wide, length, nullptr, 0, nullptr, nullptr);
+    QByteArray bytes(size, Qt::Uninitialized);
+    ::WideCharToMultiByte(UINT(codePage), 0, wide, length, bytes.data(), size, nullptr, nullptr);
+    return MessageText(bytes);
+#else
+    return text;
 #endif
 }
 

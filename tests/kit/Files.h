@@ -68,6 +68,15 @@ bool ProcessGone(qint64 pid);
 // two differ, as in a few code page entries, the suite says so).
 bool UnderWine();
 
+// What one of our programs wrote as messages or help into a pipe or a file
+// (its standard error, --help's output), as text: it wrote them in
+// Console::MessageCodePage() (UTF-8 on POSIX systems, the OEM code page of a
+// Windows process without a console, which its children share).
+QString MessageText(const QByteArray& bytes);
+// Text as MessageText reads it back once a program has written it: each
+// character that the message code page lacks as "?".
+QString AsMessage(const QString& text);
+
 // The message of the InOutError that F throws, or "<no error>".
 QString InOutMessageOf(const std::function<void()>& f);
 

@@ -32,8 +32,10 @@ int main(int argc, char** argv)
     try {
         for (const int cp : {936, 950, 949, 932}) {
             for (int c = 0; c < 65536; ++c) {
-                const QByteArray bytes = c < 256 ? QByteArray(1, char(c))
-                                                 : QByteArray{char(c >> 8), char(c & 0xFF)};
+                // Two bytes by pointer and size: QByteArray{hi, lo} would be
+                // hi copies of lo.
+                const char pair[2] = {char(c >> 8), char(c & 0xFF)};
+                const QByteArray bytes = c < 256 ? QByteArray(1, char(c)) : QByteArray(pair, 2);
                 const QString text = CodePage::toUnicode(cp, bytes);
                 put16(text.size() > 0 ? text[0].unicode() : 0xFFFF);
                 put16(text.size() > 2 ? 0xFFFE : text.size() > 1 ? text[1].unicode() : 0xFFFF);
