@@ -31,5 +31,6 @@ int RunCheck(const TParsedOptions& args);
 int RunExport(const TParsedOptions& args);
 int RunImport(const TParsedOptions& args);
 int RunConvert(const TParsedOptions& args);
+int RunDiff(const TParsedOptions& args);
 
 } // namespace Cli
