@@ -19,7 +19,7 @@ TELVORA_PACKAGES=(
   strace e2fsprogs
   clang libclang-rt-14-dev
   fp-utils
-  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 icoutils zip xz-utils wixl
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 icoutils zip xz-utils wixl msitools
 )
 
 telvora_missing_packages() {
