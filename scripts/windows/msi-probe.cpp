@@ -183,7 +183,8 @@ int value(const std::wstring& key, const wchar_t* name)
         return failed(L"not HKCU or HKLM: " + key, 0);
     wchar_t data[2048];
     DWORD size = sizeof data;
-    const LSTATUS status = RegGetValueW(root, path.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size);
+    const LSTATUS status =
+        RegGetValueW(root, path.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size);
     if (status != ERROR_SUCCESS)
         return failed(L"RegGetValue " + key, DWORD(status));
     put(L"value", data);
@@ -208,8 +209,8 @@ int mirror(int count, wchar_t** keys, bool back)
             HKEY from = nullptr, to = nullptr;
             status = RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &from);
             if (status == ERROR_SUCCESS)
-                status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                         nullptr, &to, nullptr);
+                status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                                         KEY_ALL_ACCESS, nullptr, &to, nullptr);
             if (status == ERROR_SUCCESS)
                 status = RegCopyTreeW(from, nullptr, to);
             if (from)
@@ -229,8 +230,7 @@ int wmain(int argc, wchar_t** argv)
 {
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"open" && argc >= 3)
-        return open(argv[2], argc > 3 ? argv[3] : nullptr,
-                    argc > 4 ? DWORD(_wtoi(argv[4])) : 8000);
+        return open(argv[2], argc > 3 ? argv[3] : nullptr, argc > 4 ? DWORD(_wtoi(argv[4])) : 8000);
     if (command == L"link" && argc == 3)
         return link(argv[2]);
     if (command == L"products" && argc == 3)
