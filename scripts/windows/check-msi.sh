@@ -78,6 +78,7 @@ menu=$(unixpath "$start_menu")
 while read -r code _; do
   [ -n "$code" ] && msiexec /x "$code" /qn
 done < <(products)
+ask unmirror .dtt Telvora.Scheme Telvora.Text >/dev/null # of a run that stopped half-way
 rm -rf "$data"
 
 # The shell opens PATH (through the ProgID when given) and starts PROGRAM

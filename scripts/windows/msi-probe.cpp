@@ -29,6 +29,8 @@
 #include <shobjidl.h>
 #include <winternl.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -53,7 +55,9 @@ int failed(const std::wstring& what, DWORD error)
 }
 
 // The command line of another process, from its parameter block: what it
-// was really started with.
+// was really started with. A process that has only just been created may
+// still hold its block in the form its creator wrote it, the addresses in it
+// relative to the block itself.
 std::wstring commandLineOf(HANDLE process)
 {
     PROCESS_BASIC_INFORMATION info{};
@@ -66,9 +70,15 @@ std::wstring commandLineOf(HANDLE process)
     if (!ReadProcessMemory(process, info.PebBaseAddress, &peb, sizeof peb, &read) ||
         !ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &read))
         return {};
+    ULONG flags = 0; // after MaximumLength and Length
+    std::memcpy(&flags, parameters.Reserved1 + 8, sizeof flags);
+    const bool normalized = flags & 1;
+    const char* address = reinterpret_cast<const char*>(parameters.CommandLine.Buffer);
+    if (!normalized)
+        address = reinterpret_cast<const char*>(peb.ProcessParameters) +
+                  reinterpret_cast<uintptr_t>(parameters.CommandLine.Buffer);
     std::wstring line(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
-    if (!ReadProcessMemory(process, parameters.CommandLine.Buffer, line.data(),
-                           parameters.CommandLine.Length, &read))
+    if (!ReadProcessMemory(process, address, line.data(), parameters.CommandLine.Length, &read))
         return {};
     return line;
 }
@@ -91,7 +101,16 @@ int open(const wchar_t* file, const wchar_t* progId, DWORD waitMs)
     if (!QueryFullProcessImageNameW(run.hProcess, 0, image, &length))
         return failed(L"QueryFullProcessImageName", GetLastError());
     put(L"image", image);
-    put(L"command", commandLineOf(run.hProcess));
+    // Until the new process has set itself up, its block may not be filled
+    // in yet (wine fills it from the new process).
+    std::wstring command;
+    for (int k = 0; k < 50; ++k) {
+        command = commandLineOf(run.hProcess);
+        if (!command.empty() && command.find(L'\0') == std::wstring::npos)
+            break;
+        Sleep(200);
+    }
+    put(L"command", command);
     // Left to start for a while (it makes the user's folders), then ended:
     // the program was ours to start.
     if (WaitForSingleObject(run.hProcess, waitMs) == WAIT_OBJECT_0) {
