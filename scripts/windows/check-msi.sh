@@ -97,9 +97,10 @@ opens() { # opens PATH PROGRAM [PROGID]
 }
 
 # ---- The previous version, and a user's scheme --------------------------------
-msiexec /i "$(winpath "$old_msi")" /qn && [ "$(products | cut -f2)" = "$previous" ] &&
-  ok "version $previous installs per user ($(products | cut -f3) = per-user assignment 0)" ||
-  problem "version $previous did not install: $(products)"
+# Assignment 0: installed for this user alone.
+msiexec /i "$(winpath "$old_msi")" /qn && [ "$(products | cut -f2,3)" = "$previous	0" ] &&
+  ok "version $previous installs for this user alone" ||
+  problem "version $previous did not install for this user alone: $(products)"
 scheme="$work/方案 一.dtt"
 "$host_build/bin/telvora-cli" import - "$scheme" --type 12 < <(printf 'A,B\r\n') >/dev/null
 opens "$scheme" telvora.exe && ok "a double-clicked scheme starts the installed telvora.exe with it" ||
