@@ -97,6 +97,14 @@ cp "$root/packaging/windows/Telvora.wxs" "$work/"
   -D SourceDir="${program#"$work"/}" -D IconDir=icons -o "$out" Telvora.wxs Files.wxs)
 printf '\r\n\r\n936\t_ForceCodepage\r\n' >"$work/_ForceCodepage.idt"
 (cd "$work" && WINDOWS_LANGUAGE=zh_CN msibuild "$out" -i _ForceCodepage.idt)
+# Nor does it take the package's language from Languages: the summary is
+# written again with the product's, 2052, everything else as it was.
+summary=$(msiinfo suminfo "$out")
+(cd "$work" && WINDOWS_LANGUAGE=zh_CN msibuild "$out" -s "$(sed -n 's/^Subject: //p' <<<"$summary")" \
+  "$(sed -n 's/^Author: //p' <<<"$summary")" "x64;2052" \
+  "$(sed -n 's/^Revision number (UUID): //p' <<<"$summary")")
+[ "$(msiinfo suminfo "$out" | sed -n 's/^Template: //p')" = "x64;2052" ] ||
+  { echo "build-msi: $out does not say it is in Chinese (2052)" >&2; exit 1; }
 [ "$(msiinfo export "$out" _ForceCodepage | tr -d '\r' | sed -n 3p)" = "$(printf '936\t_ForceCodepage')" ] ||
   { echo "build-msi: $out does not record code page 936" >&2; exit 1; }
 echo "build-msi: $(basename "$out"), version $version, $(stat -c %s "$out") bytes"
