@@ -211,6 +211,29 @@ ask value "$classes\\.txt\\OpenWithProgids" Telvora.Text | grep -q '^value' &&
   problem "the uninstall took the user's scheme $mine"
 [ "$failed" -eq 0 ] && ok "the uninstall removes programs, shortcuts and registrations"
 
+# ---- A Western Windows (code page 1252) -------------------------------------------
+# The package's strings are in code page 936 and say so: the Chinese names
+# arrive whole on a system whose own code page is another.
+if [ -d "${LOCPATH:-}/en_US.UTF-8" ]; then
+  wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
+  western=0
+  LC_ALL=en_US.UTF-8 msiexec /i "$(winpath "$msi")" /qn || { problem "installing under code page 1252"; western=1; }
+  for name in "Telvora 方案编辑器" "Ostrel 文本转换器"; do
+    [ -f "$menu/$name.lnk" ] || { problem "under code page 1252, no shortcut '$name'"; western=1; }
+  done
+  [ -f "$install/custom/简转繁（GBK→Big5）.dtt" ] || { problem "under code page 1252, the starter schemes lost their names"; western=1; }
+  [ "$(LC_ALL=en_US.UTF-8 ask value "$classes\\Telvora.Scheme" | field value)" = "Telvora 字符转换方案" ] ||
+    { problem "under code page 1252, the scheme type lost its name"; western=1; }
+  LC_ALL=en_US.UTF-8 msiexec /x "$(winpath "$msi")" /qn || { problem "uninstalling under code page 1252"; western=1; }
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
+  [ "$western" -eq 0 ] && ok "under code page 1252 too, the shortcuts, starter schemes and file type keep their Chinese names"
+else
+  problem "no en_US.UTF-8 locale in LOCPATH (check.sh compiles it) for the code page 1252 install"
+fi
+
 if [ "$failed" -eq 0 ]; then
   echo "msi check: $(basename "$msi") ($(stat -c %s "$msi") bytes) passed"
 else
