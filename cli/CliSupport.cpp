@@ -171,12 +171,19 @@ std::unique_ptr<TCodes> loadScheme(const QString& path)
     return codes;
 }
 
+ShownEncodings shownEncodings(int schemeType)
+{
+    if (!SchemeTypes::IsValid(schemeType))
+        return {EncodingGBK, EncodingGBK};
+    return {SchemeTypes::FrontId(schemeType), SchemeTypes::BackId(schemeType)};
+}
+
 ShownColumns shownColumns(const TCodes& codes)
 {
-    const bool typeValid = SchemeTypes::IsValid(codes.SchemeType);
+    const ShownEncodings encodings = shownEncodings(codes.SchemeType);
     ShownColumns shown;
-    shown.frontId = typeValid ? SchemeTypes::FrontId(codes.SchemeType) : int(EncodingGBK);
-    shown.backId = typeValid ? SchemeTypes::BackId(codes.SchemeType) : int(EncodingGBK);
+    shown.frontId = encodings.front;
+    shown.backId = encodings.back;
     const bool frontWide = shown.frontId == EncodingUnicode;
     const bool backWide = shown.backId == EncodingUnicode;
     const int n = codes.Count;

@@ -48,10 +48,18 @@ std::unique_ptr<TCodes> readScheme(const QString& path, qint64* size = nullptr);
 // The same with the Count rule applied.
 std::unique_ptr<TCodes> loadScheme(const QString& path);
 
+// The encodings (EncodingId) of a scheme's two columns as the editor's table
+// shows them once the file is open: a type that is none of the 25 leaves a new
+// table's two GBK columns.
+struct ShownEncodings
+{
+    int front = 0, back = 0;
+};
+ShownEncodings shownEncodings(int schemeType);
+
 // A scheme's rows as the editor's table shows them once the file is open: the
-// encoding (EncodingId) of each column, and each row's cells as GetCellCode
-// reads them, rows 1 to Count (index 0 unused). A type that is none of the 25
-// leaves a new table's two GBK columns. The Count must be valid.
+// encoding of each column (shownEncodings), and each row's cells as GetCellCode
+// reads them, rows 1 to Count (index 0 unused). The Count must be valid.
 struct ShownColumns
 {
     int frontId = 0, backId = 0;

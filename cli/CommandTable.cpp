@@ -106,10 +106,26 @@ const QList<Command>& Commands()
          u"方案类型不是 25 种之一时拒绝。OUT 可以就是 IN，与编辑器的保存相同。"_s,
          {},
          RunSort},
-        {u"dump"_s, u"FILE.dtt"_s, u"列出方案类型、条目数和每个条目的十六进制代码"_s,
-         u"第一行为 type=NN count=N，之后每个条目一行：前列代码 后列代码。"_s,
+        {u"dump"_s, u"FILE.dtt"_s, u"列出方案类型、条目数和每个条目的代码与字符"_s,
+         u"第一行为 type=NN count=N，之后每个条目一行：前列代码 后列代码 前列字符 → 后列字符，\n"
+         u"代码为文件中的四位十六进制数，字符按各列的编码显示（空单元格为（空），不是字符的\n"
+         u"代码为（非字符），看不见的字符写成（U+XXXX））。同一个文件总是得到同样的行，\n"
+         u"行中没有行号，可用作 git 的 textconv：\n"
+         u"  .gitattributes 中写 *.dtt diff=telvora\n"
+         u"  git config diff.telvora.textconv \"telvora-cli dump\""_s,
          {},
          RunDump},
+        {u"diff"_s, u"A.dtt B.dtt [--json]"_s, u"逐行列出两个方案的不同"_s,
+         u"按编辑器排序的方式对应两个方案的行：前列代码相同的行，按其在文件中的先后一一对应。\n"
+         u"列出方案类型的改变，以及删除的行（只在 A 中）、增加的行（只在 B 中）和后列代码\n"
+         u"改变的行，每处一行，带行号、代码和按各列编码显示的字符，最后一行为合计。\n"
+         u"--json 时每处一行 JSON 对象：kind 为 scheme-type、removed、added 或 changed，\n"
+         u"old 和 new 为 A 和 B 中的行（row 行号，front 和 back 各有 code 代码和 char 字符，\n"
+         u"空单元格的 char 为空字符串，不是字符的代码为 null；scheme-type 时为方案类型），\n"
+         u"message 为文本输出的那一行。\n"
+         u"退出码：两个方案相同为 0，不同为 1，文件不能读取或用法错误为 2（与 diff 相同）。"_s,
+         {{{u"json"_s}, u"以 JSON 行输出同样的结果，供其他工具读取"_s}},
+         RunDiff},
     };
     return list;
 }

@@ -26,6 +26,7 @@ struct Command
 const QList<Command>& Commands();
 
 int RunDump(const TParsedOptions& args);
+int RunDiff(const TParsedOptions& args);
 int RunSort(const TParsedOptions& args);
 int RunCheck(const TParsedOptions& args);
 int RunExport(const TParsedOptions& args);

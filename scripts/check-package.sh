@@ -2,8 +2,8 @@
 # Builds the .deb and .tar.gz from a finished build, unpacks the .deb into a
 # temporary folder and checks what a user would get: the program folder and
 # its launchers, the manual pages and the shell completion, the desktop
-# entries, icons and the scheme file type, the declared dependencies, and
-# that the unpacked programs run from there.
+# entries, icons and the scheme file type, what software centres show, the
+# declared dependencies, and that the unpacked programs run from there.
 # Usage: scripts/check-package.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -124,6 +124,41 @@ if [ -x "$build/bin/Ostrel" ]; then
   grep -q '^MimeType=text/plain;$' "$usr/share/applications/ostrel.desktop" ||
     fail "ostrel.desktop does not offer to open texts"
 fi
+
+# ---- Software centres (AppStream) ----------------------------------------------
+# Validated without the network (there is none here, and a build must not
+# depend on it): the remote checks of the screenshots' and homepage's
+# addresses are skipped; everything else, issues of any severity but the
+# pedantic, fails.
+declare -A component=([telvora]=org.example.telvora.Telvora [ostrel]=org.example.telvora.Ostrel)
+source_docs=$(cd "$(dirname "${BASH_SOURCE[0]}")/../docs" && pwd)
+for app in "${apps[@]}"; do
+  metainfo=$usr/share/metainfo/${component[$app]}.metainfo.xml
+  if [ ! -f "$metainfo" ]; then fail "share/metainfo/${component[$app]}.metainfo.xml missing"; continue; fi
+  appstreamcli validate --no-net --strict "$metainfo" >"$tmp/appstream.log" 2>&1 ||
+    { fail "${component[$app]}.metainfo.xml does not validate:"; cat "$tmp/appstream.log" >&2; }
+  grep -q "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$metainfo" ||
+    fail "${component[$app]}.metainfo.xml does not name $app.desktop"
+  for element in name summary; do
+    grep -q "<$element xml:lang=\"zh-CN\">" "$metainfo" || fail "${component[$app]}.metainfo.xml has no Chinese $element"
+  done
+  grep -q '<p xml:lang="zh-CN">' "$metainfo" || fail "${component[$app]}.metainfo.xml has no Chinese description"
+  grep -q '<content_rating type="oars-1.1"/>' "$metainfo" || fail "${component[$app]}.metainfo.xml has no content rating"
+  grep -q "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$metainfo" ||
+    fail "${component[$app]}.metainfo.xml does not name the package's version"
+  # The screenshots are the README's own pictures.
+  shots=$(sed -n 's|.*<image type="source">.*/docs/\([^<]*\)</image>.*|\1|p' "$metainfo")
+  [ -n "$shots" ] || fail "${component[$app]}.metainfo.xml shows no screenshot"
+  for shot in $shots; do
+    [ -f "$source_docs/$shot" ] || fail "${component[$app]}.metainfo.xml shows $shot, which docs/ does not have"
+  done
+done
+grep -q '<mediatype>application/x-telvora-scheme</mediatype>' \
+  "$usr/share/metainfo/org.example.telvora.Telvora.metainfo.xml" 2>/dev/null ||
+  fail "Telvora's metainfo does not claim the scheme type"
+# The whole installed tree: each component's desktop entry and icon found.
+appstreamcli validate-tree --no-net --strict "$root" >"$tmp/appstream.log" 2>&1 ||
+  { fail "the installed tree does not validate for software centres:"; cat "$tmp/appstream.log" >&2; }
 
 mime=$tmp/mime
 mkdir -p "$mime/packages"

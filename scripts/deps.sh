@@ -14,12 +14,12 @@ TELVORA_PACKAGES=(
   opencc libopencc1.1
   fonts-noto-cjk fonts-dejavu-core locales
   xvfb xauth
-  dpkg-dev desktop-file-utils shared-mime-info
+  dpkg-dev desktop-file-utils shared-mime-info appstream git
   man-db groff-base
   strace e2fsprogs
   clang libclang-rt-14-dev
   fp-utils
-  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 icoutils zip xz-utils
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 icoutils zip xz-utils wixl msitools
 )
 
 telvora_missing_packages() {

@@ -140,7 +140,7 @@ void TestCli::dump()
     const QString p = writeScheme(u"a.dtt"_qs, 15, 2, {{0xB0A1, 0x2041}, {0x2041, 0x0041}});
     const Result r = runCli({u"dump"_qs, p});
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, B("type=15 count=2\nB0A1 2041\n2041 0041\n"));
+    QCOMPARE(QString::fromUtf8(r.out), u"type=15 count=2\nB0A1 2041 啊 → ⁁\n2041 0041 A → A\n"_qs);
     QVERIFY(r.err.isEmpty());
 }
 
@@ -153,7 +153,8 @@ void TestCli::sort()
     const Result r = runCli({u"sort"_qs, in, out});
     QCOMPARE(r.status, 0);
     const Result d = runCli({u"dump"_qs, out});
-    QCOMPARE(d.out, B("type=11 count=3\n2041 2033\nB0A1 2032\nB0A1 2031\n"));
+    QCOMPARE(QString::fromUtf8(d.out),
+             u"type=11 count=3\n2041 2033 A → 3\nB0A1 2032 啊 → 2\nB0A1 2031 啊 → 1\n"_qs);
     // The editor's Open depends on the table it had for a type outside the 25.
     const QString odd = writeScheme(u"odd.dtt"_qs, 16, 1, {{0x2041, 0x2042}});
     const Result refused = runCli({u"sort"_qs, odd, out});
@@ -588,8 +589,8 @@ void TestCli::standardStreams()
     const Result s = runCli({u"sort"_qs, u"-"_qs, u"-"_qs}, schemeBytes);
     QCOMPARE(s.status, 0);
     QCOMPARE(s.out.size(), TCodes::FileSize);
-    QCOMPARE(runCli({u"dump"_qs, u"-"_qs}, s.out).out,
-             B("type=12 count=2\n2041 2042\nB0A1 A4A4\n"));
+    QCOMPARE(QString::fromUtf8(runCli({u"dump"_qs, u"-"_qs}, s.out).out),
+             u"type=12 count=2\n2041 2042 A → B\nB0A1 A4A4 啊 → 中\n"_qs);
     // A text through convert, standard input to standard output.
     const Result c = runCli({u"convert"_qs, scheme}, B("A\xB0\xA1\r\n"));
     QCOMPARE(c.status, 0);
@@ -600,8 +601,8 @@ void TestCli::standardStreams()
     const Result i =
         runCli({u"import"_qs, u"-"_qs, u"--type"_qs, u"12"_qs}, B("\xB0\xA1,\xA4\xA4\r\nA,B\r\n"));
     QCOMPARE(i.status, 0);
-    QCOMPARE(runCli({u"dump"_qs, u"-"_qs}, i.out).out,
-             B("type=12 count=2\n2041 2042\nB0A1 A4A4\n"));
+    QCOMPARE(QString::fromUtf8(runCli({u"dump"_qs, u"-"_qs}, i.out).out),
+             u"type=12 count=2\n2041 2042 A → B\nB0A1 A4A4 啊 → 中\n"_qs);
     // A short scheme on standard input names it.
     const Result bad = runCli({u"dump"_qs, u"-"_qs}, B("xyz"));
     QCOMPARE(bad.status, 2);

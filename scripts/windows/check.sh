@@ -161,4 +161,9 @@ zip_file=$(ls "$win_build"/packages/telvora-*-windows-x64.zip)
 "$here/check-zip.sh" "$zip_file" "$host_build/bin/telvora-cli" > "$logs/zip.log" 2>&1 ||
   fail "the unpacked zip" "$logs/zip.log"
 cat "$logs/zip.log"
+
+step "the installer"
+"$here/check-msi.sh" "$zip_file" "$host_build" > "$logs/msi.log" 2>&1 ||
+  fail "the installer (MSI) under wine" "$logs/msi.log"
+cat "$logs/msi.log"
 echo "windows check: all passed"
