@@ -24,6 +24,7 @@ int RunDump(const TParsedOptions& args)
 {
     if (args.positional().size() != 1)
         throw UsageError(u"需要一个参数：FILE.dtt"_s);
+    refuseOverInput(args.positional()[0], QStringLiteral("-"));
     const auto codes = loadScheme(args.positional()[0]);
     QString out = u"type=" + QString::number(codes->SchemeType) + u" count=" +
                   QString::number(codes->Count) + u'\n';
@@ -40,6 +41,10 @@ int RunSort(const TParsedOptions& args)
     if (args.positional().size() != 2)
         throw UsageError(u"需要两个参数：IN OUT"_s);
     const QString in = args.positional()[0];
+    // Over its input by name is a save; into it through standard output
+    // (">> in.dtt") is not.
+    if (isStdStream(args.positional()[1]))
+        refuseOverInput(in, args.positional()[1]);
     const auto opened = loadScheme(in);
     // What the editor's Open does with a type outside the 25 depends on what
     // its table showed before; none of them is guessed here.

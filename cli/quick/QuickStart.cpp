@@ -392,6 +392,19 @@ void warnOfLosses(const std::string& input, const TConvertCounts& counts)
         say("telvora-cli: " + input + "：警告：" + LossTextUtf8(counts) + "\n");
 }
 
+// Whether a folder on the way to Path is a symbolic link: the whole program
+// decides which links a save may follow.
+bool linkOnTheWay(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        struct stat st{};
+        if (::lstat(path.substr(0, slash).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
 // Into the file Output, atomically; HandOver while nothing has changed.
 int writeFile(const TRun& run, const std::vector<TConverted>& converted, const struct stat& scheme,
               const std::vector<struct stat>& inputs)
@@ -404,6 +417,8 @@ int writeFile(const TRun& run, const std::vector<TConverted>& converted, const s
     if (!exists && errno != ENOENT)
         return HandOver;
     const std::string folder = PosixFiles::FolderOf(run.Output);
+    if (linkOnTheWay(run.Output))
+        return HandOver;
     if (exists) {
         if (!S_ISREG(target.st_mode) || target.st_nlink != 1 || target.st_uid != ::geteuid() ||
             target.st_gid != ::getegid() ||
