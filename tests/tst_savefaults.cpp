@@ -754,10 +754,10 @@ void TestSaveFaults::standardStreamsThatAreInputs()
     QVERIFY(QDir().mkpath(dir));
     const QString scheme = dir + u"/s.dtt", text = dir + u"/a.txt", other = dir + u"/b.txt";
     WriteScheme(scheme, 12, {{0x2041, 0x2042}});
-    // Lines of "A,B": a text and a table import alike, of many pieces.
+    // Rows of a table import and a text of more than one piece (256 KiB) alike.
     B lines;
-    for (int k = 0; k < 100000; ++k)
-        lines += "A,B\r\n";
+    for (int k = 0; k < 20000; ++k)
+        lines += "A,BBBBBBBBBB\r\n";
     WriteFile(text, lines);
     WriteFile(other, "");
     const auto file = [&](const QString& which) {
