@@ -196,7 +196,8 @@ void refuseOverInput(const QStringList& inputs, const QString& out)
     if (isStdStream(out)) {
         for (const QString& in : files)
             if (IsStandardOutput(in))
-                throw InOutError(in, QStringLiteral("标准输出就是这个输入文件，不能把转换结果写进输入"));
+                throw InOutError(
+                    in, QStringLiteral("标准输出就是这个输入文件，不能把转换结果写进输入"));
         if (standardInput && StandardInputIsOutput())
             throw InOutError(inputName(out),
                              QStringLiteral("标准输入和标准输出是同一个文件，不能把结果写进输入"));

@@ -172,7 +172,7 @@ struct TAtomicFile::State
     QString Folder; // its folder
     QString Temp;   // our temporary file, Replace mode
     QString Backup; // the old content, InPlaceBehindBackup mode, once it is whole
-    QString BackupFolder; // where it goes: Folder, or the data folder when Folder may not be written
+    QString BackupFolder; // where it goes: Folder, or the data folder if Folder is not ours to write
     Mode FMode = Mode::Closed;
     bool CreateNew = false; // Replace mode: the name is free and must stay ours
     bool MustReplace = false; // Replace mode: a file that must not be written through
@@ -323,9 +323,10 @@ void TAtomicFile::State::startReplace(bool isNew)
     if (carried.What != TCarried::TWhat::None && MustReplace)
         fail(QStringLiteral("这个文件有多个名字，又位于任何人都能写入的共享文件夹中，"
                             "只会换成新文件而不会通过它写入；新文件却不能保留它的%1")
-                 .arg(carried.What == TCarried::TWhat::Owner   ? QStringLiteral("所有者")
-                      : carried.What == TCarried::TWhat::Group ? QStringLiteral("所属组")
-                                                               : QStringLiteral("扩展属性 %1").arg(carried.Attribute)),
+                 .arg(carried.What == TCarried::TWhat::Owner ? QStringLiteral("所有者")
+                      : carried.What == TCarried::TWhat::Group
+                          ? QStringLiteral("所属组")
+                          : QStringLiteral("扩展属性 %1").arg(carried.Attribute)),
              carried.Error);
     if (carried.What != TCarried::TWhat::None) {
         File.Close();
@@ -568,7 +569,8 @@ QString TAtomicFile::State::restoreFromBackup() noexcept
     const bool ok = Open(Backup, TOpen::Read, in) == Ok && copyAll(in, File, size) == Ok &&
                     SetSize(File, size) == Ok && Flush(File) == Ok;
     if (!ok)
-        return QStringLiteral("；原来的内容没能放回，完整的旧内容在备份 %1 中").arg(fullPath(Backup));
+        return QStringLiteral("；原来的内容没能放回，完整的旧内容在备份 %1 中")
+            .arg(fullPath(Backup));
     const QString backup = Backup;
     if (const TError error = removeBackup())
         return QStringLiteral("；原来的内容已经放回，但备份 %1 没能删除（%2），请删除它")
@@ -649,7 +651,8 @@ std::vector<TLeftBackup> FindLeftBackups(const QString& folder)
             if (NameOf(TAtomicFile::BackupPathFor(inner)) == name)
                 left.Target = QDir::toNativeSeparators(dir.filePath(inner));
             if (whole != inner && QFileInfo(whole).isAbsolute() &&
-                NameOf(TAtomicFile::DataFolderBackupPathFor(whole)) == name)
+                QDir::cleanPath(TAtomicFile::DataFolderBackupPathFor(whole)) ==
+                    QDir::cleanPath(dir.absoluteFilePath(name)))
                 left.Target = QDir::toNativeSeparators(whole);
         }
         found.push_back(left);
