@@ -723,6 +723,10 @@ void TestSaveFaults::standardStreamsThatAreInputs_data()
     QTest::newRow("convert < in >> in") << convert << u"IN"_s << u"IN"_s << u"标准输入和标准输出是同一个文件"_s;
     QTest::newRow("convert - -o in < in")
         << convert + QStringList{u"-"_s, u"-o"_s, u"IN"_s} << u"IN"_s << u"OTHER"_s << u"输出文件就是标准输入"_s;
+    QTest::newRow("convert in other >> other, nothing of in into other")
+        << convert + QStringList{u"IN"_s, u"OTHER"_s} << QString() << u"OTHER"_s << u"标准输出就是这个输入文件"_s;
+    QTest::newRow("convert small >> scheme") // a run the quick start would do
+        << convert + QStringList{u"SMALL"_s} << QString() << u"SCHEME"_s << u"标准输出就是这个输入文件"_s;
     QTest::newRow("convert in >> scheme")
         << convert + QStringList{u"IN"_s} << QString() << u"SCHEME"_s << u"标准输出就是这个输入文件"_s;
     QTest::newRow("convert - in -o scheme < scheme")
@@ -760,12 +764,16 @@ void TestSaveFaults::standardStreamsThatAreInputs()
         lines += "A,BBBBBBBBBB\r\n";
     WriteFile(text, lines);
     WriteFile(other, "");
+    const QString small = dir + u"/small.txt";
+    WriteFile(small, "AAA");
     const auto file = [&](const QString& which) {
         return which == u"IN" ? text : which == u"SCHEME" ? scheme : other;
     };
     for (QString& a : args)
-        if (a == u"IN" || a == u"SCHEME")
+        if (a == u"IN" || a == u"SCHEME" || a == u"OTHER")
             a = file(a);
+        else if (a == u"SMALL")
+            a = small;
     const B schemeBefore = FileBytes(scheme), textBefore = FileBytes(text);
 
     QProcess p;

@@ -485,13 +485,15 @@ int writeFile(const TRun& run, const std::vector<TConverted>& converted, const s
 // cannot be written is said, and the next is written all the same. The data
 // is synced when standard output is a regular file.
 int writeStandardOutput(const TRun& run, const std::vector<TConverted>& converted,
-                        const std::vector<struct stat>& inputs)
+                        const struct stat& scheme, const std::vector<struct stat>& inputs)
 {
     struct stat out{};
     if (::fstat(STDOUT_FILENO, &out) != 0)
         return HandOver;
-    // Standard output that is one of the inputs ("... in.txt >> in.txt") is
-    // refused for that input by the whole program.
+    // Standard output that is one of the inputs or the scheme ("... in.txt
+    // >> in.txt") is refused by the whole program.
+    if (S_ISREG(out.st_mode) && PosixFiles::SameFile(out, scheme))
+        return HandOver;
     for (const struct stat& in : inputs)
         if (S_ISREG(out.st_mode) && PosixFiles::SameFile(out, in))
             return HandOver;
@@ -545,7 +547,7 @@ int quickConvert(const TRun& run)
     std::vector<TConverted> converted;
     if (convertInputs(run, *table, texts, converted) == HandOver)
         return HandOver;
-    return run.Output.empty() ? writeStandardOutput(run, converted, inputs)
+    return run.Output.empty() ? writeStandardOutput(run, converted, scheme, inputs)
                               : writeFile(run, converted, scheme, inputs);
 }
 
