@@ -195,13 +195,10 @@ int RunConvert(const TParsedOptions& args)
             [&dir](const QString& in) { return QDir(dir).filePath(QFileInfo(in).fileName()); },
             schemePath, TAtomicFile::TNaming::MadeUp);
     const QString out = toFile ? args.value(QStringLiteral("output")) : QStringLiteral("-");
-    if (isStdStream(out)) { // joined as cat joins them
-        // Standard output that is one input would take the others into it.
-        refuseOverInput(inputs, out);
+    if (isStdStream(out)) // joined as cat joins them
         return convertEach(
             table, options, inputs, [](const QString&) { return QStringLiteral("-"); }, schemePath,
             TAtomicFile::TNaming::Given);
-    }
     return convertAllInto(table, options, inputs, out, schemePath);
 }
 

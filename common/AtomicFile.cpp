@@ -647,13 +647,13 @@ std::vector<TLeftBackup> FindLeftBackups(const QString& folder)
         if (name.endsWith(BackupSuffix)) {
             const QString inner = name.mid(1, name.size() - 1 - BackupSuffix.size());
             // Beside its file, or in the data folder named after its whole path.
+            // (A name of ours beside a file never holds a whole path.)
             const QString whole = nameAsPath(inner);
-            if (NameOf(TAtomicFile::BackupPathFor(inner)) == name)
-                left.Target = QDir::toNativeSeparators(dir.filePath(inner));
             if (whole != inner && QFileInfo(whole).isAbsolute() &&
-                QDir::cleanPath(TAtomicFile::DataFolderBackupPathFor(whole)) ==
-                    QDir::cleanPath(dir.absoluteFilePath(name)))
+                NameOf(TAtomicFile::DataFolderBackupPathFor(whole)) == name)
                 left.Target = QDir::toNativeSeparators(whole);
+            else if (NameOf(TAtomicFile::BackupPathFor(inner)) == name)
+                left.Target = QDir::toNativeSeparators(dir.filePath(inner));
         }
         found.push_back(left);
     }

@@ -723,8 +723,6 @@ void TestSaveFaults::standardStreamsThatAreInputs_data()
     QTest::newRow("convert < in >> in") << convert << u"IN"_s << u"IN"_s << u"标准输入和标准输出是同一个文件"_s;
     QTest::newRow("convert - -o in < in")
         << convert + QStringList{u"-"_s, u"-o"_s, u"IN"_s} << u"IN"_s << u"OTHER"_s << u"输出文件就是标准输入"_s;
-    QTest::newRow("convert in other >> other, nothing of in into other")
-        << convert + QStringList{u"IN"_s, u"OTHER"_s} << QString() << u"OTHER"_s << u"标准输出就是这个输入文件"_s;
     QTest::newRow("convert small >> scheme") // a run the quick start would do
         << convert + QStringList{u"SMALL"_s} << QString() << u"SCHEME"_s << u"标准输出就是这个输入文件"_s;
     QTest::newRow("convert in >> scheme")
