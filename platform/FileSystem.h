@@ -209,7 +209,7 @@ TError SyncFolder(const QString& folder);
 TError Remove(const QString& path);
 
 // Removes the regular files of Folder whose names Ours accepts, that belong
-// to this user, have one name and that no writer holds (nobody has them locked, and we can
+// to this user and that no writer holds (nobody has them locked, and we can
 // lock them), never following a link. Returns how many; never fails.
 int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name));
 

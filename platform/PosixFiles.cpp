@@ -245,7 +245,7 @@ int RemoveUnheldFiles(const char* folder, const std::function<bool(std::string_v
         // A writer holds its file locked from its creation to its end: what
         // we can lock, nobody is writing.
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-            opened.st_uid == ::geteuid() && opened.st_nlink == 1 && TryLock(fd, F_WRLCK) == Ok &&
+            opened.st_uid == ::geteuid() && TryLock(fd, F_WRLCK) == Ok &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             SameFile(opened, named) &&
             ::unlinkat(dirFd, entry->d_name, 0) == 0)

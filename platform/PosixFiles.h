@@ -70,8 +70,8 @@ private:
     sigset_t m_saved;
 };
 
-// Removes the regular files of this user with one name in Folder whose names
-// Ours accepts and that no writer holds (what we can lock, nobody is writing); never
+// Removes the regular files of this user in Folder whose names Ours accepts
+// and that no writer holds (what we can lock, nobody is writing); never
 // through a link, never waiting on a FIFO. Returns how many were removed.
 int RemoveUnheldFiles(const char* folder, const std::function<bool(std::string_view)>& ours);
 

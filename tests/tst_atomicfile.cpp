@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileSystem.h"
 #include "Files.h"
+#include "Global.h"
 
 #include <QDir>
 #include <QFile>
@@ -414,6 +415,18 @@ void TestAtomicFile::leftBackupIsReportedAndNeverOverwritten()
     QCOMPARE(notice.count(backup), 1);
     QVERIFY2(notice.contains(path + u"（备份：" + backup + u"）"), qPrintable(notice));
     QVERIFY(LeftBackupsNotice({m_base.path()}).isEmpty());
+
+    // One kept in the user's data folder (its file's folder was not the
+    // user's to write) is found by every start, whatever folders it looks
+    // at, with the file it belongs to.
+    const QString locked = m_dir + u"/locked/notes.txt";
+    const QString kept = TAtomicFile::DataFolderBackupPathFor(locked);
+    QCOMPARE(FileSystem::FolderOf(kept) + u'/', TempDir());
+    QVERIFY(QDir().mkpath(TempDir()));
+    WriteFile(kept, "whole old");
+    const QString anywhere = LeftBackupsNotice({});
+    QFile::remove(kept);
+    QVERIFY2(anywhere.contains(locked + u"（备份：" + kept + u"）"), qPrintable(anywhere));
 
     // Only a file of ours is a backup: another user's under that name, or a
     // second name of some file, is said for what it is and never taken.
