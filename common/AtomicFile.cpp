@@ -285,18 +285,24 @@ void TAtomicFile::State::start(const QString& path)
     // made read-only.
     if (target.WriteAccess != Ok)
         fail(QStringLiteral("不能写入"), target.WriteAccess);
+    // A file of several names is written in place, so that they stay one
+    // file, except where a second name may be a plant: in a shared folder
+    // another user may have given one of our files a name there, and a name
+    // the program made up was never meant to be a second name of anything.
+    // That name gets a new file; the other names keep what they had.
+    MustReplace =
+        target.Links > 1 && (target.InSharedFolder || Naming == TNaming::MadeUp);
     if (!target.FolderWritable) {
+        if (MustReplace)
+            refuse(QStringLiteral("这个文件有多个名字，不会通过它写入别的名字；"
+                                  "它所在的文件夹又不能写入，不能换成新文件"));
         // A file one may write in a folder one may not (as cp writes it):
         // in place, its backup in the user's own data folder.
         BackupFolder = TempDir();
         startInPlace();
-    } else if (target.Links > 1 && !target.InSharedFolder) {
+    } else if (target.Links > 1 && !MustReplace) {
         startInPlace();
     } else {
-        // In a shared folder another user may have given one of our files a
-        // second name there: that name gets a new file, and the other
-        // names keep what they had.
-        MustReplace = target.Links > 1;
         startReplace(false);
     }
 }
@@ -321,8 +327,8 @@ void TAtomicFile::State::startReplace(bool isNew)
     if (carried.What == TCarried::TWhat::Mode)
         fail(QStringLiteral("不能保留原文件的权限"), carried.Error);
     if (carried.What != TCarried::TWhat::None && MustReplace)
-        fail(QStringLiteral("这个文件有多个名字，又位于任何人都能写入的共享文件夹中，"
-                            "只会换成新文件而不会通过它写入；新文件却不能保留它的%1")
+        fail(QStringLiteral("这个文件有多个名字，只会换成新文件而不会通过它写入别的名字；"
+                            "新文件却不能保留它的%1")
                  .arg(carried.What == TCarried::TWhat::Owner ? QStringLiteral("所有者")
                       : carried.What == TCarried::TWhat::Group
                           ? QStringLiteral("所属组")

@@ -47,7 +47,8 @@
 // own is never written, and a file of the user's with more than one name is
 // replaced, never written through (another user may have made the second
 // name). A name the program made up (TNaming::MadeUp) is never followed as a
-// link, and is created exclusively when it is free.
+// link nor written through as a second name of a file (it is replaced, as in
+// a shared folder), and is created exclusively when it is free.
 //
 // An existing file that this user may not write (read-only permissions, an
 // immutable file, a read-only file system) is refused, as opening it for

@@ -619,7 +619,13 @@ void TestAtomicFile::madeUpNamesAreNeverLinks()
     QCOMPARE(FileBytes(name), QByteArray("appeared meanwhile"));
     TAtomicFile::writeWhole(name, "again", N::MadeUp); // an existing file of ours is replaced
     QCOMPARE(FileBytes(name), QByteArray("again"));
-    QCOMPARE(FolderEntries(m_dir), (QStringList{u"a.s.txt"_qs, u"b.s.txt"_qs}));
+    // A second name of another file there is not written through: it gets
+    // a file of its own, and the other name keeps its content.
+    QVERIFY(HardLink(name, m_dir + u"/c.txt"));
+    TAtomicFile::writeWhole(name, "third", N::MadeUp);
+    QCOMPARE(FileBytes(name), QByteArray("third"));
+    QCOMPARE(FileBytes(m_dir + u"/c.txt"), QByteArray("again"));
+    QCOMPARE(FolderEntries(m_dir), (QStringList{u"a.s.txt"_qs, u"b.s.txt"_qs, u"c.txt"_qs}));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)
