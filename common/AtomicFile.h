@@ -36,8 +36,8 @@
 // unasked (FindLeftBackups lists it for the next start), and a save over a
 // file whose backup is still there is refused until the user has looked at
 // it. Only a regular file of this user with one name is ever taken for a
-// backup (or a temporary) of ours; another file under that name is named for
-// what it is, and the save is refused.
+// backup of ours (and only one of this user for a temporary); another file
+// under that name is named for what it is, and the save is refused.
 //
 // A symbolic link anywhere in the path (a folder on the way or the file's own
 // name) is followed, every level of a chain, only where the kernel's
