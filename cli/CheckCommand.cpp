@@ -214,6 +214,7 @@ int RunCheck(const TParsedOptions& args)
         throw UsageError(QStringLiteral("需要一个参数：FILE.dtt"));
     const QString path = args.positional()[0];
     const bool json = args.isSet(QStringLiteral("json"));
+    refuseOverInput(path, QStringLiteral("-"));
     qint64 size = 0;
     const auto codes = readScheme(path, &size); // the Count is one of the findings
 

@@ -4,6 +4,7 @@
 #include "Codes.h"
 #include "Console.h"
 #include "Encoding.h"
+#include "FileIdentity.h"
 #include "FileSystem.h"
 #include "Global.h"
 #include "LineFormat.h"
@@ -199,11 +200,21 @@ ShownColumns shownColumns(const TCodes& codes)
 
 void refuseOverInput(const QStringList& inputs, const QString& out)
 {
-    if (isStdStream(out))
-        return;
     QStringList files = inputs;
-    files.removeAll(QStringLiteral("-"));
+    const bool standardInput = files.removeAll(QStringLiteral("-")) > 0;
+    if (isStdStream(out)) {
+        for (const QString& in : files)
+            if (IsStandardOutput(in))
+                throw InOutError(
+                    in, QStringLiteral("标准输出就是这个输入文件，不能把转换结果写进输入"));
+        if (standardInput && StandardInputIsOutput())
+            throw InOutError(inputName(out),
+                             QStringLiteral("标准输入和标准输出是同一个文件，不能把结果写进输入"));
+        return;
+    }
     RefuseOverInput(files, out);
+    if (standardInput && IsStandardInput(out))
+        throw InOutError(out, QStringLiteral("输出文件就是标准输入，不能覆盖输入"));
 }
 
 void refuseOverInput(const QString& in, const QString& out)

@@ -67,9 +67,11 @@ struct ShownColumns
 };
 ShownColumns shownColumns(const TCodes& codes);
 
-// Refuses to write Out when it is one of the files Inputs (standard streams
-// aside): a text written over its scheme, or a scheme over its text, would
-// lose the input (sort may write over its input, as Save does).
+// Refuses to write Out when it is one of the files Inputs, by name or as a
+// standard stream ("-" for either): a text written over its scheme, or a
+// scheme over its text, would lose the input (sort may write over its input
+// by name, as Save does), and standard output that is an input (">> in.txt")
+// would have it read back while it is written, without end.
 void refuseOverInput(const QStringList& inputs, const QString& out);
 void refuseOverInput(const QString& in, const QString& out);
 

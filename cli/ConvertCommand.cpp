@@ -86,6 +86,8 @@ void refuseOverScheme(const QString& scheme, const QString& out)
 {
     if (!isStdStream(scheme) && !isStdStream(out))
         RefuseOverScheme(scheme, out);
+    else
+        refuseOverInput(scheme, out); // through a standard stream
 }
 
 // Each input into its own output, in order, standard output or a file of
@@ -99,11 +101,9 @@ int convertEach(const TConversionTable& table, const TConvertOptions& options,
     for (const QString& in : inputs) {
         try {
             const QString out = outputOf(in);
-            refuseOverInput(in, out);
             // "convert s.dtt in.txt >> in.txt" would read its own output back
             // while it writes it, until the disk is full.
-            if (isStdStream(out) && !isStdStream(in) && IsStandardOutput(in))
-                throw InOutError(in, QStringLiteral("标准输出就是这个输入文件，不能把转换结果写进输入"));
+            refuseOverInput(in, out);
             refuseOverScheme(scheme, out);
             const std::unique_ptr<TAtomicFile> output = openOutput(out, naming);
             convertInput(table, options, in, *output, isStdStream(out), detectFor);

@@ -148,6 +148,7 @@ int RunDiff(const TParsedOptions& args)
         throw UsageError(u"需要两个参数：A.dtt B.dtt"_s);
     if (isStdStream(files[0]) && isStdStream(files[1]))
         throw UsageError(u"标准输入（-）只能给一次"_s);
+    refuseOverInput(files, QStringLiteral("-"));
     const auto oldCodes = loadScheme(files[0]);
     const auto newCodes = loadScheme(files[1]);
     const Side a{shownEncodings(oldCodes->SchemeType)};

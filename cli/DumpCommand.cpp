@@ -16,6 +16,7 @@ int RunDump(const TParsedOptions& args)
 {
     if (args.positional().size() != 1)
         throw UsageError(u"需要一个参数：FILE.dtt"_s);
+    refuseOverInput(args.positional()[0], QStringLiteral("-"));
     const auto codes = loadScheme(args.positional()[0]);
     const ShownEncodings encodings = shownEncodings(codes->SchemeType);
     QString out = u"type=" + QString::number(codes->SchemeType) + u" count=" +

@@ -16,6 +16,10 @@ int RunSort(const TParsedOptions& args)
     if (args.positional().size() != 2)
         throw UsageError(u"需要两个参数：IN OUT"_s);
     const QString in = args.positional()[0];
+    // Over its input by name is a save; into it through standard output
+    // (">> in.dtt") is not.
+    if (isStdStream(args.positional()[1]))
+        refuseOverInput(in, args.positional()[1]);
     const auto opened = loadScheme(in);
     // What the editor's Open does with a type outside the 25 depends on what
     // its table showed before; none of them is guessed here.

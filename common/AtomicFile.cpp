@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileSystem.h"
+#include "Global.h"
 #include "OwnNames.h"
 
 #include <QCryptographicHash>
@@ -87,6 +88,60 @@ QString fullPath(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+// What a file under one of our names is when we did not make it: our
+// backups and temporaries are regular files of this user with one name.
+QString notOursText(const TTarget& found)
+{
+    if (found.Kind == TKind::SymbolicLink)
+        return QStringLiteral("是一个符号链接");
+    if (found.Kind != TKind::Regular)
+        return typeName(found.Kind);
+    if (!found.OwnedByUser)
+        return QStringLiteral("属于用户 %1").arg(found.OwnerName);
+    if (found.Links != 1)
+        return QStringLiteral("有 %1 个名字").arg(found.Links);
+    return {};
+}
+
+// NAME + Suffix, or when that is too long for a name, the start of NAME and
+// a digest of Whole (what tells two such names apart).
+QString shortenedName(const QString& name, const QString& suffix, const QString& whole)
+{
+    // Names are at most 255 bytes (UTF-16 units on Windows, which UTF-8 never
+    // undercounts).
+    constexpr qsizetype MaxName = 255;
+    QString result = name + suffix;
+    if (result.toUtf8().size() <= MaxName)
+        return result;
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(whole.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+    QString start = name;
+    do {
+        start.chop(start.size() >= 2 && start.back().isLowSurrogate() ? 2 : 1);
+        result = start + u'~' + digest + suffix;
+    } while (result.toUtf8().size() > MaxName);
+    return result;
+}
+
+// A whole path as one name, and back: the backups kept in the data folder
+// are named after the file they belong to.
+QString pathAsName(const QString& path)
+{
+    QString name;
+    for (const QChar c : path) {
+        if (c == u'%' || c == u'/' || c == u'\\' || c == u':')
+            name += u'%' + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            name += c;
+    }
+    return name;
+}
+
+QString nameAsPath(const QString& name)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(name.toUtf8()));
+}
+
 // Copies all of In from its start to Out from its start; Size gets the bytes
 // copied.
 TError copyAll(const THandle& in, const THandle& out, std::int64_t& size)
@@ -117,8 +172,10 @@ struct TAtomicFile::State
     QString Folder; // its folder
     QString Temp;   // our temporary file, Replace mode
     QString Backup; // the old content, InPlaceBehindBackup mode, once it is whole
+    QString BackupFolder; // where it goes: Folder, or the data folder if Folder is not ours to write
     Mode FMode = Mode::Closed;
     bool CreateNew = false; // Replace mode: the name is free and must stay ours
+    bool MustReplace = false; // Replace mode: a file that must not be written through
     THandle File;
     bool SyncData = true;
     bool Touched = false; // InPlaceBehindBackup: the target has been written to
@@ -135,8 +192,9 @@ struct TAtomicFile::State
     void commit();
     void syncAndClose(bool sync);
     QString abortKeepingBackup() noexcept;
-    bool restoreFromBackup() noexcept;
-    void removeBackup() noexcept;
+    QString restoreFromBackup() noexcept;
+    TError removeBackup() noexcept;
+    void removeLeftovers() noexcept;
 };
 
 TAtomicFile::TAtomicFile(const QString& path, TNaming naming) : d(std::make_unique<State>())
@@ -174,15 +232,29 @@ void TAtomicFile::State::start(const QString& path)
             Inspect(path, Naming == TNaming::MadeUp ? TFollow::Never : TFollow::Links, target))
         fail(QStringLiteral("不能读取文件信息"), error);
     if (!target.RefusedLink.isEmpty()) {
-        const QString link = QDir::toNativeSeparators(target.RefusedLink);
-        refuse((link == QDir::toNativeSeparators(path) ? QStringLiteral("这是")
-                                                       : QStringLiteral("它通向的 %1 是").arg(link)) +
+        const QString link = QDir::cleanPath(target.RefusedLink);
+        const QString given = QDir::cleanPath(path);
+        const QString shown = QDir::toNativeSeparators(link);
+        refuse((link == given                   ? QStringLiteral("这是")
+                : given.startsWith(link + u'/') ? QStringLiteral("路径中的 %1 是").arg(shown)
+                                                : QStringLiteral("它通向的 %1 是").arg(shown)) +
                QStringLiteral("用户 %1 的符号链接，位于任何人都能写入的共享文件夹中；"
                               "不会通过别人的链接写入（可能是有人设下的圈套）")
                    .arg(target.RefusedLinkOwner));
     }
     Target = target.Path;
     Folder = FolderOf(Target);
+    BackupFolder = Folder;
+
+    // Where anyone may put files, a file of another user is not ours to
+    // write, whatever its permissions say: it may have been put there for us
+    // to fill (the kernel's protected_regular and protected_fifos rules).
+    const bool writable = target.Kind == TKind::Regular || target.Kind == TKind::Fifo ||
+                          target.Kind == TKind::CharDevice;
+    if (writable && target.InSharedFolder && !target.OwnedByUser)
+        refuse(QStringLiteral("这个文件属于用户 %1，又位于任何人都能写入的共享文件夹中；"
+                              "不会写入它（可能是有人设下的圈套）")
+                   .arg(target.OwnerName));
 
     switch (target.Kind) {
     case TKind::SymbolicLink:
@@ -213,16 +285,26 @@ void TAtomicFile::State::start(const QString& path)
     // made read-only.
     if (target.WriteAccess != Ok)
         fail(QStringLiteral("不能写入"), target.WriteAccess);
-    // Where anyone may put files, a file of another user is not ours to
-    // write, whatever its permissions say: it may have been put there for us
-    // to fill (the kernel's protected_regular rule).
-    if (target.InSharedFolder && !target.OwnedByUser)
-        refuse(QStringLiteral("这个文件属于别的用户，又位于任何人都能写入的共享文件夹中；"
-                              "不会写入它（可能是有人设下的圈套）"));
-    if (target.Links > 1)
+    // A file of several names is written in place, so that they stay one
+    // file, except where a second name may be a plant: in a shared folder
+    // another user may have given one of our files a name there, and a name
+    // the program made up was never meant to be a second name of anything.
+    // That name gets a new file; the other names keep what they had.
+    MustReplace =
+        target.Links > 1 && (target.InSharedFolder || Naming == TNaming::MadeUp);
+    if (!target.FolderWritable) {
+        if (MustReplace)
+            refuse(QStringLiteral("这个文件有多个名字，不会通过它写入别的名字；"
+                                  "它所在的文件夹又不能写入，不能换成新文件"));
+        // A file one may write in a folder one may not (as cp writes it):
+        // in place, its backup in the user's own data folder.
+        BackupFolder = TempDir();
         startInPlace();
-    else
+    } else if (target.Links > 1 && !MustReplace) {
+        startInPlace();
+    } else {
         startReplace(false);
+    }
 }
 
 void TAtomicFile::State::startReplace(bool isNew)
@@ -244,6 +326,14 @@ void TAtomicFile::State::startReplace(bool isNew)
     const TCarried carried = CopyMetadata(Target, File);
     if (carried.What == TCarried::TWhat::Mode)
         fail(QStringLiteral("不能保留原文件的权限"), carried.Error);
+    if (carried.What != TCarried::TWhat::None && MustReplace)
+        fail(QStringLiteral("这个文件有多个名字，只会换成新文件而不会通过它写入别的名字；"
+                            "新文件却不能保留它的%1")
+                 .arg(carried.What == TCarried::TWhat::Owner ? QStringLiteral("所有者")
+                      : carried.What == TCarried::TWhat::Group
+                          ? QStringLiteral("所属组")
+                          : QStringLiteral("扩展属性 %1").arg(carried.Attribute)),
+             carried.Error);
     if (carried.What != TCarried::TWhat::None) {
         File.Close();
         Remove(Temp);
@@ -268,20 +358,39 @@ void TAtomicFile::State::startInPlace()
 
 void TAtomicFile::State::makeBackup()
 {
-    const QString backup = TAtomicFile::BackupPathFor(Target);
-    TTarget found;
-    if (const TError error = Inspect(backup, TFollow::Never, found))
-        fail(QStringLiteral("不能查看备份文件的位置"), error);
-    if (found.Kind != TKind::Missing)
-        refuse(QStringLiteral("上次写入这个文件时被中断，它原来的内容还在备份 %1 中；"
-                              "请先检查这个文件是否完整，再删除或移走这个备份")
-                   .arg(fullPath(backup)));
+    const QString beside = TAtomicFile::BackupPathFor(Target);
+    const bool inDataFolder = BackupFolder != Folder;
+    const QString backup = inDataFolder ? TAtomicFile::DataFolderBackupPathFor(Target) : beside;
+    // A backup of ours in either place is the only whole copy of what an
+    // interrupted save left; what another user put under that name is none,
+    // and is never taken for one.
+    for (const QString& place : inDataFolder ? QStringList{backup, beside} : QStringList{backup}) {
+        TTarget found;
+        if (const TError error = Inspect(place, TFollow::Never, found))
+            fail(QStringLiteral("不能查看备份文件的位置"), error);
+        if (found.Kind == TKind::Missing)
+            continue;
+        const QString notOurs = notOursText(found);
+        if (notOurs.isEmpty())
+            refuse(QStringLiteral("上次写入这个文件时被中断，它原来的内容还在备份 %1 中；"
+                                  "请先检查这个文件是否完整，再删除或移走这个备份")
+                       .arg(fullPath(place)));
+        if (place == backup)
+            refuse(QStringLiteral("要放备份的地方已经有 %1，它%2，不是本程序留下的备份；"
+                                  "不会把它当作备份，也就没有写入这个文件")
+                       .arg(fullPath(place), notOurs));
+    }
+    if (inDataFolder)
+        QDir().mkpath(BackupFolder);
     // Copied aside under a temporary name, and named a backup only once it
     // is whole: a backup that exists is always a whole copy.
     QString temp;
     THandle copy;
-    if (const TError error = createOwnFile(Folder, temp, copy))
-        fail(QStringLiteral("不能在所在文件夹创建备份文件"), error);
+    if (const TError error = createOwnFile(BackupFolder, temp, copy))
+        fail(inDataFolder ? QStringLiteral("不能在数据文件夹 %1 中创建备份文件")
+                                .arg(QDir::toNativeSeparators(BackupFolder))
+                          : QStringLiteral("不能在所在文件夹创建备份文件"),
+             error);
     std::int64_t size = 0;
     TError error = copyAll(File, copy, size);
     if (error == Ok)
@@ -296,7 +405,7 @@ void TAtomicFile::State::makeBackup()
     KeepOnSignal(copy); // the one whole copy, should a signal end us now
     copy.Close();
     Backup = backup;
-    if (const TError synced = SyncFolder(Folder))
+    if (const TError synced = SyncFolder(BackupFolder))
         fail(QStringLiteral("不能备份原文件"), synced);
 }
 
@@ -308,12 +417,8 @@ void TAtomicFile::State::refuse(const QString& reason)
 
 void TAtomicFile::State::fail(const QString& step, TError error)
 {
-    QString reason = step + u'：' + reasonText(error);
-    const QString kept = abortKeepingBackup();
-    if (!kept.isEmpty())
-        reason += QStringLiteral("；原来的内容没能放回，完整的旧内容在备份 %1 中")
-                      .arg(fullPath(kept));
-    throw InOutError(Display, reason);
+    const QString reason = step + u'：' + reasonText(error);
+    throw InOutError(Display, reason + abortKeepingBackup());
 }
 
 void TAtomicFile::write(const char* data, std::int64_t size)
@@ -360,11 +465,23 @@ void TAtomicFile::State::commit()
             fail(QStringLiteral("设置文件长度失败"), error);
         if (const TError error = Flush(File))
             fail(QStringLiteral("同步到磁盘失败"), error);
-        removeBackup();
-        FMode = Mode::Closed;
-        if (const TError error = File.Close())
-            throw InOutError(Display,
-                             QStringLiteral("新内容已经写好，但关闭文件失败：") + reasonText(error));
+        {
+            const QString backup = Backup;
+            const TError removed = removeBackup();
+            FMode = Mode::Closed;
+            const TError closed = File.Close();
+            removeLeftovers();
+            // A backup left behind would have the next save refused as if
+            // this one had been interrupted: the user hears of it now.
+            if (removed != Ok)
+                throw InOutError(Display,
+                                 QStringLiteral("新内容已经写好，但删除备份 %1 失败：%2；"
+                                                "这个备份已经没有用，请删除它")
+                                     .arg(fullPath(backup), reasonText(removed)));
+            if (closed != Ok)
+                throw InOutError(Display, QStringLiteral("新内容已经写好，但关闭文件失败：") +
+                                              reasonText(closed));
+        }
         return;
 
     case Mode::Replace:
@@ -381,9 +498,7 @@ void TAtomicFile::State::commit()
     Temp.clear();
     FMode = Mode::Closed;
     const TError closed = File.Close();
-    // What an interrupted earlier save left here goes now: the command line
-    // has no start-up of its own to do it.
-    RemoveStaleTemporaries(Folder);
+    removeLeftovers();
     if (closed != Ok)
         throw InOutError(Display,
                          QStringLiteral("新文件已经写好，但关闭它失败：") + reasonText(closed));
@@ -407,8 +522,18 @@ void TAtomicFile::abort() noexcept
     d->abortKeepingBackup();
 }
 
-// Ends the writer, the target as it was; the backup's path when the old
-// content could not be put back (the backup then stays, the only whole copy).
+// What an interrupted earlier save left here goes now: the command line has
+// no start-up of its own to do it.
+void TAtomicFile::State::removeLeftovers() noexcept
+{
+    RemoveStaleTemporaries(Folder);
+    if (BackupFolder != Folder && !BackupFolder.isEmpty())
+        RemoveStaleTemporaries(BackupFolder);
+}
+
+// Ends the writer, the target as it was; what a message adds about a backup
+// that stays: the old content could not be put back (the backup is the only
+// whole copy), or the backup could not be removed.
 QString TAtomicFile::State::abortKeepingBackup() noexcept
 {
     QString kept;
@@ -423,10 +548,14 @@ QString TAtomicFile::State::abortKeepingBackup() noexcept
         Temp.clear();
         break;
     case Mode::InPlaceBehindBackup:
-        if (!Touched)
-            removeBackup();
-        else if (!restoreFromBackup())
-            kept = Backup;
+        if (!Touched) {
+            const QString backup = Backup;
+            if (const TError error = removeBackup())
+                kept = QStringLiteral("；文件没有改变，但备份 %1 没能删除（%2），请删除它")
+                           .arg(fullPath(backup), reasonText(error));
+        } else {
+            kept = restoreFromBackup();
+        }
         File.Close();
         break;
     case Mode::InPlace:
@@ -437,25 +566,31 @@ QString TAtomicFile::State::abortKeepingBackup() noexcept
     return kept;
 }
 
-bool TAtomicFile::State::restoreFromBackup() noexcept
+QString TAtomicFile::State::restoreFromBackup() noexcept
 {
     if (Backup.isEmpty())
-        return true;
+        return {};
     THandle in;
     std::int64_t size = 0;
     const bool ok = Open(Backup, TOpen::Read, in) == Ok && copyAll(in, File, size) == Ok &&
                     SetSize(File, size) == Ok && Flush(File) == Ok;
-    if (ok)
-        removeBackup();
-    return ok;
+    if (!ok)
+        return QStringLiteral("；原来的内容没能放回，完整的旧内容在备份 %1 中")
+            .arg(fullPath(Backup));
+    const QString backup = Backup;
+    if (const TError error = removeBackup())
+        return QStringLiteral("；原来的内容已经放回，但备份 %1 没能删除（%2），请删除它")
+            .arg(fullPath(backup), reasonText(error));
+    return {};
 }
 
-void TAtomicFile::State::removeBackup() noexcept
+TError TAtomicFile::State::removeBackup() noexcept
 {
     if (Backup.isEmpty())
-        return;
-    Remove(Backup);
+        return Ok;
+    const TError error = Remove(Backup);
     Backup.clear();
+    return error;
 }
 
 void TAtomicFile::writeWhole(const QString& path, const QByteArray& bytes, TNaming naming)
@@ -478,20 +613,15 @@ bool TAtomicFile::isOwnTemporaryName(const QByteArray& name)
 QString TAtomicFile::BackupPathFor(const QString& target)
 {
     const QString name = NameOf(target);
-    QString backup = u'.' + name + BackupSuffix;
-    // Names are at most 255 bytes (UTF-16 units on Windows, which UTF-8 never
-    // undercounts).
-    constexpr qsizetype MaxName = 255;
-    if (backup.toUtf8().size() > MaxName) {
-        const QString digest = QString::fromLatin1(
-            QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
-        QString start = name;
-        do {
-            start.chop(start.size() >= 2 && start.back().isLowSurrogate() ? 2 : 1);
-            backup = u'.' + start + u'~' + digest + BackupSuffix;
-        } while (backup.toUtf8().size() > MaxName);
-    }
-    return InFolder(FolderOf(target), backup);
+    return InFolder(FolderOf(target),
+                    shortenedName(u'.' + name, BackupSuffix.toString(), name));
+}
+
+QString TAtomicFile::DataFolderBackupPathFor(const QString& target)
+{
+    const QString whole = QFileInfo(target).absoluteFilePath();
+    return InFolder(TempDir(),
+                    shortenedName(u'.' + pathAsName(whole), BackupSuffix.toString(), whole));
 }
 
 bool TAtomicFile::isOwnBackupName(QStringView name)
@@ -515,11 +645,21 @@ std::vector<TLeftBackup> FindLeftBackups(const QString& folder)
     for (const QString& name : names) {
         if (!TAtomicFile::isOwnBackupName(name))
             continue;
-        TLeftBackup left{QDir::toNativeSeparators(dir.filePath(name)), {}};
+        TLeftBackup left{QDir::toNativeSeparators(dir.filePath(name)), {}, {}};
+        TTarget what;
+        if (Inspect(dir.filePath(name), TFollow::Never, what) != Ok)
+            continue; // gone meanwhile
+        left.NotOurs = notOursText(what);
         if (name.endsWith(BackupSuffix)) {
-            const QString target = name.mid(1, name.size() - 1 - BackupSuffix.size());
-            if (NameOf(TAtomicFile::BackupPathFor(target)) == name)
-                left.Target = QDir::toNativeSeparators(dir.filePath(target));
+            const QString inner = name.mid(1, name.size() - 1 - BackupSuffix.size());
+            // Beside its file, or in the data folder named after its whole path.
+            // (A name of ours beside a file never holds a whole path.)
+            const QString whole = nameAsPath(inner);
+            if (whole != inner && QFileInfo(whole).isAbsolute() &&
+                NameOf(TAtomicFile::DataFolderBackupPathFor(whole)) == name)
+                left.Target = QDir::toNativeSeparators(whole);
+            else if (NameOf(TAtomicFile::BackupPathFor(inner)) == name)
+                left.Target = QDir::toNativeSeparators(dir.filePath(inner));
         }
         found.push_back(left);
     }
@@ -528,22 +668,31 @@ std::vector<TLeftBackup> FindLeftBackups(const QString& folder)
 
 QString LeftBackupsNotice(const QStringList& folders)
 {
-    QStringList lines;
+    QStringList lines, others;
     QStringList seen;
-    for (const QString& folder : folders) {
+    for (const QString& folder : folders + QStringList{TempDir()}) {
         const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
         if (seen.contains(clean))
             continue;
         seen << clean;
-        for (const TLeftBackup& left : FindLeftBackups(folder))
-            lines << (left.Target.isEmpty()
-                          ? left.Backup
-                          : QStringLiteral("%1（备份：%2）").arg(left.Target, left.Backup));
+        for (const TLeftBackup& left : FindLeftBackups(folder)) {
+            if (!left.NotOurs.isEmpty())
+                others << QStringLiteral("%1（%2）").arg(left.Backup, left.NotOurs);
+            else
+                lines << (left.Target.isEmpty()
+                              ? left.Backup
+                              : QStringLiteral("%1（备份：%2）").arg(left.Target, left.Backup));
+        }
     }
-    if (lines.isEmpty())
-        return {};
-    return QStringLiteral("上次保存以下文件时被中断，它们原来的内容留在了备份中。"
-                          "请检查每个文件是否完整；完整的话删除备份即可，"
-                          "不完整的话用备份替换它：\n") +
-           lines.join(u'\n');
+    QStringList parts;
+    if (!lines.isEmpty())
+        parts << QStringLiteral("上次保存以下文件时被中断，它们原来的内容留在了备份中。"
+                                "请检查每个文件是否完整；完整的话删除备份即可，"
+                                "不完整的话用备份替换它：\n") +
+                     lines.join(u'\n');
+    if (!others.isEmpty())
+        parts << QStringLiteral("以下文件用的是本程序备份的名字，却不是本程序留下的备份，"
+                                "不要用它们替换任何文件：\n") +
+                     others.join(u'\n');
+    return parts.join(QStringLiteral("\n\n"));
 }

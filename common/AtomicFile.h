@@ -25,21 +25,30 @@
 // is written in place behind a backup instead, so it keeps them all.
 //
 // A regular file with more than one hard link is written in place too, so the
-// links stay one file. The writer holds an exclusive lock on it meanwhile
-// (our readers of schemes take a shared one), and first copies its content
-// into ".NAME.telvora-backup" beside it, put back if writing fails and
-// removed once the new content is on the disk. When even putting it back
-// fails, the message names the backup. A kill in the middle leaves the backup
-// as the only whole copy: nothing removes it unasked (FindLeftBackups lists
-// it for the next start), and a save over a file whose backup is still there
-// is refused until the user has looked at it.
+// links stay one file, and so is a file this user may write in a folder this
+// user may not (as cp writes it). The writer holds an exclusive lock on it
+// meanwhile (our readers of schemes take a shared one), and first copies its
+// content into ".NAME.telvora-backup" beside it (in the user's data folder
+// when its own folder may not be written: DataFolderBackupPathFor), put back
+// if writing fails and removed once the new content is on the disk. When even
+// putting it back or removing it fails, the message names the backup. A kill
+// in the middle leaves the backup as the only whole copy: nothing removes it
+// unasked (FindLeftBackups lists it for the next start), and a save over a
+// file whose backup is still there is refused until the user has looked at
+// it. Only a regular file of this user with one name is ever taken for a
+// backup of ours (and only one of this user for a temporary); another file
+// under that name is named for what it is, and the save is refused.
 //
-// A symbolic link is followed, every level of a chain, only where the kernel's
+// A symbolic link anywhere in the path (a folder on the way or the file's own
+// name) is followed, every level of a chain, only where the kernel's
 // protected_symlinks rule would follow it: in a folder that is sticky and
 // writable by anyone, a link of another user (not the folder's owner) is
 // refused and named. In such a folder an existing file that is not the user's
-// own is never written. A name the program made up (TNaming::MadeUp) is never
-// followed as a link, and is created exclusively when it is free.
+// own is never written, and a file of the user's with more than one name is
+// replaced, never written through (another user may have made the second
+// name). A name the program made up (TNaming::MadeUp) is never followed as a
+// link nor written through as a second name of a file (it is replaced, as in
+// a shared folder), and is created exclusively when it is free.
 //
 // An existing file that this user may not write (read-only permissions, an
 // immutable file, a read-only file system) is refused, as opening it for
@@ -109,6 +118,11 @@ public:
     // ".bak"; those count too.
     static QString BackupPathFor(const QString& target);
     static bool isOwnBackupName(QStringView name);
+    // The backup of a file written in place whose folder this user may not
+    // write: in the user's data folder (TempDir), named after the file's
+    // whole path with %, the separators and : written as %25, %2F, %5C, %3A
+    // (".%2Fsrv%2Fnotes.txt.telvora-backup"), shortened as above.
+    static QString DataFolderBackupPathFor(const QString& target);
 
 private:
     struct State;
@@ -122,13 +136,18 @@ int RemoveStaleTemporaries(const QString& folder);
 
 // A backup left in a folder by an interrupted in-place save: the backup's
 // full path, and the file it belongs to when its name tells (empty otherwise).
+// A file under such a name that is not a regular file of this user with one
+// name is no backup of ours: NotOurs says what it is ("属于用户 bob").
 struct TLeftBackup
 {
     QString Backup;
     QString Target;
+    QString NotOurs;
 };
 std::vector<TLeftBackup> FindLeftBackups(const QString& folder);
 
-// What a start-up tells the user about the backups found in Folders: every
-// one with its file and what to do; empty when there are none.
+// What a start-up tells the user about the backups found in Folders and in
+// the user's data folder: every one of ours with its file and what to do,
+// then apart the files under such names that are not ours, each with what it
+// is, never to be used; empty when there are none.
 QString LeftBackupsNotice(const QStringList& folders);

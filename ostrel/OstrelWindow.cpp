@@ -32,8 +32,12 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcOstrelWindow, "telvora.ostrel.window", QtWarningMsg)
 
@@ -63,12 +67,24 @@ TOstrelWindow::TOstrelWindow(TSchemeSources sources, QWidget* parent)
     finishComponents();
     connectHandlers();
 
-    FWindowLink.OnMessage = [this](const WindowServices::TMessage& m) -> std::intptr_t {
+    // The notices that come while a reading is due are that one reading: a
+    // flood of them (editors closing, or someone sending them on purpose)
+    // costs one reading of the folder per interval, not one per notice.
+    // The messages come on the window link's own thread.
+    auto due = std::make_shared<std::atomic<bool>>(false);
+    auto* reread = new QTimer(this);
+    reread->setSingleShot(true);
+    reread->setInterval(50);
+    connect(reread, &QTimer::timeout, this, [this, due] {
+        due->store(false); // a notice from now on may see a newer folder
+        ReloadSchemes();
+    });
+    FWindowLink.OnMessage = [this, due, reread](const WindowServices::TMessage& m) -> std::intptr_t {
         qCInfo(lcOstrelWindow, "message %u %llu %lld", unsigned(m.Msg),
                static_cast<unsigned long long>(m.WParam), static_cast<long long>(m.LParam));
         // Answered at once; the schemes are read once the sender has its answer.
-        if (m.Msg == EditorClosed && m.WParam == 0 && m.LParam == 0)
-            QMetaObject::invokeMethod(this, &TOstrelWindow::ReloadSchemes, Qt::QueuedConnection);
+        if (m.Msg == EditorClosed && m.WParam == 0 && m.LParam == 0 && !due->exchange(true))
+            QMetaObject::invokeMethod(reread, qOverload<>(&QTimer::start), Qt::QueuedConnection);
         return 0;
     };
     FWindowLink.OnRestore = [this] { restoreFromOtherProgram(); };

@@ -17,6 +17,10 @@ bool SameFile(const QString& a, const QString& b);
 // any name (a shell's ">> in.txt" after an input in.txt): a text converted
 // there would be read back while it is written, without end.
 bool IsStandardOutput(const QString& path);
+// The same for standard input ("< in.txt" with an output in.txt), and whether
+// standard input and standard output are one file ("< a.txt >> a.txt").
+bool IsStandardInput(const QString& path);
+bool StandardInputIsOutput();
 
 // Whether A and B name the same place, existing or not: the same absolute,
 // cleaned path (letter case folded where the file system folds it, as on

@@ -15,10 +15,37 @@ bool SameFile(const QString& a, const QString& b)
            sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
+// A standard stream that is a regular file: only a file can be an input or
+// an output under a name too (a terminal or a pipe is none).
+bool streamFile(int fd, struct stat& st)
+{
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isStream(int fd, const QString& path)
+{
+    struct stat stream {}, file {};
+    return streamFile(fd, stream) && ::stat(QFile::encodeName(path).constData(), &file) == 0 &&
+           stream.st_dev == file.st_dev && stream.st_ino == file.st_ino;
+}
+
+} // namespace
+
 bool IsStandardOutput(const QString& path)
 {
-    struct stat out {}, file {};
-    return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
-           ::stat(QFile::encodeName(path).constData(), &file) == 0 && out.st_dev == file.st_dev &&
-           out.st_ino == file.st_ino;
+    return isStream(STDOUT_FILENO, path);
+}
+
+bool IsStandardInput(const QString& path)
+{
+    return isStream(STDIN_FILENO, path);
+}
+
+bool StandardInputIsOutput()
+{
+    struct stat in {}, out {};
+    return streamFile(STDIN_FILENO, in) && streamFile(STDOUT_FILENO, out) &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }

@@ -45,14 +45,44 @@ bool SameFile(const QString& a, const QString& b)
            ia.High == ib.High && ia.Low == ib.Low;
 }
 
-bool IsStandardOutput(const QString& path)
+namespace {
+
+// A standard stream that is a file on a disk (a console or a pipe is none).
+bool streamIdentity(DWORD which, TIdentity& id)
 {
-    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == INVALID_HANDLE_VALUE || out == nullptr || ::GetFileType(out) != FILE_TYPE_DISK)
+    const HANDLE stream = ::GetStdHandle(which);
+    if (stream == INVALID_HANDLE_VALUE || stream == nullptr ||
+        ::GetFileType(stream) != FILE_TYPE_DISK)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    TIdentity file;
-    return ::GetFileInformationByHandle(out, &info) && identityOf(path, file) &&
-           info.dwVolumeSerialNumber == file.Volume && info.nFileIndexHigh == file.High &&
-           info.nFileIndexLow == file.Low;
+    if (!::GetFileInformationByHandle(stream, &info))
+        return false;
+    id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
+
+bool same(const TIdentity& a, const TIdentity& b)
+{
+    return a.Volume == b.Volume && a.High == b.High && a.Low == b.Low;
+}
+
+} // namespace
+
+bool IsStandardOutput(const QString& path)
+{
+    TIdentity out, file;
+    return streamIdentity(STD_OUTPUT_HANDLE, out) && identityOf(path, file) && same(out, file);
+}
+
+bool IsStandardInput(const QString& path)
+{
+    TIdentity in, file;
+    return streamIdentity(STD_INPUT_HANDLE, in) && identityOf(path, file) && same(in, file);
+}
+
+bool StandardInputIsOutput()
+{
+    TIdentity in, out;
+    return streamIdentity(STD_INPUT_HANDLE, in) && streamIdentity(STD_OUTPUT_HANDLE, out) &&
+           same(in, out);
 }

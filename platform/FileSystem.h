@@ -97,20 +97,24 @@ struct TTarget
     int Links = 0;               // names of a regular file
     TError WriteAccess = Ok;     // why this user may not open it for writing, as open would decide
     bool OwnedByUser = false;    // it belongs to this user
+    QString OwnerName;           // when it does not: its owner, as the system names users
     bool InSharedFolder = false; // its folder is sticky and anyone may write there
+    bool FolderWritable = true;  // this user may create and remove names in its folder
     QString RefusedLink;         // a symbolic link not followed (then nothing else is set)
     QString RefusedLinkOwner;    // that link's owner, as the system names users
 };
 
 enum class TFollow { Links, Never };
 
-// Looks at Path. With TFollow::Links a symbolic link is followed, every
-// level of a chain, only where the kernel's protected_symlinks rule would
-// follow it: the link belongs to this user or to its folder's owner, or its
-// folder is not a shared one (sticky and writable by anyone). A link not
-// followed stops the look with RefusedLink set. A dangling link gives the
-// path at the end of its chain, Missing. With TFollow::Never a link is
-// reported as SymbolicLink. Fails only when a name cannot be looked at.
+// Looks at Path, name by name. A symbolic link anywhere in it (a folder on
+// the way, or the last name with TFollow::Links) is followed, every level of
+// a chain, only where the kernel's protected_symlinks rule would follow it:
+// the link belongs to this user or to its folder's owner, or its folder is
+// not a shared one (sticky and writable by anyone). A link not followed stops
+// the look with RefusedLink set. Path then holds no link at all. A dangling
+// link gives the path at the end of its chain, Missing. With TFollow::Never
+// a link as the last name is reported as SymbolicLink. Fails only when a name
+// cannot be looked at.
 TError Inspect(const QString& path, TFollow follow, TTarget& target);
 
 // The folder of Path ("." for a bare name) and the name in it.

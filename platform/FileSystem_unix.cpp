@@ -71,23 +71,6 @@ QByteArray folderOf(const QByteArray& path)
     return QByteArray::fromStdString(PosixFiles::FolderOf(path.toStdString()));
 }
 
-// What a link names, beside it when relative.
-TError readLink(const QByteArray& link, QByteArray& to)
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return n == 0 ? EINVAL : errno;
-    const QByteArray target(buffer, n);
-    if (target.startsWith('/')) {
-        to = target;
-    } else {
-        const qsizetype slash = link.lastIndexOf('/');
-        to = slash < 0 ? target : link.left(slash + 1) + target;
-    }
-    return Ok;
-}
-
 QString userName(uid_t uid)
 {
     struct passwd entry{};
@@ -150,55 +133,126 @@ QString InFolder(const QString& folder, QStringView name)
     return folder + u'/' + name;
 }
 
+namespace {
+
+// A path of folders with no link among them, one name added or taken away.
+QByteArray joined(const QByteArray& folder, const QByteArray& name)
+{
+    if (folder.isEmpty())
+        return name;
+    return folder.endsWith('/') ? QByteArray(folder + name) : QByteArray(folder + '/' + name);
+}
+
+QByteArray parentOf(const QByteArray& folder)
+{
+    // Only folders are on it, so ".." is the name before, as the kernel goes.
+    if (folder == "/")
+        return folder;
+    if (folder.isEmpty() || folder == ".." || folder.endsWith("/.."))
+        return joined(folder, "..");
+    const qsizetype slash = folder.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : slash == 0 ? QByteArray("/") : folder.left(slash);
+}
+
+} // namespace
+
 TError Inspect(const QString& path, TFollow follow, TTarget& target)
 {
     target = TTarget{};
-    QByteArray at = native(path);
+    // The path is walked name by name, as the kernel resolves it, so that the
+    // link rule holds for every name on the way: a link of another user in
+    // /tmp standing for a folder would otherwise lead the save anywhere.
+    const QByteArray given = native(path);
+    QByteArray at = given.startsWith('/') ? QByteArray("/") : QByteArray();
+    QList<QByteArray> rest = given.split('/');
+    std::reverse(rest.begin(), rest.end()); // taken from the back
+    const auto onlyDots = [&rest] {
+        return std::all_of(rest.begin(), rest.end(),
+                           [](const QByteArray& n) { return n.isEmpty() || n == "."; });
+    };
     struct stat st{};
-    bool exists = false;
-    for (int level = 0;; ++level) {
-        if (::lstat(at.constData(), &st) != 0) {
+    bool exists = false, reached = false;
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray name = rest.takeLast();
+        if (name.isEmpty() || name == ".")
+            continue;
+        if (name == "..") {
+            at = parentOf(at);
+            continue;
+        }
+        const QByteArray next = joined(at, name);
+        const bool last = onlyDots();
+        if (::lstat(next.constData(), &st) != 0) {
             if (errno != ENOENT)
                 return errno;
-            break; // the end of a dangling chain: what a save creates
-        }
-        exists = true;
-        if (!S_ISLNK(st.st_mode) || follow == TFollow::Never)
+            // Nothing of that name: what a save creates (the end of a dangling
+            // chain), or a folder that is missing, which the save then names.
+            at = next;
+            while (!rest.isEmpty())
+                at = joined(at, rest.takeLast());
+            reached = true;
             break;
-        if (level == 40)
-            return ELOOP;
-        // The protected_symlinks rule, whether or not this kernel applies it:
-        // in a shared folder only our own links and the folder owner's lead
-        // anywhere, so that no other user can point our output at a file of
-        // ours.
-        struct stat folder{};
-        if (::stat(folderOf(at).constData(), &folder) != 0)
-            return errno;
-        if (isSharedFolder(folder) && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) {
-            target.RefusedLink = QFile::decodeName(at);
-            target.RefusedLinkOwner = userName(st.st_uid);
-            target.Kind = TKind::Other;
-            return Ok;
         }
-        QByteArray to;
-        if (const TError error = readLink(at, to))
-            return error;
-        at = to;
-        exists = false;
+        if (S_ISLNK(st.st_mode) && (!last || follow == TFollow::Links)) {
+            if (++links > 40)
+                return ELOOP;
+            // The protected_symlinks rule, whether or not this kernel applies
+            // it: in a shared folder only our own links and the folder
+            // owner's lead anywhere, so that no other user can point our
+            // output at a file of ours.
+            struct stat folder{};
+            if (::stat(at.isEmpty() ? "." : at.constData(), &folder) != 0)
+                return errno;
+            if (isSharedFolder(folder) && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) {
+                target.RefusedLink = QFile::decodeName(next);
+                target.RefusedLinkOwner = userName(st.st_uid);
+                target.Kind = TKind::Other;
+                return Ok;
+            }
+            char buffer[PATH_MAX];
+            const ssize_t n = ::readlink(next.constData(), buffer, sizeof buffer - 1);
+            if (n <= 0)
+                return n == 0 ? EINVAL : errno;
+            const QByteArray to(buffer, n);
+            if (to.startsWith('/'))
+                at = "/";
+            QList<QByteArray> names = to.split('/');
+            for (auto k = names.size(); k-- > 0;)
+                rest << names[k];
+            continue;
+        }
+        at = next;
+        if (last) {
+            exists = reached = true;
+            break;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return ENOTDIR;
+    }
+    if (!reached) {
+        // A path of no name of its own ("/", ".", "a/.."): the folder it ends in.
+        if (::lstat(at.isEmpty() ? "." : at.constData(), &st) != 0)
+            return errno;
+        exists = true;
     }
     target.Path = QFile::decodeName(at);
     if (exists) {
         target.Kind = kindOf(st.st_mode);
         target.Links = int(std::min<nlink_t>(st.st_nlink, INT_MAX));
         target.OwnedByUser = st.st_uid == ::geteuid();
+        if (!target.OwnedByUser)
+            target.OwnerName = userName(st.st_uid);
         // Root may write any file, as it may open any file for writing.
         if (target.Kind == TKind::Regular &&
             ::faccessat(AT_FDCWD, at.constData(), W_OK, AT_EACCESS) != 0)
             target.WriteAccess = errno;
     }
+    const QByteArray folderPath = folderOf(at);
     struct stat folder{};
-    target.InSharedFolder =
-        ::stat(folderOf(at).constData(), &folder) == 0 && isSharedFolder(folder);
+    target.InSharedFolder = ::stat(folderPath.constData(), &folder) == 0 && isSharedFolder(folder);
+    target.FolderWritable =
+        ::faccessat(AT_FDCWD, folderPath.constData(), W_OK | X_OK, AT_EACCESS) == 0;
     return Ok;
 }
 

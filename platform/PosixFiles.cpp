@@ -175,7 +175,13 @@ TError CreateOwnFile(const char* name, int& fd, int& slot)
             return errno == EEXIST ? FileSystem::NameTaken : errno;
         slot = ListForSignal(name);
     }
-    const auto drop = [&](TError error) {
+    // What fails from here on leaves no file behind: the name goes while it
+    // is still the file we made (never one that took its place).
+    const auto drop = [&](TError error, bool remove = true) {
+        struct stat mine{}, named{};
+        if (remove && ::fstat(created, &mine) == 0 && ::lstat(name, &named) == 0 &&
+            SameFile(mine, named))
+            ::unlink(name);
         UnlistForSignal(slot);
         ::close(created);
         return error;
@@ -185,14 +191,14 @@ TError CreateOwnFile(const char* name, int& fd, int& slot)
     // the caller takes another name.
     const TError locked = TryLock(created, F_WRLCK);
     if (locked == Busy)
-        return drop(FileSystem::NameTaken); // the clean-up removes it
+        return drop(FileSystem::NameTaken, false); // the clean-up holding it removes it
     if (locked != Ok && locked != NoLocks)
         return drop(locked);
     struct stat mine{}, named{};
     if (::fstat(created, &mine) != 0)
         return drop(errno);
     if (::lstat(name, &named) != 0 || !SameFile(mine, named))
-        return drop(FileSystem::NameTaken); // the name is no longer ours
+        return drop(FileSystem::NameTaken, false); // the name is no longer ours
     fd = created;
     return Ok;
 }

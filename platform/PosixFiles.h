@@ -44,7 +44,8 @@ void UnlistForSignal(int& slot);
 // Slot set; NameTaken when the name is taken, or was taken from us by the
 // clean-up of another process in the moment before the lock (the caller
 // tries another name); otherwise the error. On failure nothing stays open or
-// listed.
+// listed, and a file it made is removed again (one the clean-up holds is the
+// clean-up's to remove).
 TError CreateOwnFile(const char* name, int& fd, int& slot);
 
 // Whether the two are one file (the device and inode).

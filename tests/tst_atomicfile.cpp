@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileSystem.h"
 #include "Files.h"
+#include "Global.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,7 @@ class TestAtomicFile : public QObject
 private slots:
     void init();
     void newFileFollowsUmask();
+    void replaceKeepsOwnerModeAndAttributes_data();
     void replaceKeepsOwnerModeAndAttributes();
     void hardLinksStayOneFile();
     void symbolicLinkStays();
@@ -81,15 +83,30 @@ void TestAtomicFile::newFileFollowsUmask()
     QCOMPARE(FolderEntries(m_dir), QStringList{u"new.dtt"_qs});
 }
 
+void TestAtomicFile::replaceKeepsOwnerModeAndAttributes_data()
+{
+    // Owner and group as root sets them up (-1: ours); either may differ.
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<int>("group");
+    QTest::newRow("our own file") << -1 << -1;
+    QTest::newRow("another owner and group") << 4321 << 8765;
+    QTest::newRow("our owner, another group") << -1 << 8765;
+}
+
 void TestAtomicFile::replaceKeepsOwnerModeAndAttributes()
 {
+    QFETCH(int, owner);
+    QFETCH(int, group);
     const QString path = m_dir + u"/owned.dtt";
     WriteFile(path, "old");
     const QByteArray native = QFile::encodeName(path);
     QCOMPARE(::chmod(native.constData(), 0604), 0);
     const bool root = ::geteuid() == 0;
+    if ((owner != -1 || group != -1) && !root)
+        QSKIP("another owner or group needs root to set up, which CI has");
     if (root)
-        QCOMPARE(::chown(native.constData(), 4321, 8765), 0);
+        QCOMPARE(::chown(native.constData(), uid_t(owner), gid_t(group)), 0);
+    const struct stat old = statOf(path);
     const bool xattrs = ::setxattr(native.constData(), "user.telvora", "kept", 4, 0) == 0;
     const ino_t oldInode = statOf(path).st_ino;
 
@@ -99,10 +116,8 @@ void TestAtomicFile::replaceKeepsOwnerModeAndAttributes()
     QCOMPARE(FileBytes(path), QByteArray("new content"));
     QVERIFY(st.st_ino != oldInode); // replaced, not rewritten
     QCOMPARE(int(st.st_mode & 07777), 0604);
-    if (root) {
-        QCOMPARE(int(st.st_uid), 4321);
-        QCOMPARE(int(st.st_gid), 8765);
-    }
+    QCOMPARE(st.st_uid, old.st_uid);
+    QCOMPARE(st.st_gid, old.st_gid);
     if (xattrs) {
         char value[16] = {};
         QCOMPARE(::getxattr(native.constData(), "user.telvora", value, sizeof value), ssize_t(4));
@@ -117,6 +132,8 @@ void TestAtomicFile::hardLinksStayOneFile()
     const QString other = m_dir + u"/other-name.dtt";
     WriteFile(path, QByteArray(5000, 'o'));
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    // What a killed save left goes with an in-place save as with any other.
+    WriteFile(m_dir + u"/.tvrkilled01.tmp", "left");
 
     TAtomicFile::writeWhole(path, "short");
     QCOMPARE(FileBytes(path), QByteArray("short"));
@@ -399,6 +416,39 @@ void TestAtomicFile::leftBackupIsReportedAndNeverOverwritten()
     QVERIFY2(notice.contains(path + u"（备份：" + backup + u"）"), qPrintable(notice));
     QVERIFY(LeftBackupsNotice({m_base.path()}).isEmpty());
 
+    // One kept in the user's data folder (its file's folder was not the
+    // user's to write) is found by every start, whatever folders it looks
+    // at, with the file it belongs to.
+    const QString locked = m_dir + u"/locked/notes.txt";
+    const QString kept = TAtomicFile::DataFolderBackupPathFor(locked);
+    QCOMPARE(FileSystem::FolderOf(kept) + u'/', TempDir());
+    QVERIFY(QDir().mkpath(TempDir()));
+    WriteFile(kept, "whole old");
+    const QString anywhere = LeftBackupsNotice({});
+    QFile::remove(kept);
+    QVERIFY2(anywhere.contains(locked + u"（备份：" + kept + u"）"), qPrintable(anywhere));
+
+    // Only a file of ours is a backup: another user's under that name, or a
+    // second name of some file, is said for what it is and never taken.
+    const QString planted = m_dir + u"/.planted.dtt.telvora-backup";
+    WriteFile(m_dir + u"/planted.dtt", "ours, two names");
+    QVERIFY(HardLink(m_dir + u"/planted.dtt", m_dir + u"/planted-too.dtt"));
+    QVERIFY(HardLink(m_dir + u"/planted.dtt", planted));
+    const QString refused = InOutMessageOf([&] { TAtomicFile::writeWhole(m_dir + u"/planted.dtt", "new"); });
+    QVERIFY2(refused.contains(planted + u"，它有 3 个名字，不是本程序留下的备份"), qPrintable(refused));
+    QVERIFY2(!refused.contains(u"中断"), qPrintable(refused));
+    QCOMPARE(FileBytes(planted), QByteArray("ours, two names"));
+    std::vector<TLeftBackup> all = FindLeftBackups(m_dir);
+    QCOMPARE(all.size(), size_t(2));
+    QCOMPARE(all[1].Backup, planted);
+    QCOMPARE(all[1].NotOurs, u"有 3 个名字"_qs);
+    const QString both = LeftBackupsNotice({m_dir});
+    const qsizetype apart = both.indexOf(u"却不是本程序留下的备份");
+    QVERIFY2(apart > both.indexOf(backup) && both.indexOf(planted + u"（有 3 个名字）") > apart,
+             qPrintable(both));
+    QVERIFY(QFile::remove(planted));
+    QVERIFY(QFile::remove(m_dir + u"/planted-too.dtt"));
+
     // A name too long for a backup beside it keeps its start and a digest.
     const QString longName = m_dir + u'/' + QString(250, u'长');
     const QString longBackup = TAtomicFile::BackupPathFor(longName);
@@ -446,23 +496,33 @@ void TestAtomicFile::sharedFolderRules_data()
 {
     // In a folder that is sticky and open to everyone (as /tmp), what a save
     // through NAME does: "refused", "written" (the file NAME leads to), or
-    // "in place" (a file of several links).
-    QTest::addColumn<QString>("setup");
+    // "replaced" (a file of several links gets a new file under NAME, the
+    // other name keeps the old one: it may be another user's plant).
+    QTest::addColumn<QString>("setup"); // kind:owner[:madeup]
     QTest::addColumn<QString>("outcome");
     QTest::newRow("another user's link") << u"link:4321"_qs << u"refused"_qs;
     QTest::newRow("another user's link behind one of ours") << u"chain:4321"_qs << u"refused"_qs;
+    QTest::newRow("another user's link standing for a folder of the path")
+        << u"folder:4321"_qs << u"refused"_qs;
+    QTest::newRow("the same under a made-up name") << u"folder:4321:madeup"_qs << u"refused"_qs;
     QTest::newRow("our own link") << u"link:self"_qs << u"written"_qs;
+    QTest::newRow("our own link standing for a folder") << u"folder:self"_qs << u"written"_qs;
     QTest::newRow("the folder owner's link") << u"link:folder"_qs << u"written"_qs;
     QTest::newRow("another user's file") << u"file:4321"_qs << u"refused"_qs;
+    QTest::newRow("another user's FIFO") << u"fifo:4321"_qs << u"refused"_qs;
     QTest::newRow("another user's file with two links") << u"linked:4321"_qs << u"refused"_qs;
-    QTest::newRow("our own file with two links") << u"linked:self"_qs << u"in place"_qs;
+    QTest::newRow("our own file with two links") << u"linked:self"_qs << u"replaced"_qs;
+    QTest::newRow("our own file with two links, a made-up name")
+        << u"linked:self:madeup"_qs << u"replaced"_qs;
 }
 
 void TestAtomicFile::sharedFolderRules()
 {
     QFETCH(QString, setup);
     QFETCH(QString, outcome);
-    const QString kind = setup.section(u':', 0, 0), who = setup.section(u':', 1);
+    const QString kind = setup.section(u':', 0, 0), who = setup.section(u':', 1, 1);
+    const auto naming = setup.endsWith(u":madeup") ? TAtomicFile::TNaming::MadeUp
+                                                   : TAtomicFile::TNaming::Given;
     if (who != u"self" && ::geteuid() != 0)
         QSKIP("files of other users need root to set up, which CI has");
     constexpr uid_t Other = 4321, FolderOwner = 4322;
@@ -479,8 +539,19 @@ void TestAtomicFile::sharedFolderRules()
     // What a planted link would point at: a file of ours elsewhere.
     const QString mine = m_dir + u"/mine.txt";
     WriteFile(mine, "mine");
-    const QString name = shared + u"/r.txt";
-    if (kind == u"link" || kind == u"chain") {
+    QString name = shared + u"/r.txt";
+    const QString home = m_dir + u"/home";
+    if (kind == u"folder") {
+        // The link stands for a folder of ours: the name in it is a new file.
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(QFile::link(home, shared + u"/d"));
+        if (owner != ::geteuid())
+            chownTo(shared + u"/d");
+        name = shared + u"/d/r.txt";
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0666), 0);
+        chownTo(name);
+    } else if (kind == u"link" || kind == u"chain") {
         const QString planted = kind == u"link" ? name : shared + u"/second";
         QVERIFY(QFile::link(mine, planted));
         if (owner != ::geteuid())
@@ -497,21 +568,30 @@ void TestAtomicFile::sharedFolderRules()
             chownTo(name);
     }
     const QStringList before = FolderEntries(shared);
+    const ino_t inode = statOf(name).st_ino;
 
-    const QString message = InOutMessageOf([&] { TAtomicFile::writeWhole(name, "output"); });
+    const QString message =
+        InOutMessageOf([&] { TAtomicFile::writeWhole(name, "output", naming); });
     if (outcome == u"refused") {
         QVERIFY2(message.startsWith(name + u": ") && message.contains(u"共享文件夹"),
                  qPrintable(message));
         if (kind == u"chain")
             QVERIFY2(message.contains(shared + u"/second"), qPrintable(message));
+        if (kind == u"folder")
+            QVERIFY2(message.contains(u"路径中的 " + shared + u"/d"), qPrintable(message));
         QCOMPARE(FileBytes(mine), QByteArray("mine"));
         if (kind == u"file" || kind == u"linked")
             QCOMPARE(FileBytes(name), QByteArray("theirs"));
+        if (kind == u"folder")
+            QCOMPARE(FolderEntries(home), QStringList());
     } else {
         QCOMPARE(message, u"<no error>"_qs);
-        QCOMPARE(FileBytes(kind == u"linked" ? name : mine), QByteArray("output"));
-        if (kind == u"linked")
-            QCOMPARE(FileBytes(shared + u"/kept"), QByteArray("output"));
+        QCOMPARE(FileBytes(kind == u"linked" ? name : kind == u"folder" ? home + u"/r.txt" : mine),
+                 QByteArray("output"));
+        if (kind == u"linked") {
+            QVERIFY(statOf(name).st_ino != inode);
+            QCOMPARE(FileBytes(shared + u"/kept"), QByteArray("theirs"));
+        }
     }
     QCOMPARE(FolderEntries(shared), before);
 }
@@ -539,7 +619,13 @@ void TestAtomicFile::madeUpNamesAreNeverLinks()
     QCOMPARE(FileBytes(name), QByteArray("appeared meanwhile"));
     TAtomicFile::writeWhole(name, "again", N::MadeUp); // an existing file of ours is replaced
     QCOMPARE(FileBytes(name), QByteArray("again"));
-    QCOMPARE(FolderEntries(m_dir), (QStringList{u"a.s.txt"_qs, u"b.s.txt"_qs}));
+    // A second name of another file there is not written through: it gets
+    // a file of its own, and the other name keeps its content.
+    QVERIFY(HardLink(name, m_dir + u"/c.txt"));
+    TAtomicFile::writeWhole(name, "third", N::MadeUp);
+    QCOMPARE(FileBytes(name), QByteArray("third"));
+    QCOMPARE(FileBytes(m_dir + u"/c.txt"), QByteArray("again"));
+    QCOMPARE(FolderEntries(m_dir), (QStringList{u"a.s.txt"_qs, u"b.s.txt"_qs, u"c.txt"_qs}));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -296,6 +297,7 @@ private slots:
     void schemeThatCannotBeUsedIsSaidBesideTexts_data();
     void schemeThatCannotBeUsedIsSaidBesideTexts();
     void editorClosingNoticeIsAnsweredAndRereadsTheFolder();
+    void floodOfClosingNoticesIsFewReadings();
     void helpAndAboutAnswer();
 
 private:
@@ -1401,6 +1403,62 @@ void TestOstrel::editorClosingNoticeIsAnsweredAndRereadsTheFolder()
     // A second window of the same name cannot open while this one lives.
     TOstrelWindow second(userOnly(m_user));
     QVERIFY(!second.OpenWindowLink(&error));
+}
+
+namespace {
+
+// How often the window read its schemes: its "schemes N" lines.
+std::atomic<int> g_readings{0};
+QtMessageHandler g_previousHandler = nullptr;
+
+void countReadings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && qstrcmp(context.category, "telvora.ostrel.window") == 0) {
+        if (text.startsWith(u"schemes "))
+            ++g_readings;
+        return;
+    }
+    g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+void TestOstrel::floodOfClosingNoticesIsFewReadings()
+{
+    // Each notice is answered at once; those that come while a reading is
+    // due are that reading (a flood once read the folder for every one).
+    writeScheme(m_user + u"/one.dtt"_s, 11, 1);
+    TOstrelWindow w(userOnly(m_user));
+    std::string error;
+    QVERIFY2(w.OpenWindowLink(&error), error.c_str());
+    const auto window = WindowServices::FindTopWindow("TForm1", "Ostrel");
+    QVERIFY(window != 0);
+    QLoggingCategory::setFilterRules(u"telvora.ostrel.window.info=true"_s);
+    g_readings = 0;
+    g_previousHandler = qInstallMessageHandler(countReadings);
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(g_previousHandler);
+        QLoggingCategory::setFilterRules(QString());
+    });
+    writeScheme(m_user + u"/two.dtt"_s, 11, 1);
+
+    constexpr int Notices = 1000;
+    std::atomic<int> answered{0};
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int k = 0; k < Notices; ++k)
+            if (WindowServices::SendWindowMessage(window, {1045, 0, 0}) == std::intptr_t(0))
+                ++answered;
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 120000);
+    sender.join();
+    QCOMPARE(answered.load(), Notices);
+    QTRY_COMPARE(w.Schemes().size(), size_t(2));
+    QTest::qWait(200);
+    const int readings = g_readings.load();
+    QVERIFY2(readings >= 1 && readings <= Notices / 10,
+             qPrintable(QString::number(readings) + u" readings"_s));
 }
 
 void TestOstrel::helpAndAboutAnswer()

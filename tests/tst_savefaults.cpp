@@ -5,6 +5,7 @@
 // at the next save or start, and the failure names the file and its reason.
 #include "AtomicFile.h"
 #include "Codes.h"
+#include "FileSystem.h"
 #include "Files.h"
 #include "Global.h"
 #include "Schemes.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -62,17 +64,16 @@ void noLeakCheckUnderTrace(QProcess& p)
     p.setProcessEnvironment(env);
 }
 
-Run runCli(const QStringList& straceArgs, const QStringList& cliArgs)
+Run runCli(const QStringList& straceArgs, const QStringList& cliArgs,
+           const QString& program = QStringLiteral(TELVORA_CLI))
 {
     QProcess p;
     if (!straceArgs.isEmpty())
         noLeakCheckUnderTrace(p);
     QStringList args = straceArgs;
     if (!args.isEmpty())
-        args = QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s} + args + QStringList{
-                   QStringLiteral(TELVORA_CLI)};
-    p.start(args.isEmpty() ? QStringLiteral(TELVORA_CLI) : u"strace"_s,
-            args.isEmpty() ? cliArgs : args + cliArgs);
+        args = QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s} + args + QStringList{program};
+    p.start(args.isEmpty() ? program : u"strace"_s, args.isEmpty() ? cliArgs : args + cliArgs);
     p.waitForFinished(60000);
     // strace reports the tracee's death by a signal as its own.
     const bool killed = p.exitStatus() != QProcess::NormalExit || p.exitCode() == 128 + 9;
@@ -134,6 +135,9 @@ private slots:
     void editorSaveRefused_data();
     void editorSaveRefused();
     void editorStartRemovesLeftovers();
+    void fileInAFolderOneMayNotWrite();
+    void standardStreamsThatAreInputs_data();
+    void standardStreamsThatAreInputs();
 
 private:
     B m_old, m_new, m_unsorted;
@@ -170,6 +174,8 @@ void TestSaveFaults::injectedErrors_data()
         {"rename", "EIO", "输入/输出错误"},
         {"rename", "ENOSPC", "磁盘空间不足"},
         {"fchmod", "EPERM", "不允许的操作"},
+        // The lock on the new temporary: the file goes with the failure.
+        {"fcntl", "EIO", "输入/输出错误"},
     };
     for (const auto& c : cases)
         QTest::addRow("%s %s", c.call, c.error)
@@ -303,6 +309,16 @@ void TestSaveFaults::inPlaceFaults_data()
         << u"设置文件长度失败：输入/输出错误（EIO）；原来的内容没能放回，完整的旧内容在备份 BACKUP 中"_s;
     QTest::newRow("killed before setting the length")
         << onTarget(u"ftruncate"_s, u"signal=SIGKILL"_s) << B() << -1 << u"backup"_s << QString();
+    // The backup's name on the disk: its folder's sync after the rename.
+    QTest::newRow("syncing the folder after the backup fails")
+        << QStringList{u"-e"_s, u"trace=fsync"_s, u"-e"_s, u"inject=fsync:error=EIO:when=1"_s}
+        << B() << 2 << u"old"_s << u"不能备份原文件：输入/输出错误（EIO）"_s;
+    // Left, it would have the next save refused as if this one had been cut off.
+    QTest::newRow("removing the backup fails")
+        << QStringList{u"-P"_s, u"BACKUP"_s, u"-e"_s, u"trace=unlink"_s, u"-e"_s,
+                       u"inject=unlink:error=EIO"_s}
+        << B() << 2 << u"new, the backup left"_s
+        << u"新内容已经写好，但删除备份 BACKUP 失败：输入/输出错误（EIO）"_s;
 }
 
 void TestSaveFaults::inPlaceFaults()
@@ -330,7 +346,7 @@ void TestSaveFaults::inPlaceFaults()
     const int when = marker.isEmpty() ? 0 : firstCallOn(u"pwrite64"_s, marker, cli);
     WriteFile(out, old); // what the probe wrote
     for (QString a : strace)
-        args << a.replace(u"TARGET"_s, out).replace(u"WHEN"_s, QString::number(when));
+        args << a.replace(u"TARGET"_s, out).replace(u"BACKUP"_s, backup).replace(u"WHEN"_s, QString::number(when));
     const QStringList before = FolderEntries(dir);
 
     const Run r = runCli(args, cli);
@@ -347,6 +363,12 @@ void TestSaveFaults::inPlaceFaults()
             QCOMPARE(left, before);
         else
             QCOMPARE(OwnTemporaries(dir).size(), 1); // the next save clears it
+        return;
+    }
+    if (outcome.startsWith(u"new")) {
+        QCOMPARE(FileBytes(out), B(text.size(), 'B'));
+        QCOMPARE(FileBytes(backup), old);
+        QCOMPARE(OwnTemporaries(dir), QStringList());
         return;
     }
     const B torn = FileBytes(out);
@@ -621,6 +643,163 @@ void TestSaveFaults::editorStartRemovesLeftovers()
     QCOMPARE(OwnTemporaries(folder), held);
     live->commit();
     QCOMPARE(FileBytes(folder + u"live.dtt"_s), m_new);
+}
+
+void TestSaveFaults::fileInAFolderOneMayNotWrite()
+{
+    // A file one may write in a folder one may not (root too: the folder is
+    // immutable) is written in place as cp writes it, behind a backup in the
+    // user's data folder. A kill leaves that backup, which the next start
+    // finds with its file, and the next save is refused naming it.
+    if (!haveStrace())
+        QSKIP("strace is not installed (scripts/deps.sh installs it)");
+    const QString dir = m_base.filePath(u"locked-folder"_s);
+    // The program in a folder of its own: its data folder is beside it.
+    const QString bin = m_base.filePath(u"bin"_s);
+    QVERIFY(QDir().mkpath(dir) && QDir().mkpath(bin + u"/temp"_s));
+    const QString cli = bin + u"/telvora-cli"_s;
+    QVERIFY(QFile::exists(cli) || QFile::copy(QStringLiteral(TELVORA_CLI), cli));
+    // The whole program beside its quick start, where the quick start runs it.
+    const QString whole = QFileInfo(QStringLiteral(TELVORA_CLI)).dir().filePath(u"telvora-cli-full"_s);
+    if (QFileInfo::exists(whole) && !QFile::exists(bin + u"/telvora-cli-full"_s))
+        QVERIFY(QFile::copy(whole, bin + u"/telvora-cli-full"_s));
+    const QString scheme = m_base.filePath(u"ab.dtt"_s), in = m_base.filePath(u"locked-in.txt"_s);
+    const QString out = dir + u"/out.txt";
+    WriteScheme(scheme, 11, {{0x2041, 0x2042}});
+    const B old(3 << 20, 'o'), text(2 << 20, 'A');
+    WriteFile(in, text);
+    WriteFile(out, old);
+    const ino_t inode = [&] {
+        struct stat st{};
+        ::stat(QFile::encodeName(out).constData(), &st);
+        return st.st_ino;
+    }();
+    const QString backup = bin + u"/temp/"_s + FileSystem::NameOf(TAtomicFile::DataFolderBackupPathFor(out));
+    const QStringList cliArgs = {u"convert"_s, scheme, in, u"-o"_s, out};
+    std::optional<TImmutable> locked(std::in_place, dir);
+    if (!locked->ok())
+        QSKIP("an immutable folder needs root and a file system with the flag (CI has both)");
+
+    Run r = runCli({}, cliArgs, cli);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QCOMPARE(FileBytes(out), B(text.size(), 'B'));
+    struct stat st{};
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+    QCOMPARE(st.st_ino, inode);
+    QCOMPARE(FolderEntries(dir), QStringList{u"out.txt"_s});
+    QCOMPARE(FolderEntries(bin + u"/temp"_s), QStringList());
+
+    WriteFile(in, B(text.size(), 'C')); // another text, so that the torn file tells
+    r = runCli({u"-P"_s, out, u"-e"_s, u"trace=ftruncate"_s, u"-e"_s, u"inject=ftruncate:signal=SIGKILL"_s},
+               cliArgs, cli);
+    QCOMPARE(r.status, -1);
+    QCOMPARE(FileBytes(backup), B(text.size(), 'B'));
+    QCOMPARE(FolderEntries(dir), QStringList{u"out.txt"_s});
+    const std::vector<TLeftBackup> left = FindLeftBackups(bin + u"/temp"_s);
+    QCOMPARE(left.size(), size_t(1));
+    QCOMPARE(left[0].Backup, backup);
+    QCOMPARE(left[0].Target, out);
+    QCOMPARE(left[0].NotOurs, QString());
+    const Run next = runCli({}, cliArgs, cli);
+    QCOMPARE(next.status, 2);
+    QVERIFY2(next.err.contains(backup), qPrintable(next.err));
+    QCOMPARE(FileBytes(backup), B(text.size(), 'B'));
+    locked.reset();
+    QFile::remove(backup);
+}
+
+void TestSaveFaults::standardStreamsThatAreInputs_data()
+{
+    // Standard input or output that is a file the command reads or writes
+    // under a name: the same rule as for two names of one file. IN is a text
+    // of more than one piece, SCHEME its scheme; "<" and ">>" say what the
+    // streams are. Outcome: "refused" (every file as it was), or "written".
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("in");     // standard input: IN, SCHEME or nothing
+    QTest::addColumn<QString>("out");    // standard output, appended to: IN, SCHEME or OTHER
+    QTest::addColumn<QString>("said");   // in the refusal; empty: written
+    const QStringList convert = {u"convert"_s, u"SCHEME"_s};
+    QTest::newRow("convert < in >> in") << convert << u"IN"_s << u"IN"_s << u"标准输入和标准输出是同一个文件"_s;
+    QTest::newRow("convert - -o in < in")
+        << convert + QStringList{u"-"_s, u"-o"_s, u"IN"_s} << u"IN"_s << u"OTHER"_s << u"输出文件就是标准输入"_s;
+    QTest::newRow("convert small >> scheme") // a run the quick start would do
+        << convert + QStringList{u"SMALL"_s} << QString() << u"SCHEME"_s << u"标准输出就是这个输入文件"_s;
+    QTest::newRow("convert in >> scheme")
+        << convert + QStringList{u"IN"_s} << QString() << u"SCHEME"_s << u"标准输出就是这个输入文件"_s;
+    QTest::newRow("convert - in -o scheme < scheme")
+        << QStringList{u"convert"_s, u"-"_s, u"IN"_s, u"-o"_s, u"SCHEME"_s} << u"SCHEME"_s << u"OTHER"_s
+        << u"输出文件就是标准输入"_s;
+    QTest::newRow("export scheme - >> scheme")
+        << QStringList{u"export"_s, u"SCHEME"_s, u"-"_s} << QString() << u"SCHEME"_s << u"标准输出就是这个输入文件"_s;
+    QTest::newRow("import in -o - >> in")
+        << QStringList{u"import"_s, u"IN"_s, u"-o"_s, u"-"_s, u"--type"_s, u"12"_s} << QString() << u"IN"_s
+        << u"标准输出就是这个输入文件"_s;
+    QTest::newRow("sort scheme - >> scheme")
+        << QStringList{u"sort"_s, u"SCHEME"_s, u"-"_s} << QString() << u"SCHEME"_s << u"标准输出就是这个输入文件"_s;
+    QTest::newRow("dump scheme >> scheme")
+        << QStringList{u"dump"_s, u"SCHEME"_s} << QString() << u"SCHEME"_s << u"标准输出就是这个输入文件"_s;
+    QTest::newRow("check scheme >> scheme")
+        << QStringList{u"check"_s, u"SCHEME"_s} << QString() << u"SCHEME"_s << u"标准输出就是这个输入文件"_s;
+    QTest::newRow("convert < in >> other") << convert << u"IN"_s << u"OTHER"_s << QString();
+    QTest::newRow("sort - scheme < scheme, as sort scheme scheme")
+        << QStringList{u"sort"_s, u"-"_s, u"SCHEME"_s} << u"SCHEME"_s << u"OTHER"_s << QString();
+}
+
+void TestSaveFaults::standardStreamsThatAreInputs()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QFETCH(QString, said);
+    const QString dir = m_base.filePath(u"streams-"_s + QString::number(++m_round));
+    QVERIFY(QDir().mkpath(dir));
+    const QString scheme = dir + u"/s.dtt", text = dir + u"/a.txt", other = dir + u"/b.txt";
+    WriteScheme(scheme, 12, {{0x2041, 0x2042}});
+    // Rows of a table import and a text of more than one piece (256 KiB) alike.
+    B lines;
+    for (int k = 0; k < 20000; ++k)
+        lines += "A,BBBBBBBBBB\r\n";
+    WriteFile(text, lines);
+    WriteFile(other, "");
+    const QString small = dir + u"/small.txt";
+    WriteFile(small, "AAA");
+    const auto file = [&](const QString& which) {
+        return which == u"IN" ? text : which == u"SCHEME" ? scheme : other;
+    };
+    for (QString& a : args)
+        if (a == u"IN" || a == u"SCHEME" || a == u"OTHER")
+            a = file(a);
+        else if (a == u"SMALL")
+            a = small;
+    const B schemeBefore = FileBytes(scheme), textBefore = FileBytes(text);
+
+    QProcess p;
+    if (!in.isEmpty())
+        p.setStandardInputFile(file(in));
+    p.setStandardOutputFile(file(out), QIODevice::Append);
+    // What once wrote without end stops at a few megabytes.
+    p.setChildProcessModifier([] {
+        const rlimit limit{16 << 20, 16 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(QStringLiteral(TELVORA_CLI), args);
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (said.isEmpty()) {
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        if (args[0] == u"convert")
+            QVERIFY(FileBytes(other).size() > 0);
+        QCOMPARE(FileBytes(text), textBefore);
+        return;
+    }
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(err.contains(said), qPrintable(err));
+    QCOMPARE(FileBytes(scheme), schemeBefore);
+    QCOMPARE(FileBytes(text), textBefore);
+    QCOMPARE(FileBytes(other), B());
 }
 
 QTEST_MAIN(TestSaveFaults)

@@ -71,6 +71,7 @@ Run runAs(const TAccount& user, const QString& program, const QStringList& args,
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"HOME"_s, home);
     env.remove(u"XDG_RUNTIME_DIR"_s);
+    env.remove(u"XDG_DATA_HOME"_s); // the user's own, beneath HOME
     p.setProcessEnvironment(env);
     const uid_t uid = user.Uid;
     const gid_t gid = user.Gid;
@@ -137,6 +138,8 @@ private slots:
     void plantsAreRefused();
     void othersFilesKeepWhatTheyAre_data();
     void othersFilesKeepWhatTheyAre();
+    void othersFileIsNoBackupOfOurs();
+    void folderOneMayNotWrite();
 
 private:
     TAccount m_alice{u"tvr-alice"_s}, m_bob{u"tvr-bob"_s};
@@ -194,8 +197,16 @@ void TestSharedFolders::plantsAreRefused_data()
     QTest::newRow("bob's file with a second name, open to all") << u"hardlinked"_s << u"refused"_s;
     QTest::newRow("bob's file open to all") << u"file"_s << u"refused"_s;
     QTest::newRow("bob's link under a made-up output name") << u"madeup"_s << u"refused"_s;
+    // A link of bob's standing for alice's home, as a folder of the path, for
+    // every command that writes a file.
+    for (const char* command : {"convert", "convert --out-dir", "export", "import", "sort"})
+        QTest::addRow("bob's link to alice's home as a folder, %s", command)
+            << u"folder link: "_s + QLatin1StringView(command) << u"refused"_s;
     QTest::newRow("alice's own link") << u"own link"_s << u"written"_s;
-    QTest::newRow("alice's own file with a second name") << u"own hardlinked"_s << u"written"_s;
+    // A second name in the shared folder gets a new file: the first name,
+    // perhaps one that bob gave her file, keeps what it had.
+    QTest::newRow("alice's own file with a second name") << u"own hardlinked"_s << u"replaced"_s;
+    QTest::newRow("bob's second name for alice's group-shared file") << u"team"_s << u"replaced"_s;
     QTest::newRow("bob's link in bob's own folder") << u"bob's folder"_s << u"written"_s;
 }
 
@@ -246,6 +257,32 @@ void TestSharedFolders::plantsAreRefused()
         link(bashrc, shared + u"/in.txt", m_bob); // what --out-dir names the output
         args = QStringList{u"convert"_s, m_scheme, m_text, u"--out-dir"_s, shared};
         named = shared + u"/in.txt";
+    } else if (plant.startsWith(u"folder link")) {
+        link(home, shared + u"/d", m_bob);
+        named = shared + u"/d";
+        const QString command = plant.section(u' ', 2);
+        const QString table = round + u"/table.txt";
+        WriteFile(table, "A,B\r\n");
+        setMode(table, 0644);
+        if (command == u"convert")
+            args = QStringList{u"convert"_s, m_scheme, m_text, u"-o"_s, shared + u"/d/notes.txt"};
+        else if (command == u"convert --out-dir")
+            args = QStringList{u"convert"_s, m_scheme, m_text, u"--out-dir"_s, shared + u"/d"};
+        else if (command == u"export")
+            args = QStringList{u"export"_s, m_scheme, shared + u"/d/notes.txt"};
+        else if (command == u"import")
+            args = QStringList{u"import"_s, table, shared + u"/d/notes.dtt", u"--type"_s, u"11"_s};
+        else
+            args = QStringList{u"sort"_s, m_scheme, shared + u"/d/notes.dtt"};
+    } else if (plant == u"team") {
+        // Alice's file in a folder of her team; bob, who may write it, gave
+        // it a second name where alice writes her output.
+        const QString team = round + u"/team.txt";
+        WriteFile(team, "the team's");
+        own(team, m_alice);
+        setMode(team, 0664);
+        QCOMPARE(::link(QFile::encodeName(team).constData(), QFile::encodeName(out).constData()), 0);
+        written = out;
     } else if (plant == u"own link") {
         link(home + u"/out.txt", out, m_alice);
         written = home + u"/out.txt";
@@ -256,6 +293,7 @@ void TestSharedFolders::plantsAreRefused()
         written = home + u"/out.txt";
     }
     const QStringList sharedBefore = FolderEntries(shared);
+    const QStringList homeBefore = FolderEntries(home);
     const B plantedBefore = FileBytes(out);
 
     const Run r = runAs(m_alice, m_cli, args, home);
@@ -265,18 +303,26 @@ void TestSharedFolders::plantsAreRefused()
         QVERIFY2(r.err.contains(named) && (r.err.contains(u"共享文件夹") ||
                                            (plant == u"madeup" && r.err.contains(u"符号链接"))),
                  qPrintable(r.err));
-        if (plant == u"link" || plant == u"chain" || plant == u"dangling")
+        if (plant == u"link" || plant == u"chain" || plant == u"dangling" ||
+            plant.startsWith(u"folder link"))
             QVERIFY2(r.err.contains(m_bob.Name), qPrintable(r.err));
         QCOMPARE(FolderEntries(shared), sharedBefore);
         QCOMPARE(FileBytes(out), plantedBefore);
-        QVERIFY(!QFile::exists(home + u"/new.txt"));
+        QCOMPARE(FolderEntries(home), homeBefore);
         return;
     }
     QCOMPARE(r.status, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     QCOMPARE(FileBytes(written), m_converted);
-    if (plant == u"own hardlinked")
-        QCOMPARE(FileBytes(shared + u"/kept.txt"), m_converted);
+    if (outcome == u"replaced") {
+        // The other name is another file now, as it was.
+        QCOMPARE(FileBytes(plant == u"team" ? round + u"/team.txt" : shared + u"/kept.txt"),
+                 plant == u"team" ? B("the team's") : B("bob's"));
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(written).constData(), &st), 0);
+        QCOMPARE(st.st_uid, m_alice.Uid);
+        QCOMPARE(int(st.st_nlink), 1);
+    }
 }
 
 void TestSharedFolders::othersFilesKeepWhatTheyAre_data()
@@ -325,6 +371,71 @@ void TestSharedFolders::othersFilesKeepWhatTheyAre()
     if (!acl.isEmpty())
         QCOMPARE(aclOf(target), acl);
     QCOMPARE(FolderEntries(round), QStringList{u"shared-notes.txt"_s});
+}
+
+void TestSharedFolders::othersFileIsNoBackupOfOurs()
+{
+    // A folder of alice's that bob may write through its group; her file
+    // there has a second name, so it is written in place behind a backup.
+    // Bob has put a file of his under the backup's name: it is not taken for
+    // one (nor said to be "its old content"), the save is refused naming it
+    // for what it is, and nothing of either changes.
+    const QString round = path(QString::number(++m_round));
+    QVERIFY(QDir().mkpath(round));
+    QCOMPARE(::chown(QFile::encodeName(round).constData(), m_alice.Uid, m_bob.Gid), 0);
+    setMode(round, 0775);
+    const QString target = round + u"/out.txt", planted = round + u"/.out.txt.telvora-backup";
+    WriteFile(target, "alice's old");
+    own(target, m_alice);
+    QCOMPARE(::link(QFile::encodeName(target).constData(),
+                    QFile::encodeName(round + u"/second.txt").constData()), 0);
+    WriteFile(planted, "bob's idea of her old content");
+    own(planted, m_bob);
+    setMode(planted, 0644);
+
+    const Run r = runAs(m_alice, m_cli, {u"convert"_s, m_scheme, m_text, u"-o"_s, target}, round);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(planted + u"，它属于用户 "_s + m_bob.Name), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"中断"_s), qPrintable(r.err));
+    QCOMPARE(FileBytes(target), B("alice's old"));
+    QCOMPARE(FileBytes(planted), B("bob's idea of her old content"));
+    QCOMPARE(FolderEntries(round),
+             (QStringList{u".out.txt.telvora-backup"_s, u"out.txt"_s, u"second.txt"_s}));
+}
+
+void TestSharedFolders::folderOneMayNotWrite()
+{
+    // Bob's folder, which alice may not write, and his file in it that she
+    // may (as cp would write it): written in place, bob's still, behind a
+    // backup in alice's own data folder, gone once the new text is whole.
+    const QString round = path(QString::number(++m_round));
+    const QString home = round + u"/alice", bobs = round + u"/bob";
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(bobs));
+    setMode(round, 0755);
+    own(home, m_alice);
+    own(bobs, m_bob);
+    setMode(bobs, 0755);
+    const QString target = bobs + u"/open.txt";
+    WriteFile(target, "bob's old text, longer than what comes");
+    own(target, m_bob);
+    setMode(target, 0666);
+    struct stat before{};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+
+    const Run r = runAs(m_alice, m_cli, {u"convert"_s, m_scheme, m_text, u"-o"_s, target}, home);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    struct stat after{};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QCOMPARE(FileBytes(target), m_converted);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, m_bob.Uid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(FolderEntries(bobs), QStringList{u"open.txt"_s});
+    // Her data folder (the program's folder is not hers to write) holds nothing.
+    const QString data = home + u"/.local/share/telvora/temp"_s;
+    QVERIFY(QFileInfo(data).isDir());
+    QCOMPARE(FolderEntries(data), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSharedFolders)

@@ -393,6 +393,19 @@ void warnOfLosses(const std::string& input, const TConvertCounts& counts)
         say("telvora-cli: " + input + "：警告：" + LossTextUtf8(counts) + "\n");
 }
 
+// Whether a folder on the way to Path is a symbolic link: the whole program
+// decides which links a save may follow.
+bool linkOnTheWay(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        struct stat st{};
+        if (::lstat(path.substr(0, slash).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
 // Into the file Output, atomically; HandOver while nothing has changed.
 int writeFile(const TRun& run, const std::vector<TConverted>& converted, const struct stat& scheme,
               const std::vector<struct stat>& inputs)
@@ -405,6 +418,8 @@ int writeFile(const TRun& run, const std::vector<TConverted>& converted, const s
     if (!exists && errno != ENOENT)
         return HandOver;
     const std::string folder = PosixFiles::FolderOf(run.Output);
+    if (linkOnTheWay(run.Output))
+        return HandOver;
     if (exists) {
         if (!S_ISREG(target.st_mode) || target.st_nlink != 1 || target.st_uid != ::geteuid() ||
             target.st_gid != ::getegid() ||
@@ -471,13 +486,15 @@ int writeFile(const TRun& run, const std::vector<TConverted>& converted, const s
 // cannot be written is said, and the next is written all the same. The data
 // is synced when standard output is a regular file.
 int writeStandardOutput(const TRun& run, const std::vector<TConverted>& converted,
-                        const std::vector<struct stat>& inputs)
+                        const struct stat& scheme, const std::vector<struct stat>& inputs)
 {
     struct stat out{};
     if (::fstat(STDOUT_FILENO, &out) != 0)
         return HandOver;
-    // Standard output that is one of the inputs ("... in.txt >> in.txt") is
-    // refused for that input by the whole program.
+    // Standard output that is one of the inputs or the scheme ("... in.txt
+    // >> in.txt") is refused by the whole program.
+    if (S_ISREG(out.st_mode) && PosixFiles::SameFile(out, scheme))
+        return HandOver;
     for (const struct stat& in : inputs)
         if (S_ISREG(out.st_mode) && PosixFiles::SameFile(out, in))
             return HandOver;
@@ -536,7 +553,7 @@ int quickConvert(const TRun& run)
     std::vector<TConverted> converted;
     if (convertInputs(run, *table, texts, converted) == HandOver)
         return HandOver;
-    return run.Output.empty() ? writeStandardOutput(run, converted, inputs)
+    return run.Output.empty() ? writeStandardOutput(run, converted, scheme, inputs)
                               : writeFile(run, converted, scheme, inputs);
 }
 
