@@ -205,7 +205,7 @@ void TestCli::messagesInTheMessageCodePage()
 
     const Result help = runCli({u"--help"_qs});
     QCOMPARE(help.status, 0);
-    QVERIFY2(help.out.contains(encoded(u"  dump     列出方案类型、条目数和每个条目的十六进制代码\n"_qs)),
+    QVERIFY2(help.out.contains(encoded(u"  dump     列出方案类型、条目数和每个条目的代码与字符\n"_qs)),
              help.out.constData());
 }
 

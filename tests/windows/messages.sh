@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 
 missing='telvora-cli: 没有\方案.dtt：不存在'
-dump='  dump     列出方案类型、条目数和每个条目的十六进制代码'
+dump='  dump     列出方案类型、条目数和每个条目的代码与字符'
 
 # Standard error into a file: GBK, byte for byte.
 "$run" "$cli" check '没有\方案.dtt' 2>err.txt
