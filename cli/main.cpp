@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 
+#include <vector>
+
 using namespace Cli;
 using namespace Qt::StringLiterals;
 
@@ -128,7 +130,13 @@ int dispatch(const QStringList& args)
 int main(int argc, char** argv)
 {
     FileSystem::IgnoreBrokenPipe();
-    QCoreApplication app(argc, argv);
+    // Qt takes the options it knows (-qmljsdebugger=..., wherever they stand,
+    // even after --) out of what it is given: it gets a copy, and the
+    // arguments are read as the user gave them.
+    std::vector<char*> forQt(argv, argv + argc);
+    forQt.push_back(nullptr);
+    int qtArgc = argc;
+    QCoreApplication app(qtArgc, forQt.data());
     // Schemes, texts and exports pass through the standard streams byte for
     // byte, on every system.
     Console::SetBinary(stdin);

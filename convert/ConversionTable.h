@@ -92,9 +92,8 @@ struct TEntryTable
 //   U+FFFD or the back code page's substitute. A lead byte at the very end
 //   of a double-byte text is a one-byte character and counts as nothing.
 //
-// The table itself is plain C++, built from the rows alone (the quick start
-// of telvora-cli has no Qt); where the code pages' tables come from is
-// CodePageMap.h's.
+// The table itself is plain C++, built from the rows alone; where the code
+// pages' tables come from is CodePageMap.h's.
 class TConversionTable
 {
 public:

@@ -55,6 +55,6 @@ struct TConvertCounts
 // of each kind, where the first is and its code. Empty when Lossless. A
 // warning (Substituted) says that the characters were written as the
 // substitute; an error under --strict, whose output is not written, does not.
-// LossTextUtf8 is the same line in UTF-8, for the quick start without Qt.
+// LossTextUtf8 is the same line in UTF-8, which LossText decodes.
 std::string LossTextUtf8(const TConvertCounts& counts, bool substituted = true);
 QString LossText(const TConvertCounts& counts, bool substituted = true);
