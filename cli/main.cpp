@@ -37,9 +37,9 @@ QString usage()
                 c.synopsis + u'\n';
     text += u"\n选项（每个命令也都有）：\n"_s + OptionsHelp(commonOptions()) +
             u"“telvora-cli 命令 --help”显示该命令的说明和选项。\n\n"
-            u"退出码：0 完成，没有发现问题；1 数据有问题（check 发现了问题，convert --strict 时\n"
-            u"有字符丢失，表格文本不是其编码的有效文本）；2 出了麻烦（用法错误，文件不能读取\n"
-            u"或写入）。\n"_s;
+            u"退出码：0 完成，没有发现问题；1 数据有问题（check 发现了问题，convert\n"
+            u"--strict 时有字符丢失，表格文本不是其编码的有效文本）；2 出了麻烦（用法错误，\n"
+            u"文件不能读取或写入）。\n"_s;
     return text;
 }
 
