@@ -402,16 +402,49 @@ void RefuseOverScheme(const QString& scheme, const QString& out)
         throw InOutError(out, QStringLiteral("输出文件就是所用的方案文件，不能覆盖方案"));
 }
 
-TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
-                           const QString& outPath, const TConvertOptions& options,
-                           const std::function<void(qint64)>& progress,
-                           const std::atomic<bool>* cancel, TAtomicFile::TNaming naming)
+namespace {
+
+// A file's conversion into a writer of OutPath (Naming), which Finish
+// commits or hands on; a cancel or an error aborts it.
+TConvertResult convertFileWith(const TConversionTable& table, const QString& inPath,
+                               const QString& outPath, const TConvertOptions& options,
+                               const std::function<void(qint64)>& progress,
+                               const std::atomic<bool>* cancel, TAtomicFile::TNaming naming,
+                               const std::function<void(std::unique_ptr<TAtomicFile>)>& finish)
 {
     RequireFile(inPath);
     RefuseOverInput(inPath, outPath);
     QFile in;
     if (const FileSystem::TError error = FileSystem::OpenForReading(inPath, in))
         throw InOutError(inPath, SystemErrorText(error));
-    TAtomicFile out(outPath, naming);
-    return ConvertInto(table, in, inPath, out, options, progress, cancel);
+    auto out = std::make_unique<TAtomicFile>(outPath, naming);
+    const TConvertResult result = ConvertStream(
+        table, in, inPath, [&out](const char* data, qsizetype n) { out->write(data, n); }, options,
+        progress, cancel);
+    if (result.Cancelled)
+        out->abort();
+    else
+        finish(std::move(out));
+    return result;
+}
+
+} // namespace
+
+TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
+                           const QString& outPath, const TConvertOptions& options,
+                           const std::function<void(qint64)>& progress,
+                           const std::atomic<bool>* cancel, TAtomicFile::TNaming naming)
+{
+    return convertFileWith(table, inPath, outPath, options, progress, cancel, naming,
+                           [](std::unique_ptr<TAtomicFile> out) { out->commit(); });
+}
+
+TConvertResult ConvertFileInto(TCommitGroup& group, TCommitGroup::TDone done,
+                               const TConversionTable& table, const QString& inPath,
+                               const QString& outPath, const TConvertOptions& options,
+                               const std::function<void(qint64)>& progress,
+                               const std::atomic<bool>* cancel, TAtomicFile::TNaming naming)
+{
+    return convertFileWith(table, inPath, outPath, options, progress, cancel, naming,
+                           [&](std::unique_ptr<TAtomicFile> out) { group.Add(std::move(out), done); });
 }

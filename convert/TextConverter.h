@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AtomicFile.h"
+#include "CommitGroup.h"
 #include "TextConverterCore.h"
 #include "Errors.h"
 #include "FileIdentity.h"
@@ -85,6 +86,16 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const std::function<void(qint64)>& progress = {},
                            const std::atomic<bool>* cancel = nullptr,
                            TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
+
+// ConvertFile for one of many outputs: once converted, the output is handed
+// to Group, which commits it with the others and then calls Done; a cancelled
+// or failed one is dropped here (and Done is not called).
+TConvertResult ConvertFileInto(TCommitGroup& group, TCommitGroup::TDone done,
+                               const TConversionTable& table, const QString& inPath,
+                               const QString& outPath, const TConvertOptions& options = {},
+                               const std::function<void(qint64)>& progress = {},
+                               const std::atomic<bool>* cancel = nullptr,
+                               TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
 
 // SameFile, SamePath and RefuseOverInput are the platform's (FileIdentity.h).
 

@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "AtomicFile.h"
+#include "CommitGroup.h"
 #include "Codes.h"
 #include "Errors.h"
 #include "Global.h"
@@ -225,8 +226,10 @@ void TBatchRun::Run()
         if (!folders.contains(folder))
             folders << folder;
     }
+    // The outputs are committed together: synced at once, each folder once.
+    TCommitGroup group;
     for (const QString& folder : folders)
-        RemoveStaleTemporaries(folder);
+        group.CleanFolder(folder);
     m_leftBackups = LeftBackupsNotice(folders);
 
     // The scheme is read now, not when it was listed: the editor may have
@@ -259,7 +262,7 @@ void TBatchRun::Run()
                 m_done.fetch_add(sizes[i]);
             } else {
                 m_running.fetch_add(1);
-                convertOne(*table, m_files[i], sizes[i], outcome);
+                convertOne(*table, m_files[i], sizes[i], outcome, group);
                 m_running.fetch_sub(1);
             }
             m_finished.fetch_add(1);
@@ -278,10 +281,12 @@ void TBatchRun::Run()
     work();
     for (std::thread& t : helpers)
         t.join();
+    // Only now is each output said converted: it is on the disk.
+    group.Finish();
 }
 
 void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file, qint64 size,
-                           TFileOutcome& outcome)
+                           TFileOutcome& outcome, TCommitGroup& group)
 {
     qint64 counted = 0;
     const auto progress = [&](qint64 done) {
@@ -295,13 +300,25 @@ void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file
         RefuseOverScheme(m_schemePath, file.Output);
         // "<name>.<scheme>.<ext>" is our making: a link planted under it is
         // never followed, and a free name stays ours until the file is whole.
+        // Its outcome is known once the group has committed it.
+        outcome.State = TFileOutcome::TState::Failed;
+        const auto committed = [this, &outcome, file](std::exception_ptr error) {
+            if (!error) {
+                outcome.State = TFileOutcome::TState::Converted;
+                return;
+            }
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                outcome.Reason = reasonFor(e, file);
+            }
+        };
         const TConvertResult result =
-            ConvertFile(table, file.Input, file.Output, m_options, progress, &m_cancel,
-                        TAtomicFile::TNaming::MadeUp);
+            ConvertFileInto(group, committed, table, file.Input, file.Output, m_options, progress,
+                            &m_cancel, TAtomicFile::TNaming::MadeUp);
         if (result.Cancelled) {
             outcome.State = TFileOutcome::TState::Cancelled;
         } else {
-            outcome.State = TFileOutcome::TState::Converted;
             outcome.Counts = result.Counts;
             outcome.FinishedAfterCancel = m_cancel.load();
         }
