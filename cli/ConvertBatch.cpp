@@ -103,15 +103,20 @@ int convertBatch(const TConversionTable& table, const TConvertOptions& given,
     TCommitGroup group;
     std::atomic<size_t> next{0};
     const auto work = [&] {
+        QString made; // the last folder this thread made sure of
         for (;;) {
             const size_t k = next.fetch_add(1);
             if (k >= jobs.size())
                 return;
             const TJob& job = jobs[k];
             try {
-                const QString folder = QFileInfo(job.Out).absolutePath();
-                if (settings.MakeFolders && !QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-                    throw InOutError(job.Out, QStringLiteral("不能创建输出文件夹 %1").arg(folder));
+                const QString folder = QFileInfo(job.Out).path();
+                if (settings.MakeFolders && folder != made) {
+                    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+                        throw InOutError(job.Out,
+                                         QStringLiteral("不能创建输出文件夹 %1").arg(folder));
+                    made = folder;
+                }
                 // What an interrupted run left here goes, also when nothing
                 // is written now.
                 group.CleanFolder(folder);

@@ -19,10 +19,10 @@ TCommitGroup::~TCommitGroup()
 
 void TCommitGroup::CleanFolder(const QString& folder)
 {
-    const QString key = QDir::cleanPath(QDir(folder).absolutePath());
+    // As named: a folder named in two ways is only looked at twice.
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_cleaned.insert(key).second)
+        if (!m_cleaned.insert(folder).second)
             return;
     }
     // Our own temporaries are held open and locked until they have their

@@ -37,7 +37,7 @@ public:
     using TDone = std::function<void(std::exception_ptr)>;
 
     // Outputs waiting for their commit before the next commit starts.
-    static constexpr size_t DefaultBatch = 256;
+    static constexpr size_t DefaultBatch = 512;
     explicit TCommitGroup(size_t batch = DefaultBatch);
     // What was not committed is dropped, its targets as they were.
     ~TCommitGroup();
