@@ -63,11 +63,17 @@ void TCommitGroup::commit(std::vector<TPending> pending)
     // The data of every replacement first, in one step for each file system
     // where there is one; a file whose data is not known to be on the disk
     // syncs its own as it is committed (and says so when that fails).
+    // One file of each folder stands for its file system.
     std::vector<const FileSystem::THandle*> handles;
+    std::set<QString> seen;
+    bool any = false;
     for (const TPending& p : pending)
-        if (const FileSystem::THandle* h = p.File->replacementHandle())
-            handles.push_back(h);
-    const bool synced = !handles.empty() && FileSystem::CanSyncFileSystems() &&
+        if (const FileSystem::THandle* h = p.File->replacementHandle()) {
+            any = true;
+            if (seen.insert(p.File->folder()).second)
+                handles.push_back(h);
+        }
+    const bool synced = any && FileSystem::CanSyncFileSystems() &&
                         FileSystem::SyncFileSystems(handles) == FileSystem::Ok;
 
     // Then the names, and each folder's entries once.
