@@ -229,10 +229,16 @@ int RunConvert(const TParsedOptions& args)
     int worst = ExitOk;
     if (toDir) {
         QSet<QString> outputs;
+        // No output on any input: in a tree an output may land on another
+        // input, not only on its own.
+        const TInputIndex inputIndex(inputs);
         for (qsizetype i = 0; i < inputs.size(); ++i) {
             QString out;
             try {
                 out = outputIn(dir, inputs[i], base, roots[i]);
+                if (const qsizetype k = inputIndex.find(out); k >= 0)
+                    throw InOutError(out, QStringLiteral("输出文件就是输入文件 %1，不能覆盖输入")
+                                              .arg(QDir::toNativeSeparators(inputs[k])));
             } catch (const std::exception& e) {
                 before.say(u"telvora-cli: " + ConsoleMessage(e) + u'\n');
                 worst = std::max(worst, exitCodeOf(e));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <memory>
@@ -63,39 +64,44 @@ QString OutputPathFor(const QString& input, const QString& schemeName, const QSt
 std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& schemeName,
                                   const QString& folder)
 {
+    // Tables of the inputs' files and the outputs so far, so that a list of
+    // thousands costs about as much per file as a list of two.
+    const TInputIndex inputIndex(inputs);
+    QHash<QByteArray, qsizetype> firstOfFile;
+    TInputIndex outputs({});
+    std::vector<qsizetype> outputOf; // the plan's index of each output in `outputs`
     std::vector<TBatchFile> plan;
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         const QString& input = inputs[i];
         TBatchFile file;
         file.Input = input;
         file.Output = OutputPathFor(input, schemeName, folder);
-        for (qsizetype k = 0; k < i; ++k) {
-            if (SameFile(input, inputs[k])) {
+        if (const QByteArray key = FileKey(input); !key.isEmpty()) {
+            if (const qsizetype k = firstOfFile.value(key, -1); k >= 0) {
                 file.Plan = TBatchFile::TPlan::Duplicate;
                 file.Reason =
                     QStringLiteral("与 %1 是同一个文件（另一个名字），跳过").arg(native(inputs[k]));
-                break;
+            } else {
+                firstOfFile.insert(key, i);
             }
         }
         if (file.Plan == TBatchFile::TPlan::Convert) {
-            if (const qsizetype k = InputUnder(file.Output, inputs); k >= 0) {
+            if (const qsizetype k = inputIndex.find(file.Output); k >= 0) {
                 file.Plan = TBatchFile::TPlan::Refused;
                 file.Reason =
                     QStringLiteral("输出文件 %1 就是输入文件，不能覆盖输入").arg(native(inputs[k]));
             }
         }
         if (file.Plan == TBatchFile::TPlan::Convert) {
-            for (const TBatchFile& earlier : plan) {
-                if (earlier.Plan == TBatchFile::TPlan::Convert &&
-                    SamePath(file.Output, earlier.Output)) {
-                    file.Plan = TBatchFile::TPlan::Refused;
-                    file.Reason = QStringLiteral("输出文件 %1 与 %2 的输出同名，不能覆盖")
-                                      .arg(file.Output, native(earlier.Input));
-                    break;
-                }
+            if (const qsizetype k = outputs.find(file.Output); k >= 0) {
+                file.Plan = TBatchFile::TPlan::Refused;
+                file.Reason = QStringLiteral("输出文件 %1 与 %2 的输出同名，不能覆盖")
+                                  .arg(file.Output, native(plan[size_t(outputOf[size_t(k)])].Input));
             }
         }
         if (file.Plan == TBatchFile::TPlan::Convert) {
+            outputs.add(file.Output);
+            outputOf.push_back(qsizetype(plan.size()));
             const QFileInfo out(file.Output);
             file.OutputExists = out.exists() || out.isSymLink();
         }

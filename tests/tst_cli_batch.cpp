@@ -117,6 +117,7 @@ private slots:
     void worstExitCodeOfSeveralInputs_data();
     void worstExitCodeOfSeveralInputs();
     void treeMirrored();
+    void outputOnAnotherInputRefused();
     void namesFromAList_data();
     void namesFromAList();
     void transcodedByDefault_data();
@@ -231,6 +232,22 @@ void TestCliBatch::treeMirrored()
                                        {u"one/inside.txt"_s, B(Big5Zhong) + "a"},
                                        {u"old.txt"_s, "old"}};
     QCOMPARE(treeOf(path(u"src/dst"_s)), expected);
+}
+
+// In a tree an output may fall on another input: that one is refused, the
+// input kept, and the others converted.
+void TestCliBatch::outputOnAnotherInputRefused()
+{
+    QVERIFY(QDir().mkpath(path(u"src/x"_s)));
+    WriteFile(path(u"src/a.txt"_s), B(GbkAh) + "outer");
+    WriteFile(path(u"src/x/a.txt"_s), B(GbkAh) + "inner");
+    const Result r = runCli({u"convert"_s, m_scheme, u"src/a.txt"_s, u"src/x/a.txt"_s, u"--base"_s,
+                             u"src"_s, u"--out-dir"_s, u"src/x"_s},
+                            {}, m_dir->path());
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("输出文件就是输入文件 src/x/a.txt"), r.err.constData());
+    QCOMPARE(FileBytes(path(u"src/x/a.txt"_s)), B(GbkAh) + "inner");
+    QCOMPARE(FileBytes(path(u"src/x/x/a.txt"_s)), B(Big5Zhong) + "inner");
 }
 
 void TestCliBatch::namesFromAList_data()
