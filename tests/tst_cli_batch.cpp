@@ -255,10 +255,17 @@ void TestCliBatch::namesFromAList_data()
     QTest::addColumn<B>("list");
     QTest::addColumn<bool>("nul");
     QTest::addColumn<bool>("fromStandardInput");
-    QTest::newRow("lines, from a file") << B("src/x/a.txt\nsrc/b c.txt\n") << false << false;
-    QTest::newRow("NUL-ended, from standard input") << B("src/x/a.txt\0src/b c.txt\0", 26) << true << true;
+    const auto ended = [](const QList<B>& names, char end) {
+        B list;
+        for (const B& name : names)
+            list += name + end;
+        return list;
+    };
+    QTest::newRow("lines, from a file") << ended({"src/x/a.txt", "src/b c.txt"}, '\n') << false << false;
+    QTest::newRow("NUL-ended, from standard input")
+        << ended({"src/x/a.txt", "src/b c.txt"}, '\0') << true << true;
     QTest::newRow("a name with a line feed, NUL-ended")
-        << B("src/x/a.txt\0src/b c.txt\0src/x/new\nline.txt\0", 44) << true << true;
+        << ended({"src/x/a.txt", "src/b c.txt", "src/x/new\nline.txt"}, '\0') << true << true;
 }
 
 // --files-from with --base: each output where its input lies under the
@@ -330,6 +337,11 @@ void TestCliBatch::leftoversLookedForOncePerFolder()
     }
     WriteFile(path(u"out/.tvrleft0ver.tmp"_s), "a kill's leftover");
     QProcess p;
+    // A leak check cannot run under strace's ptrace (a sanitizer build).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains(u"ASAN_OPTIONS"_s))
+        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+    p.setProcessEnvironment(environment);
     p.start(u"strace"_s, args);
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 0);
