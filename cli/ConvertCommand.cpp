@@ -221,12 +221,12 @@ int RunConvert(const TParsedOptions& args)
     };
     QStringList roots;
     TStatusLine before(false, 0, 0); // what is said before the run starts
-    const QStringList inputs = walkInputs(named, recursive, dir, roots, before);
+    int worst = ExitOk;
+    const QStringList inputs = walkInputs(named, recursive, dir, roots, before, worst);
 
     // Each output in the output folder, named after its input (or its path
     // in the tree): two inputs of one output would write one file twice.
     std::vector<TJob> jobs;
-    int worst = ExitOk;
     if (toDir) {
         QSet<QString> outputs;
         // No output on any input: in a tree an output may land on another
@@ -270,8 +270,8 @@ int RunConvert(const TParsedOptions& args)
     if (!toDir) {
         const QString out = toFile ? args.value(QStringLiteral("output")) : QStringLiteral("-");
         if (isStdStream(out)) // joined as cat joins them
-            return convertEach(table, options, inputs, schemePath, status);
-        return convertAllInto(table, options, inputs, out, schemePath, status);
+            return std::max(worst, convertEach(table, options, inputs, schemePath, status));
+        return std::max(worst, convertAllInto(table, options, inputs, out, schemePath, status));
     }
 
     TBatchSettings settings;

@@ -4,12 +4,14 @@
 #include "CliSupport.h"
 #include "ConvertRun.h"
 #include "FileIdentity.h"
+#include "FileSystem.h"
 #include "StatusLine.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <algorithm>
 #include <limits>
 
 namespace Cli {
@@ -33,15 +35,29 @@ bool within(const QString& path, const QString& folder)
 
 // The files of Folder and its subfolders, in name order, each folder's
 // files before its subfolders.
-void walk(const QString& folder, const QString& canonicalRoot,
-          const QString& outDir, QStringList& found, TStatusLine& status)
+void walk(const QString& folder, const QString& canonicalRoot, const QString& outDir,
+          QStringList& found, TStatusLine& status, int& worst)
 {
     const QDir dir(folder);
+    // A name that is not UTF-8 would reach the system as another name: it
+    // is said, as such a name on the command line is.
+    const QStringList unspellable = FileSystem::UnspellableNames(folder);
+    for (const QString& name : unspellable) {
+        if (name.startsWith(u'.'))
+            continue;
+        status.say(QStringLiteral("telvora-cli: ") + dir.filePath(name) +
+                   QStringLiteral("：文件名不是有效的 UTF-8，不能转换；请给它改名\n"));
+        worst = std::max(worst, ExitTrouble);
+    }
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     QStringList subfolders;
     for (const QFileInfo& entry : entries) {
         if (leftOut(entry))
+            continue;
+        // The same names as Qt decoded them, which open nothing.
+        if (!unspellable.isEmpty() && entry.fileName().contains(QChar::ReplacementCharacter) &&
+            !entry.exists() && !entry.isSymLink())
             continue;
         const QString path = dir.filePath(entry.fileName());
         if (entry.isSymLink()) {
@@ -68,7 +84,7 @@ void walk(const QString& folder, const QString& canonicalRoot,
         }
     }
     for (const QString& sub : subfolders)
-        walk(sub, canonicalRoot, outDir, found, status);
+        walk(sub, canonicalRoot, outDir, found, status, worst);
 }
 
 } // namespace
@@ -94,13 +110,13 @@ QStringList namesFrom(const QString& list, bool nul)
 }
 
 QStringList walkInputs(const QStringList& inputs, bool recursive, const QString& outDir,
-                       QStringList& roots, TStatusLine& status)
+                       QStringList& roots, TStatusLine& status, int& worst)
 {
     QStringList found;
     roots.clear();
     for (const QString& in : inputs) {
         if (recursive && !isStdStream(in) && QFileInfo(in).isDir()) {
-            walk(in, QFileInfo(in).canonicalFilePath(), outDir, found, status);
+            walk(in, QFileInfo(in).canonicalFilePath(), outDir, found, status, worst);
             while (roots.size() < found.size())
                 roots << in;
         } else {

@@ -34,9 +34,10 @@ QStringList namesFrom(const QString& list, bool nul);
 // 添加文件夹… leaves them, the output folder never entered, symbolic links
 // followed only to files within the folder; each link left out is said).
 // Roots gets, for each input, the folder its output's path is relative to
-// (the walked folder; empty for a file named itself).
+// (the walked folder; empty for a file named itself). A name found that is
+// not valid UTF-8 is said and Worst raised to ExitTrouble.
 QStringList walkInputs(const QStringList& inputs, bool recursive, const QString& outDir,
-                       QStringList& roots, TStatusLine& status);
+                       QStringList& roots, TStatusLine& status, int& worst);
 
 // Where In's output goes in OutDir: its path relative to Base (--base) or
 // to Root (the folder it was found in), else its name alone. Throws

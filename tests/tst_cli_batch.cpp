@@ -19,6 +19,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/types.h>
 
 using B = QByteArray;
@@ -220,10 +223,19 @@ void TestCliBatch::treeMirrored()
     QVERIFY(QFile::link(path(u"src/one"_s), path(u"src/loop"_s)));
     QVERIFY(QDir().mkpath(path(u"src/dst"_s)));
     file(u"src/dst/old.txt"_s, "old");
+    // A name that is not UTF-8 is named, and the others converted.
+    const B oddName = QFile::encodeName(path(u"src/one"_s)) + "/bad\xFF.txt";
+    const int odd = ::open(oddName.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    QVERIFY(odd >= 0);
+    ::close(odd);
+    // QTemporaryDir cannot spell it to remove it.
+    const std::unique_ptr<const B, void (*)(const B*)> unlinked(
+        &oddName, [](const B* name) { ::unlink(name->constData()); });
 
     const Result r = runCli({u"convert"_s, m_scheme, u"-r"_s, u"src"_s, u"--out-dir"_s, u"src/dst"_s},
                             {}, m_dir->path());
-    QCOMPARE(r.status, 0);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("src/one/bad\\xFF.txt：文件名不是有效的 UTF-8"), r.err.constData());
     QVERIFY2(r.err.contains("src/out.txt"), r.err.constData());
     QVERIFY2(r.err.contains("src/loop"), r.err.constData());
     const QMap<QString, B> expected = {{u"a.txt"_s, B(Big5Zhong) + "a"},
