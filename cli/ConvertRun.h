@@ -50,7 +50,9 @@ QString outputIn(const QString& outDir, const QString& in, const QString& base, 
 void checkInput(const QString& in, const QString& out, const QString& scheme);
 
 // Converts In (a file, or standard input "-") into Output, which the caller
-// commits; the warning line for what it lost, empty when nothing was.
+// commits; the warning line for what it lost, empty when nothing was. The
+// one place where every mode reads each text: what decides on a text by
+// its content (a refusal for that text alone) belongs here.
 QString convertText(const TConversionTable& table, const TConvertOptions& options,
                     const QString& in, TAtomicFile& output, bool toStandardOutput,
                     TStatusLine& status);
