@@ -4,6 +4,7 @@
 #include "CliSupport.h"
 #include "CommitGroup.h"
 #include "ConvertRun.h"
+#include "FileIdentity.h"
 #include "StatusLine.h"
 
 #include <QDir>
@@ -67,11 +68,13 @@ bool upToDate(const QString& in, const QString& out)
 // Job K into its output, handed to Group once converted: said done when
 // it is committed.
 void convertInto(const TConversionTable& table, const TConvertOptions& options, const TJob& job,
-                 const QString& scheme, TCommitGroup& group, TReporter& reporter,
+                 const QByteArray& schemeKey, TCommitGroup& group, TReporter& reporter,
                  TStatusLine& status, size_t k)
 {
-    checkInput(job.In, job.Out, scheme);
-    std::unique_ptr<TAtomicFile> output = openOutput(job.Out, TAtomicFile::TNaming::MadeUp);
+    // Its input, and every other, was checked when the batch was planned;
+    // its folder is there.
+    RefuseOverScheme(schemeKey, job.Out);
+    auto output = std::make_unique<TAtomicFile>(job.Out, TAtomicFile::TNaming::MadeUp);
     const QString warning = convertText(table, options, job.In, *output, false, status);
     group.Add(std::move(output), [&reporter, k, warning](std::exception_ptr error) {
         if (!error) {
@@ -99,6 +102,8 @@ int convertBatch(const TConversionTable& table, const TConvertOptions& given,
     if (options.Threads == 0)
         options.Threads = std::clamp(ConvertCores() / int(workers), 1, DefaultConvertThreads());
 
+    // The scheme's file, which no output may replace, looked at once.
+    const QByteArray schemeKey = isStdStream(settings.Scheme) ? QByteArray() : FileKey(settings.Scheme);
     TReporter reporter(jobs.size(), status);
     TCommitGroup group;
     std::atomic<size_t> next{0};
@@ -125,7 +130,7 @@ int convertBatch(const TConversionTable& table, const TConvertOptions& given,
                     reporter.done(k, {}, ExitOk, true);
                     continue;
                 }
-                convertInto(table, options, job, settings.Scheme, group, reporter, status, k);
+                convertInto(table, options, job, schemeKey, group, reporter, status, k);
             } catch (const std::exception& e) {
                 reporter.failed(k, e);
             }

@@ -264,8 +264,11 @@ int RunConvert(const TParsedOptions& args)
         throw UsageError(
             QStringLiteral("方案的后列不是 Unicode，不能使用 --output-encoding"));
 
-    const qint64 bytes = inputBytes(inputs);
-    TStatusLine status(statusShown(inputs.size(), bytes), inputs.size(), bytes);
+    // The inputs' sizes are looked at only for a line that may be shown.
+    const bool mayShow = !args.isSet(QStringLiteral("no-progress")) &&
+                         (args.isSet(QStringLiteral("progress")) || isTerminal(stderr));
+    const qint64 bytes = mayShow ? inputBytes(inputs) : 0;
+    TStatusLine status(mayShow && statusShown(inputs.size(), bytes), inputs.size(), bytes);
 
     if (!toDir) {
         const QString out = toFile ? args.value(QStringLiteral("output")) : QStringLiteral("-");

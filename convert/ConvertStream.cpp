@@ -398,7 +398,12 @@ TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const Q
 
 void RefuseOverScheme(const QString& scheme, const QString& out)
 {
-    if (SameFile(scheme, out))
+    RefuseOverScheme(FileKey(scheme), out);
+}
+
+void RefuseOverScheme(const QByteArray& schemeKey, const QString& out)
+{
+    if (!schemeKey.isEmpty() && FileKey(out) == schemeKey)
         throw InOutError(out, QStringLiteral("输出文件就是所用的方案文件，不能覆盖方案"));
 }
 

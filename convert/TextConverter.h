@@ -102,3 +102,6 @@ TConvertResult ConvertFileInto(TCommitGroup& group, TCommitGroup::TDone done,
 // Refuses (InOutError naming Out) to write a conversion's output over the
 // scheme it converts with (under any name, hard links included).
 void RefuseOverScheme(const QString& scheme, const QString& out);
+// The same with the scheme's FileKey (FileIdentity.h) looked up once, for
+// the many outputs of one run.
+void RefuseOverScheme(const QByteArray& schemeKey, const QString& out);

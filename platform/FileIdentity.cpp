@@ -27,15 +27,18 @@ bool SamePath(const QString& a, const QString& b)
 
 namespace {
 
-QString nameKey(const QString& path)
+// The cleaned absolute path, from the current folder as it was when the
+// index was made (asked once, not for every name).
+QString nameKey(const QString& path, const QString& current)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString clean =
+        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : current + u'/' + path);
     return pathCase() == Qt::CaseInsensitive ? clean.toCaseFolded() : clean;
 }
 
 } // namespace
 
-TInputIndex::TInputIndex(const QStringList& inputs)
+TInputIndex::TInputIndex(const QStringList& inputs) : m_current(QDir::currentPath())
 {
     for (const QString& in : inputs)
         add(in);
@@ -45,7 +48,7 @@ qsizetype TInputIndex::add(const QString& path)
 {
     const qsizetype index = m_size++;
     // The first entry under each key stays.
-    if (const QString name = nameKey(path); !m_names.contains(name))
+    if (const QString name = nameKey(path, m_current); !m_names.contains(name))
         m_names.insert(name, index);
     if (const QByteArray key = FileKey(path); !key.isEmpty() && !m_keys.contains(key))
         m_keys.insert(key, index);
@@ -54,7 +57,7 @@ qsizetype TInputIndex::add(const QString& path)
 
 qsizetype TInputIndex::find(const QString& out) const
 {
-    const qsizetype byName = m_names.value(nameKey(out), -1);
+    const qsizetype byName = m_names.value(nameKey(out, m_current), -1);
     const QByteArray key = FileKey(out);
     const qsizetype byKey = key.isEmpty() ? -1 : m_keys.value(key, -1);
     if (byName < 0 || byKey < 0)

@@ -48,6 +48,7 @@ public:
     qsizetype add(const QString& path);
 
 private:
+    QString m_current;
     QHash<QString, qsizetype> m_names;
     QHash<QByteArray, qsizetype> m_keys;
     qsizetype m_size = 0;
