@@ -50,8 +50,8 @@ void writeScheme(const QString& path)
 }
 
 // Size bytes of GBK: double-byte characters with a space or a line end now
-// and then (Cuts), or Chinese characters and Latin letters only, a one-line
-// data file without a byte after which the text may be cut.
+// and then (Cuts), or Chinese characters alone, without a byte after which
+// the text may be cut (each may be a lead byte).
 QByteArray gbkText(qint64 size, bool cuts, quint32 seed)
 {
     QByteArray text;
@@ -60,17 +60,13 @@ QByteArray gbkText(qint64 size, bool cuts, quint32 seed)
     while (text.size() < size) {
         x = x * 1103515245u + 12345u;
         const int k = int(x >> 16) % 50;
-        if (k < 45) {
+        if (k < 45 || !cuts) {
             text.append(char(0xB0 + (x >> 8) % 40)).append(char(0xA1 + (x >> 3) % 90));
-        } else if (!cuts) {
-            text.append(char('a' + k - 45));
         } else {
             text.append(k == 49 ? '\n' : ' ');
         }
     }
     text.resize(size);
-    if (!cuts && std::uint8_t(text.back()) >= 0x81)
-        text.back() = 'a';
     return text;
 }
 
@@ -269,7 +265,7 @@ int main(int argc, char** argv)
         for (const bool cuts : {true, false}) {
             std::printf("\nOne GBK text %s, -o OUT, %d runs:\n",
                         cuts ? "with places to cut (spaces, line ends)" : "without a place to cut "
-                                                                          "(Chinese and Latin letters only)",
+                                                                          "(Chinese characters alone)",
                         runs);
             for (const qint64 mb : big) {
                 const QString in = at("big.txt"), o = at("big.out");

@@ -53,8 +53,10 @@ int DefaultConvertThreads();
 // converted text to Write piece by piece, in order (Write throws on
 // failure). A text of more than one piece is converted by Options.Threads
 // threads side by side, each piece cut where no character is cut (after a
-// byte that is neither a lead nor a trail byte, before a byte that begins a
-// UTF-8 character, between two UTF-16 units that are not a surrogate pair):
+// byte that is no lead byte, before a byte that begins a UTF-8 character,
+// between two UTF-16 units that are not a surrogate pair; a piece with no
+// such place near its end goes on in order with the converter of the one
+// before it):
 // the output and the counts are the same whatever the threads. Progress, when
 // given, gets the bytes whose output was written so far after every piece;
 // Cancel, when given and set, stops before the next piece with Cancelled set

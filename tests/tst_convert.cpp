@@ -679,16 +679,16 @@ void TestConvert::noPlaceToCutCostsOneReading_data()
     QTest::newRow("a file") << true;
 }
 
-// A one-line GBK text of Chinese characters and Latin letters has no byte
-// after which it may be cut (each is a lead or a trail byte): split across
+// A GBK text of Chinese characters alone, without a line end, has no byte
+// after which it may be cut (each may be a lead byte): split across
 // threads, it is still read once and converted as it comes, not searched
 // again from each piece, nor held whole.
 void TestConvert::noPlaceToCutCostsOneReading()
 {
     QFETCH(bool, viaFile);
-    const auto s = scheme(12, {{0xB0A1, 0xA4A4}, {0x2061, 0x2062}});
+    const auto s = scheme(12, {{0xB0A1, 0xA4A4}, {0xCEC4, 0xA4E5}});
     const TConversionTable table(*s, QStringLiteral("s.dtt"), false);
-    B text = B("\xB0\xA1" "ab\xD6\xD0").repeated(700 * 1000) + "\xB0"; // 4.2 MB, a lead byte last
+    B text = B("\xB0\xA1\xD6\xD0\xCE\xC4").repeated(700 * 1000) + "\xB0"; // 4.2 MB, a lead byte last
     const B expected = convert(table, text, 0, {}, nullptr);
     QCOMPARE(expected.size(), text.size());
     TConvertOptions o;
