@@ -42,13 +42,6 @@ QString cli()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/telvora-cli");
 }
 
-// The whole program, which telvora-cli's quick start runs for what it does
-// not do itself (Qt and ICU loaded).
-QString wholeCli()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/telvora-cli-full");
-}
-
 bool have(const char* program)
 {
     return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
@@ -366,17 +359,14 @@ void smallRows(const QString& dir, const QByteArray& gbkText, int runs, const QS
                           QStringLiteral("conv=fdatasync"), QStringLiteral("status=none")}});
     // What starting the whole program costs before any command: its
     // libraries (Qt, ICU) loaded and initialised.
-    sides.push_back({QStringLiteral("telvora-cli-full --version (start-up alone)"), wholeCli(),
+    sides.push_back({QStringLiteral("telvora-cli --version (start-up alone)"), cli(),
                      {QStringLiteral("--version")}, QProcess::nullDevice()});
     // This program, which loads the same libraries, ending at once: what a
     // start on them costs before any code of ours runs.
     sides.push_back({QStringLiteral("a program on the same libraries, doing nothing"), self,
                      {QStringLiteral("--nothing")}});
     const QStringList conversion = {QStringLiteral("convert"), path("gbk-big5.dtt"), in, QStringLiteral("-o"), out};
-    // The same conversion by the whole program, as telvora-cli did it before
-    // it had a quick start.
-    sides.push_back({QStringLiteral("telvora-cli-full convert (the whole program)"), wholeCli(), conversion});
-    sides.push_back({QStringLiteral("telvora-cli convert (its quick start)"), cli(), conversion});
+    sides.push_back({QStringLiteral("telvora-cli convert"), cli(), conversion});
     alternate(sides, runs, [&] { QFile::remove(out); });
     report(sides, bytes, sides[0].Name);
     const auto median = [&](const char* name) {
@@ -385,15 +375,14 @@ void smallRows(const QString& dir, const QByteArray& gbkText, int runs, const QS
                 return bench::median(s.Ms);
         return 0.0;
     };
-    const double convert = median("telvora-cli convert"), whole = median("telvora-cli-full convert");
+    const double convert = median("telvora-cli convert");
     std::printf("  convert / cat: %.2fx the time; convert / (cat, then sync -d): %.2fx", convert / median("cat to a file"),
                 convert / median("cat to a file, then"));
     if (dd)
         std::printf("; convert / dd synced: %.2fx", convert / median("dd conv"));
-    std::printf("\n  the whole program / cat: %.2fx the time (its start-up alone: %.2fx; doing nothing on "
-                "the same libraries: %.2fx); the quick start / the whole program: %.2fx\n",
-                whole / median("cat to a file"), median("telvora-cli-full --version") / median("cat to a file"),
-                median("a program on") / median("cat to a file"), convert / whole);
+    std::printf("\n  start-up alone / cat: %.2fx the time; doing nothing on the same libraries: %.2fx\n",
+                median("telvora-cli --version") / median("cat to a file"),
+                median("a program on") / median("cat to a file"));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // got the right verdict, how many none (converted as they are), how many a
 // wrong one, with the wrong ones' names.
 //
-// Then telvora-cli-full converting 100 MB (or the sizes given after the runs)
+// Then telvora-cli converting 100 MB (or the sizes given after the runs)
 // of GBK text with a GBK scheme, with and without --no-detect, the two sides
 // in turn, the median of each and their ratio.
 //
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         args << QStringLiteral("100");
     const QString cli = QDir(QCoreApplication::applicationDirPath())
-                            .absoluteFilePath(QStringLiteral("../bin/telvora-cli-full"));
+                            .absoluteFilePath(QStringLiteral("../bin/telvora-cli"));
     QTemporaryDir dir;
     const QByteArray gbk = CodePage::fromUnicode(
         CodePage::GBK, QString::fromUtf8(bench::CatalogueText(QStringLiteral("zh_CN"))));
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
     codes.Entries[0] = {0xD6D0, 0xA4A4}; // 中 -> 中
     const QString scheme = dir.filePath(QStringLiteral("s.dtt"));
     codes.SaveToFile(scheme);
-    std::printf("\ntelvora-cli-full convert of GBK text with a GBK->Big5 scheme into a file, "
+    std::printf("\ntelvora-cli convert of GBK text with a GBK->Big5 scheme into a file, "
                 "%d runs each, in turn\n",
                 start.runs());
     for (const QString& mb : args) {

@@ -9,6 +9,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
+#include <vector>
+
 using namespace Cli;
 using namespace Qt::StringLiterals;
 
@@ -30,21 +34,27 @@ QString usage()
         u"用法：telvora-cli [选项] 命令 [参数...]\n"
         u"处理 Telvora 方案文件（.dtt）和文本。文件名为 - 时表示标准输入或标准输出；\n"
         u"-- 之后的参数都是文件名，不是选项。\n\n命令：\n"_s;
+    // The summaries in one column, two spaces after the longest name at least
+    // (completion reads the names off these lines).
+    qsizetype width = 8;
     for (const Command& c : Commands())
-        text += u"  " + c.name.leftJustified(8) + u' ' + c.summary + u"\n      " + c.name + u' ' +
-                c.synopsis + u'\n';
+        width = std::max(width, c.name.size() + 1);
+    for (const Command& c : Commands())
+        text += u"  " + c.name.leftJustified(width) + u' ' + c.summary + u"\n      " + c.name +
+                u' ' + c.synopsis + u'\n';
     text += u"\n选项（每个命令也都有）：\n"_s + OptionsHelp(commonOptions()) +
             u"“telvora-cli 命令 --help”显示该命令的说明和选项。\n\n"
-            u"退出码：0 完成，没有发现问题；1 数据有问题（check 发现了问题，convert --strict 时\n"
-            u"有字符丢失，表格文本不是其编码的有效文本）；2 出了麻烦（用法错误，文件不能读取\n"
-            u"或写入）。\n"_s;
+            u"退出码：0 完成，没有发现问题；1 数据有问题（check 发现了问题，convert\n"
+            u"--strict 时有字符丢失，表格文本不是其编码的有效文本）；2 出了麻烦（用法错误，\n"
+            u"文件不能读取或写入）。\n"_s;
     return text;
 }
 
 QString commandHelp(const Command& c)
 {
     return u"用法：telvora-cli "_s + c.name + u' ' + c.synopsis + u'\n' + c.summary + u"。\n\n"_s +
-           c.details + u"\n\n选项：\n"_s + OptionsHelp(c.options + commonOptions(), true);
+           WrappedHelp(c.details) + u"\n\n选项：\n"_s +
+           OptionsHelp(c.options + commonOptions(), true);
 }
 
 QString version()
@@ -128,7 +138,13 @@ int dispatch(const QStringList& args)
 int main(int argc, char** argv)
 {
     FileSystem::IgnoreBrokenPipe();
-    QCoreApplication app(argc, argv);
+    // Qt takes the options it knows (-qmljsdebugger=..., wherever they stand,
+    // even after --) out of what it is given: it gets a copy, and the
+    // arguments are read as the user gave them.
+    std::vector<char*> forQt(argv, argv + argc);
+    forQt.push_back(nullptr);
+    int qtArgc = argc;
+    QCoreApplication app(qtArgc, forQt.data());
     // Schemes, texts and exports pass through the standard streams byte for
     // byte, on every system.
     Console::SetBinary(stdin);

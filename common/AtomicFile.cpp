@@ -178,6 +178,8 @@ struct TAtomicFile::State
     bool MustReplace = false; // Replace mode: a file that must not be written through
     THandle File;
     bool SyncData = true;
+    bool Grouped = false; // a group syncs its data (when DataSynced) and its folder
+    bool DataSynced = false;
     bool Touched = false; // InPlaceBehindBackup: the target has been written to
     std::int64_t Written = 0;
     std::int64_t WrittenBack = 0; // where the system was last asked to start writing to the disk
@@ -488,8 +490,9 @@ void TAtomicFile::State::commit()
         break;
     }
 
-    if (const TError error = Flush(File))
-        fail(QStringLiteral("同步到磁盘失败"), error);
+    if (!DataSynced)
+        if (const TError error = Flush(File))
+            fail(QStringLiteral("同步到磁盘失败"), error);
     // The temporary stays open, and so locked, until it has its new name:
     // no clean-up can take it in between.
     if (const TError error = CreateNew ? MoveNew(File, Temp, Target) : Replace(File, Temp, Target))
@@ -498,12 +501,38 @@ void TAtomicFile::State::commit()
     Temp.clear();
     FMode = Mode::Closed;
     const TError closed = File.Close();
-    removeLeftovers();
+    // What an interrupted earlier save left here goes now (the command line
+    // has no start-up of its own to do it); a group does it once a folder.
+    if (!Grouped)
+        removeLeftovers();
     if (closed != Ok)
         throw InOutError(Display,
                          QStringLiteral("新文件已经写好，但关闭它失败：") + reasonText(closed));
-    if (const TError error = SyncFolder(Folder))
-        throw InOutError(Display,
+    if (!Grouped)
+        TAtomicFile::syncFolder(Display, Folder);
+}
+
+const FileSystem::THandle* TAtomicFile::replacementHandle() const
+{
+    return d->FMode == State::Mode::Replace ? &d->File : nullptr;
+}
+
+const QString& TAtomicFile::folder() const
+{
+    return d->Folder;
+}
+
+void TAtomicFile::commitRenamed(bool dataSynced)
+{
+    d->Grouped = true;
+    d->DataSynced = dataSynced;
+    d->commit();
+}
+
+void TAtomicFile::syncFolder(const QString& display, const QString& folder)
+{
+    if (const TError error = SyncFolder(folder))
+        throw InOutError(display,
                          QStringLiteral("新文件已经写好，但同步所在文件夹失败，断电后可能丢失：") +
                              reasonText(error));
 }

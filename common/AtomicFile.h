@@ -69,6 +69,10 @@
 //     out.commit();                   // only now does the target change
 // Destroying an uncommitted writer (an exception on the way) aborts it and
 // leaves the target as it was.
+namespace FileSystem {
+class THandle;
+}
+
 class TAtomicFile
 {
 public:
@@ -105,6 +109,19 @@ public:
 
     // The name shown in messages.
     const QString& displayPath() const;
+
+    // For outputs committed together (CommitGroup.h). The open temporary
+    // of a file that commit() renames over its target, whose data a group
+    // may sync for it; nullptr for any other (commit() it alone). Then
+    // commitRenamed: commit() without the folder's sync and clean-up, which
+    // the group does once per folder (syncFolder), and without the data's
+    // sync when DataSynced.
+    const FileSystem::THandle* replacementHandle() const;
+    const QString& folder() const;
+    void commitRenamed(bool dataSynced);
+    // The folder's entries on the disk; throws the writer's words for a
+    // failure, naming Display, which is in place but perhaps not yet there.
+    static void syncFolder(const QString& display, const QString& folder);
 
     // Our temporary files are ".tvr" + 8 letters or digits + ".tmp", short so
     // that a target of any legal name length can be written.

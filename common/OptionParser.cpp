@@ -6,6 +6,8 @@
 #include <QCommandLineParser>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -153,6 +155,85 @@ QList<QCommandLineOption> QtApplicationOptions()
     return list;
 }
 
+namespace {
+
+bool wideCharacter(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// Punctuation that may not begin a line.
+bool closing(char32_t c)
+{
+    return std::u32string_view(U"，。；：、）」』》？！,.;:)").find(c) != std::u32string_view::npos;
+}
+
+// Text cut into lines of at most Width columns: between two Chinese
+// characters (never before closing punctuation) or at a space.
+QStringList wrapped(const QString& text, int width)
+{
+    const std::u32string chars = text.toStdU32String();
+    QStringList lines;
+    size_t start = 0;
+    while (start < chars.size()) {
+        int columns = 0;
+        size_t end = start;
+        while (end < chars.size() && columns + (wideCharacter(chars[end]) ? 2 : 1) <= width)
+            columns += wideCharacter(chars[end++]) ? 2 : 1;
+        if (end < chars.size()) {
+            size_t cut = end;
+            // Back to a place between words.
+            while (cut > start + 1 && !(chars[cut] == U' ' || chars[cut - 1] == U' ' ||
+                                        ((wideCharacter(chars[cut]) || wideCharacter(chars[cut - 1])) &&
+                                         !closing(chars[cut]))))
+                --cut;
+            if (cut > start + 1)
+                end = cut;
+        }
+        std::u32string line = chars.substr(start, end - start);
+        while (!line.empty() && line.back() == U' ')
+            line.pop_back();
+        lines << QString::fromStdU32String(line);
+        start = end;
+        while (start < chars.size() && chars[start] == U' ')
+            ++start;
+    }
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
+} // namespace
+
+QString WrappedHelp(const QString& text)
+{
+    QStringList out;
+    for (const QString& line : text.split(u'\n')) {
+        if (TerminalColumns(line) <= HelpColumns) {
+            out << line;
+            continue;
+        }
+        qsizetype indent = 0;
+        while (indent < line.size() && line[indent] == u' ')
+            ++indent;
+        const QString lead(indent, u' ');
+        for (const QString& part : wrapped(line.mid(indent), HelpColumns - int(indent)))
+            out << lead + part;
+    }
+    return out.join(u'\n');
+}
+
+int TerminalColumns(const QString& text)
+{
+    int columns = 0;
+    for (const char32_t c : text.toUcs4())
+        columns += wideCharacter(c) ? 2 : 1;
+    return columns;
+}
+
 QString OptionsHelp(const QList<QCommandLineOption>& options, bool endOfOptions)
 {
     QList<QPair<QString, QString>> lines;
@@ -172,9 +253,13 @@ QString OptionsHelp(const QList<QCommandLineOption>& options, bool endOfOptions)
     }
     if (endOfOptions)
         lines.append({u"  --"_s, u"其后的参数都是文件名，不是选项"_s});
+    // Each description fits in the terminal's 80 columns beside its option.
+    const int room = std::max(20, HelpColumns - int(width + 2));
     QString text;
     for (const auto& [left, description] : lines) {
-        const QStringList parts = description.split(u'\n');
+        QStringList parts;
+        for (const QString& part : description.split(u'\n'))
+            parts += wrapped(part, room);
         text += left.leftJustified(width + 2) + parts.first() + u'\n';
         for (qsizetype k = 1; k < parts.size(); ++k)
             text += QString(width + 2, u' ') + parts[k] + u'\n';

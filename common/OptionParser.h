@@ -66,7 +66,18 @@ QList<QCommandLineOption> QtApplicationOptions();
 // several lines indented below), those hidden from help left out:
 // "  -o, --output FILE  description".
 // With EndOfOptions, a last line says what "--" does, in the same columns.
+// A description longer than the room left of 80 columns goes on below.
 QString OptionsHelp(const QList<QCommandLineOption>& options, bool endOfOptions = false);
+
+// The width of a help text: a terminal's 80 columns.
+constexpr int HelpColumns = 80;
+// Columns that Text takes on a terminal: two for a wide (East Asian)
+// character, one for any other.
+int TerminalColumns(const QString& text);
+// Text with each of its lines longer than HelpColumns cut into lines that
+// fit (between two Chinese characters or at a space); the line breaks it
+// has stay, and a cut line keeps the indent of the line it came from.
+QString WrappedHelp(const QString& text);
 
 // What a windowed program (the editor, Ostrel) is asked for by its command
 // line: its window, or an answer on the console instead.

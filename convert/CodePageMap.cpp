@@ -237,35 +237,3 @@ std::uint16_t CodePageCodeOfSupplementary(int codePage, char32_t codePoint)
                            : supplementaryCodeOf(bytes.constData(), bytes.size(),
                                                  CodePageDecoding(codePage).Lead);
 }
-
-std::vector<std::pair<char32_t, std::uint16_t>> CodePageSupplementaryCodes(int codePage)
-{
-    // Every code point in one call, each followed by a line feed, which ends
-    // its bytes (as for the encoding above).
-    QString text;
-    text.reserve(3 * 0x100000);
-    for (char32_t c = 0x10000; c <= 0x10FFFF; ++c)
-        text.append(QString::fromUcs4(&c, 1)).append(u'\n');
-    const QByteArray bytes = CodePage::fromUnicode(codePage, text);
-    const std::array<bool, 256>& lead = CodePageDecoding(codePage).Lead;
-    std::vector<std::pair<char32_t, std::uint16_t>> found;
-    qsizetype at = 0;
-    for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) {
-        const qsizetype start = at;
-        while (at < bytes.size() && bytes[at] != '\n')
-            at += lead[std::uint8_t(bytes[at])] ? 2 : 1;
-        if (at >= bytes.size()) {
-            // Not what the converter should give: ask it for each alone.
-            found.clear();
-            for (char32_t d = 0x10000; d <= 0x10FFFF; ++d)
-                if (const std::uint16_t code = CodePageCodeOfSupplementary(codePage, d))
-                    found.emplace_back(d, code);
-            return found;
-        }
-        if (at > start)
-            if (const std::uint16_t code = supplementaryCodeOf(bytes.constData() + start, at - start, lead))
-                found.emplace_back(c, code);
-        ++at;
-    }
-    return found;
-}

@@ -39,11 +39,9 @@ struct TCodePageEncoding
     std::vector<std::uint16_t> Codes; // 65536, by UTF-16 unit; surrogates NoCode
 };
 
-// All four throw for a code page that is not one of the four (RangeError;
-// std::invalid_argument from the built tables).
-// Two builds answer them: the platform's converter, read once per process
-// (CodePageMap.cpp), and the tables taken from it when the program was built
-// (CodePageMapBuilt.cpp, for telvora-cli's quick start, without Qt).
+// All four throw RangeError for a code page that is not one of the four.
+// They are the platform's converter, read once per process, so that a
+// conversion follows the system's tables whatever the text's size.
 const TCodePageDecoding& CodePageDecoding(int codePage);
 const TCodePageEncoding& CodePageEncoding(int codePage);
 // What the code page writes for a character it lacks (U+FFFD), as a code
@@ -51,9 +49,6 @@ const TCodePageEncoding& CodePageEncoding(int codePage);
 std::uint16_t CodePageSubstitute(int codePage);
 // The code of a character beyond U+FFFF, 0 when the code page lacks it.
 std::uint16_t CodePageCodeOfSupplementary(int codePage, char32_t codePoint);
-// Every character beyond U+FFFF that the code page has, with its code, from
-// the platform's converter alone (what build-codepage-tables writes).
-std::vector<std::pair<char32_t, std::uint16_t>> CodePageSupplementaryCodes(int codePage);
 
 // The bytes of a code word: one for 0x20xx, two otherwise.
 inline int CodeWordSize(std::uint16_t word)

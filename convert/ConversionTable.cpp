@@ -64,7 +64,7 @@ TConversionTable::TConversionTable(int schemeType, std::span<const TCodePair> ro
     if (!FrontIsUnicode()) {
         const TCodePageDecoding& d = CodePageDecoding(FrontCodePage());
         for (int b = 0; b < 256; ++b)
-            m_cutAfter[size_t(b)] = !d.Lead[size_t(b)] && !d.Trail[size_t(b)];
+            m_cutAfter[size_t(b)] = !d.Lead[size_t(b)];
     }
     if (!BackIsUnicode())
         m_backSubstitute = CodePageSubstitute(BackCodePage());

@@ -92,9 +92,8 @@ struct TEntryTable
 //   U+FFFD or the back code page's substitute. A lead byte at the very end
 //   of a double-byte text is a one-byte character and counts as nothing.
 //
-// The table itself is plain C++, built from the rows alone (the quick start
-// of telvora-cli has no Qt); where the code pages' tables come from is
-// CodePageMap.h's.
+// The table itself is plain C++, built from the rows alone; where the code
+// pages' tables come from is CodePageMap.h's.
 class TConversionTable
 {
 public:
@@ -117,8 +116,9 @@ public:
     // The lead bytes of the front's code page (none for Unicode).
     const std::array<bool, 256>& LeadBytes() const;
     // Bytes after which a double-byte text may be cut without cutting a
-    // character: neither lead nor trail bytes (0x00 to 0x3F, the line feed
-    // among them, in all four code pages).
+    // character: any byte that is no lead byte. It never begins a pair, so
+    // the character it is in ends with it, whether it is a character of its
+    // own, the trail of a pair or the byte after a lead byte alone.
     const std::array<bool, 256>& CutAfter() const { return m_cutAfter; }
 
     // The entries for a text read in Input (ignored for a double-byte front)

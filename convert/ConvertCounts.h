@@ -64,6 +64,6 @@ struct TConvertCounts
 // then its code and how many there were. Empty when Lossless. A warning
 // (Substituted) says that the characters were written as the substitute; an
 // error under --strict, whose output is not written, does not.
-// LossTextUtf8 is the same line in UTF-8, for the quick start without Qt.
+// LossTextUtf8 is the same line in UTF-8, which LossText decodes.
 std::string LossTextUtf8(const TConvertCounts& counts, bool substituted = true);
 QString LossText(const TConvertCounts& counts, bool substituted = true);

@@ -55,25 +55,29 @@ public:
     }
 
     // The next piece into Bytes; false when it is the last (or there is
-    // none: Bytes is then empty).
-    bool next(TBytes& bytes, const TCutter& cutter)
+    // none: Bytes is then empty). OpenEnd, when there is no place to cut in
+    // it (or only one that would leave more than a chunk for the next
+    // piece): it ends where its bytes end, and the next goes on from there.
+    // Each byte is read and looked at once, whatever the text.
+    bool next(TBytes& bytes, const TCutter& cutter, bool& openEnd)
     {
         // Copied, so that each piece keeps its own buffer from one use to
         // the next: nothing is allocated, or faulted in, again.
         bytes.assign(m_rest.data(), m_rest.size());
         m_rest.clear();
-        qsizetype want = std::max(bytes.size(), m_chunk);
-        for (;;) {
-            fill(bytes, want);
-            if (m_end)
-                return false;
-            if (const qsizetype at = cutter.cut(bytes.data(), bytes.size()); at > 0) {
-                m_rest.assign(bytes.data() + at, bytes.size() - at);
-                bytes.resize(at);
-                return true;
-            }
-            want += m_chunk; // no place to cut yet: read on
+        openEnd = false;
+        fill(bytes, std::max(bytes.size(), m_chunk));
+        if (m_end)
+            return false;
+        qsizetype at = cutter.cut(bytes.data(), bytes.size());
+        if (at == 0 || bytes.size() - at > m_chunk) {
+            // Whole units, so that the next piece's cuts fall between them.
+            at = cutter.wholeUnits(bytes.size());
+            openEnd = true;
         }
+        m_rest.assign(bytes.data() + at, bytes.size() - at);
+        bytes.resize(at);
+        return true;
     }
 
     // Bytes read ahead that the next piece begins with.
@@ -87,30 +91,61 @@ private:
     bool m_end = false;
 };
 
-void convertPiece(const TConversionTable& table, const TTextForms& forms, TPiece& piece)
+void makeRoom(TPiece& piece, qsizetype size)
 {
-    const qsizetype size = piece.End - piece.Begin;
     const qsizetype room = TTextConverter::MaxOutput(size);
     if (piece.OutCapacity < room) {
         piece.Out.reset(new char[size_t(room)]);
         piece.OutCapacity = room;
     }
-    TTextConverter converter(table, forms, piece.First);
-    piece.OutSize = converter.Feed(piece.In.data() + piece.Begin, size, piece.Out.get());
-    piece.OutSize += converter.Finish(piece.Out.get() + piece.OutSize);
-    piece.Counts = converter.Counts();
 }
 
-void deliverPiece(TPiece& piece, const std::function<void(const char*, qsizetype)>& write,
+// Feeds the piece to Converter; ends the text there unless the piece is
+// open-ended, and then its counts are the whole run's since Converter began.
+void feedPiece(TTextConverter& converter, TPiece& piece)
+{
+    const qsizetype size = piece.End - piece.Begin;
+    makeRoom(piece, size);
+    piece.OutSize = converter.Feed(piece.In.data() + piece.Begin, size, piece.Out.get());
+    if (!piece.OpenEnd) {
+        piece.OutSize += converter.Finish(piece.Out.get() + piece.OutSize);
+        piece.Counts = converter.Counts();
+    }
+}
+
+// On any thread. A piece that continues the one before it waits for its
+// turn (deliverPiece).
+void convertPiece(const TConversionTable& table, const TTextForms& forms, TPiece& piece)
+{
+    if (piece.Continues)
+        return;
+    piece.Converter = std::make_unique<TTextConverter>(table, forms, piece.First);
+    feedPiece(*piece.Converter, piece);
+    if (!piece.OpenEnd)
+        piece.Converter.reset();
+}
+
+// On the calling thread, in the text's order. Carried is the converter of
+// a run of pieces that could not be cut apart: the text's one sequential
+// reader, which goes on where the last open-ended piece stopped.
+void deliverPiece(TPiece& piece, std::unique_ptr<TTextConverter>& carried,
+                  const std::function<void(const char*, qsizetype)>& write,
                   const std::function<void(qint64)>& progress, TConvertResult& result)
 {
     if (piece.Error)
         std::rethrow_exception(piece.Error);
+    if (piece.Continues)
+        feedPiece(*carried, piece);
+    else if (piece.OpenEnd)
+        carried = std::move(piece.Converter);
+    if (!piece.OpenEnd) {
+        carried.reset();
+        result.Counts.Append(piece.Counts);
+    }
     if (piece.OutSize > 0)
         write(piece.Out.get(), piece.OutSize);
     result.BytesWritten += piece.OutSize;
     result.BytesRead += piece.End - piece.Begin;
-    result.Counts.Append(piece.Counts);
     if (progress)
         progress(result.BytesRead);
 }
@@ -160,7 +195,8 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
                                const std::function<void(qint64)>& progress,
                                const std::atomic<bool>* cancel, int threads)
 {
-    const qsizetype chunk = std::max<qsizetype>(options.ChunkSize, 1);
+    // Two bytes at least: an open-ended piece of UTF-16 keeps whole units.
+    const qsizetype chunk = std::max<qsizetype>(options.ChunkSize, 2);
     TPieceReader reader(in, inName, chunk);
     TConvertResult result;
 
@@ -176,18 +212,24 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
         convertPiece(table, forms, piece);
     };
     reader.unread(head);
+    bool continues = false;
     const auto next = [&](TPiece& piece) {
-        const bool more = reader.next(piece.In, cutter);
+        bool openEnd = false;
+        const bool more = reader.next(piece.In, cutter, openEnd);
         // An empty text is one empty piece; a text that ends at a cut has
-        // no empty piece after it.
-        if (!more && piece.In.empty() && !piece.First)
+        // no empty piece after it (one that ends within a run still ends it).
+        if (!more && piece.In.empty() && !piece.First && !continues)
             return false;
         piece.Last = !more;
+        piece.Continues = continues;
+        piece.OpenEnd = openEnd;
+        continues = openEnd;
         return true;
     };
+    std::unique_ptr<TTextConverter> carried;
     result.Cancelled = ConvertPiecesInOrder(
         threads, convert, next,
-        [&](TPiece& piece) { deliverPiece(piece, write, progress, result); }, cancel);
+        [&](TPiece& piece) { deliverPiece(piece, carried, write, progress, result); }, cancel);
     return result;
 }
 
@@ -222,9 +264,10 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
             throw InOutError::readFailed(inName, in);
         return n;
     };
-    const auto readAt = [&](TBytes& bytes, qint64 from, qint64 to) {
+    // Bytes from From to To; Keep of them are there already.
+    const auto readAt = [&](TBytes& bytes, qint64 from, qint64 to, qsizetype keep = 0) {
         bytes.resize(qsizetype(to - from));
-        qsizetype got = 0;
+        qsizetype got = keep;
         while (got < bytes.size()) {
             const qint64 n = readSome(bytes.data() + got, from + got, bytes.size() - got);
             if (n == 0)
@@ -239,25 +282,49 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
     const TTextForms forms = DetectForms(table, options, head.data(), head.size());
     const TCutter cutter(table, forms);
 
+    // Piece k lies between the boundaries at k × Chunk and (k + 1) × Chunk:
+    // the first cut within Near bytes of that place, found alike by the two
+    // pieces that meet there, or, when there is none so near, the place
+    // itself, where the earlier piece stops open-ended and the later one
+    // continues it in order. Each boundary is looked for once and only that
+    // far, so that the cost is linear whatever the text.
+    const qint64 near = std::min({chunk, chunk / 4 + 16, qint64(64 * 1024)});
+    constexpr qint64 None = -1, More = -2;
+    // The boundary at Place from Bytes, which begin at Base.
+    const auto boundary = [&](const TBytes& bytes, qint64 base, qint64 place) -> qint64 {
+        const qint64 limit = std::min(size, place + near + 1);
+        const qint64 have = base + bytes.size();
+        const bool all = have >= limit;
+        const qsizetype n = qsizetype(std::min(have, limit) - base);
+        const qsizetype c = cutter.cutAtOrAfter(bytes.data(), n, qsizetype(place - base),
+                                                all && limit == size);
+        return c >= 0 ? base + c : all ? None : More;
+    };
     const auto convert = [&](TPiece& piece) {
-        const qint64 start = piece.Index * chunk, stop = start + chunk;
+        const qint64 start = piece.Index * chunk, stop = std::min(size, start + chunk);
         // Two bytes before the piece: what the first cut depends on, and an
         // even offset.
         const qint64 base = piece.Index == 0 ? 0 : start - 2;
-        // A little beyond it, where its last cut usually is.
-        qint64 to = std::min(size, stop + std::min<qint64>(chunk, 4096) + 16);
-        for (;;) {
-            readAt(piece.In, base, to);
-            const bool ends = base + piece.In.size() >= size;
-            const qsizetype begin = piece.Index == 0 ? 0 : cutter.cutAtOrAfter(piece.In.data(), piece.In.size(), qsizetype(start - base), ends);
-            const qsizetype end = stop >= size ? piece.In.size() : cutter.cutAtOrAfter(piece.In.data(), piece.In.size(), qsizetype(stop - base), ends);
-            if (begin >= 0 && end >= 0) {
-                piece.Begin = begin;
-                piece.End = end;
-                break;
-            }
-            to = std::min(size, to + std::max<qint64>(chunk, 64)); // no place to cut yet: read on
+        // A little beyond it, where its last cut usually is; once more up
+        // to the boundary's end if it is not there.
+        qint64 to = std::min(size, stop + std::min<qint64>(near, 4096) + 16);
+        readAt(piece.In, base, to);
+        qint64 end = stop >= size ? size : boundary(piece.In, base, stop);
+        if (end == More) {
+            readAt(piece.In, base, std::min(size, stop + near + 1), piece.In.size());
+            end = boundary(piece.In, base, stop);
         }
+        qint64 begin = piece.Index == 0 ? 0 : boundary(piece.In, base, start);
+        // Still More: the file became shorter, and what is there is converted.
+        piece.Continues = begin < 0;
+        piece.OpenEnd = end < 0 && base + piece.In.size() > stop;
+        if (piece.Continues)
+            begin = start;
+        if (end < 0)
+            end = stop;
+        const qint64 have = base + piece.In.size();
+        piece.Begin = qsizetype(std::min(begin, have) - base);
+        piece.End = qsizetype(std::max(std::min(end, have), std::min(begin, have)) - base);
         convertPiece(table, forms, piece);
     };
 
@@ -271,9 +338,10 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
         piece.Last = index == count;
         return true;
     };
+    std::unique_ptr<TTextConverter> carried;
     result.Cancelled = ConvertPiecesInOrder(
         threads, convert, next,
-        [&](TPiece& piece) { deliverPiece(piece, write, progress, result); }, cancel);
+        [&](TPiece& piece) { deliverPiece(piece, carried, write, progress, result); }, cancel);
     return result;
 }
 
@@ -330,20 +398,58 @@ TConvertResult ConvertInto(const TConversionTable& table, QIODevice& in, const Q
 
 void RefuseOverScheme(const QString& scheme, const QString& out)
 {
-    if (SameFile(scheme, out))
+    RefuseOverScheme(FileKey(scheme), out);
+}
+
+void RefuseOverScheme(const QByteArray& schemeKey, const QString& out)
+{
+    if (!schemeKey.isEmpty() && FileKey(out) == schemeKey)
         throw InOutError(out, QStringLiteral("输出文件就是所用的方案文件，不能覆盖方案"));
 }
 
-TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
-                           const QString& outPath, const TConvertOptions& options,
-                           const std::function<void(qint64)>& progress,
-                           const std::atomic<bool>* cancel, TAtomicFile::TNaming naming)
+namespace {
+
+// A file's conversion into a writer of OutPath (Naming), which Finish
+// commits or hands on; a cancel or an error aborts it.
+TConvertResult convertFileWith(const TConversionTable& table, const QString& inPath,
+                               const QString& outPath, const TConvertOptions& options,
+                               const std::function<void(qint64)>& progress,
+                               const std::atomic<bool>* cancel, TAtomicFile::TNaming naming,
+                               const std::function<void(std::unique_ptr<TAtomicFile>)>& finish)
 {
     RequireFile(inPath);
     RefuseOverInput(inPath, outPath);
     QFile in;
     if (const FileSystem::TError error = FileSystem::OpenForReading(inPath, in))
         throw InOutError(inPath, SystemErrorText(error));
-    TAtomicFile out(outPath, naming);
-    return ConvertInto(table, in, inPath, out, options, progress, cancel);
+    auto out = std::make_unique<TAtomicFile>(outPath, naming);
+    const TConvertResult result = ConvertStream(
+        table, in, inPath, [&out](const char* data, qsizetype n) { out->write(data, n); }, options,
+        progress, cancel);
+    if (result.Cancelled)
+        out->abort();
+    else
+        finish(std::move(out));
+    return result;
+}
+
+} // namespace
+
+TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
+                           const QString& outPath, const TConvertOptions& options,
+                           const std::function<void(qint64)>& progress,
+                           const std::atomic<bool>* cancel, TAtomicFile::TNaming naming)
+{
+    return convertFileWith(table, inPath, outPath, options, progress, cancel, naming,
+                           [](std::unique_ptr<TAtomicFile> out) { out->commit(); });
+}
+
+TConvertResult ConvertFileInto(TCommitGroup& group, TCommitGroup::TDone done,
+                               const TConversionTable& table, const QString& inPath,
+                               const QString& outPath, const TConvertOptions& options,
+                               const std::function<void(qint64)>& progress,
+                               const std::atomic<bool>* cancel, TAtomicFile::TNaming naming)
+{
+    return convertFileWith(table, inPath, outPath, options, progress, cancel, naming,
+                           [&](std::unique_ptr<TAtomicFile> out) { group.Add(std::move(out), done); });
 }

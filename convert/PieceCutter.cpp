@@ -19,8 +19,8 @@ qsizetype TCutter::cut(const char* bytes, qsizetype size) const
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
     switch (m_reading) {
     case Reading::CodePage:
-        // After a byte that is neither a lead nor a trail byte: it is a
-        // character of its own wherever it stands.
+        // After a byte that is no lead byte: it is the last of its
+        // character wherever it stands.
         for (qsizetype i = size - 1; i >= 0; --i)
             if (m_cutAfter[p[i]])
                 return i + 1;

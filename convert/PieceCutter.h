@@ -24,6 +24,13 @@ public:
     // is found (and the text goes on: its end is always such a place).
     qsizetype cutAtOrAfter(const char* bytes, qsizetype size, qsizetype at, bool textEnds) const;
 
+    // Size rounded down to whole units of the text (UTF-16's two bytes).
+    qsizetype wholeUnits(qsizetype size) const
+    {
+        return m_reading == Reading::Utf16LE || m_reading == Reading::Utf16BE ? size & ~qsizetype(1)
+                                                                               : size;
+    }
+
 private:
     enum class Reading { CodePage, Utf8, Utf16LE, Utf16BE };
     const std::array<bool, 256>& m_cutAfter;

@@ -6,6 +6,7 @@
 // decides where the pieces come from.
 
 #include "ConvertCounts.h"
+#include "TextConverterCore.h"
 
 #include <QtGlobal>
 
@@ -79,6 +80,13 @@ struct TPiece
     qsizetype OutSize = 0;
     bool First = false; // it begins the text
     bool Last = false;  // it ends the text
+    // Where no cut was found near a piece's end, the piece ends where it
+    // would have been cut (perhaps within a character), and the next one
+    // Continues: it is converted in order, by the converter that the piece
+    // before it left open (Converter), not by a thread of its own.
+    bool OpenEnd = false;
+    bool Continues = false;
+    std::unique_ptr<TTextConverter> Converter;
     TConvertCounts Counts;
     std::exception_ptr Error;
     bool Done = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AtomicFile.h"
+#include "CommitGroup.h"
 #include "TextConverterCore.h"
 #include "Errors.h"
 #include "FileIdentity.h"
@@ -52,8 +53,10 @@ int DefaultConvertThreads();
 // converted text to Write piece by piece, in order (Write throws on
 // failure). A text of more than one piece is converted by Options.Threads
 // threads side by side, each piece cut where no character is cut (after a
-// byte that is neither a lead nor a trail byte, before a byte that begins a
-// UTF-8 character, between two UTF-16 units that are not a surrogate pair):
+// byte that is no lead byte, before a byte that begins a UTF-8 character,
+// between two UTF-16 units that are not a surrogate pair; a piece with no
+// such place near its end goes on in order with the converter of the one
+// before it):
 // the output and the counts are the same whatever the threads. Progress, when
 // given, gets the bytes whose output was written so far after every piece;
 // Cancel, when given and set, stops before the next piece with Cancelled set
@@ -86,8 +89,21 @@ TConvertResult ConvertFile(const TConversionTable& table, const QString& inPath,
                            const std::atomic<bool>* cancel = nullptr,
                            TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
 
+// ConvertFile for one of many outputs: once converted, the output is handed
+// to Group, which commits it with the others and then calls Done; a cancelled
+// or failed one is dropped here (and Done is not called).
+TConvertResult ConvertFileInto(TCommitGroup& group, TCommitGroup::TDone done,
+                               const TConversionTable& table, const QString& inPath,
+                               const QString& outPath, const TConvertOptions& options = {},
+                               const std::function<void(qint64)>& progress = {},
+                               const std::atomic<bool>* cancel = nullptr,
+                               TAtomicFile::TNaming naming = TAtomicFile::TNaming::Given);
+
 // SameFile, SamePath and RefuseOverInput are the platform's (FileIdentity.h).
 
 // Refuses (InOutError naming Out) to write a conversion's output over the
 // scheme it converts with (under any name, hard links included).
 void RefuseOverScheme(const QString& scheme, const QString& out);
+// The same with the scheme's FileKey (FileIdentity.h) looked up once, for
+// the many outputs of one run.
+void RefuseOverScheme(const QByteArray& schemeKey, const QString& out);

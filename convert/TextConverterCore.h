@@ -1,8 +1,7 @@
 #pragma once
 
 // The conversion of one text through a table, in pieces: plain C++, without
-// Qt, so that telvora-cli's quick start runs it as the rest of the program
-// does. TextConverter.h adds the streaming of files and devices.
+// Qt. TextConverter.h adds the streaming of files and devices.
 
 #include "ConversionTable.h"
 #include "ConvertCounts.h"

@@ -46,6 +46,8 @@ QString TTextVerdict::EncodingName() const
 
 QString TTextVerdict::Text() const
 {
+    if (Uniform)
+        return QStringLiteral("看不出编码（不同的字符太少）");
     if (!Known())
         return Detected.empty() || Detected == "ASCII"
                    ? QStringLiteral("看不出编码（非 ASCII 字节太少）")

@@ -1,7 +1,7 @@
 #pragma once
 
-// Sizes and counts of texts in the conversion core. The core is plain C++
-// (telvora-cli's quick start builds it without Qt); this is the type Qt
+// Sizes and counts of texts in the conversion core. The core is plain C++;
+// this is the type Qt
 // calls qsizetype and qint64 on every system we build for, so that the two
 // mix freely (ConvertStream.cpp checks that they are one type).
 using TTextSize = long long;

@@ -153,6 +153,21 @@ EncodingId chineseOf(std::string_view part, EncodingId named)
     return named;
 }
 
+// How many different non-ASCII byte values Part holds.
+std::size_t distinctNonAscii(std::string_view part)
+{
+    bool seen[128] = {};
+    std::size_t distinct = 0;
+    for (const char c : part) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && !seen[b - 0x80]) {
+            seen[b - 0x80] = true;
+            ++distinct;
+        }
+    }
+    return distinct;
+}
+
 struct TDetectorDeleter
 {
     void operator()(uchardet* d) const { uchardet_delete(d); }
@@ -205,6 +220,10 @@ TTextVerdict DetectText(std::string_view head)
     }
     if (v.Kind == TKind::Utf8) // but it is not
         v.Kind = TKind::None;
+    else if (v.Kind == TKind::CodePage && distinctNonAscii(part) < DetectionMinDistinct) {
+        v.Kind = TKind::None; // a guess between code pages that read it alike
+        v.Uniform = true;
+    }
     else if (v.Kind == TKind::CodePage &&
              (v.CodePageId == EncodingGBK || v.CodePageId == EncodingBig5))
         v.CodePageId = chineseOf(part, v.CodePageId);

@@ -32,6 +32,9 @@ struct TTextVerdict
     // The detector's own name for what it saw ("GB18030", "UTF-8",
     // "WINDOWS-1252"), for check-text; empty for a mark or too few bytes.
     std::string Detected;
+    // Too few different non-ASCII bytes to tell (a character or two
+    // repeated), whatever the detector would guess.
+    bool Uniform = false;
 
     bool Known() const { return Kind != TKind::None; }
     // "GBK", "Big5", "韩码", "日码", "UTF-8", "UTF-16LE", "UTF-16BE"
@@ -53,6 +56,12 @@ inline constexpr std::size_t DetectionBytes = 4 * 1024;
 inline constexpr std::size_t DetectionMaxBytes = 64 * 1024;
 inline constexpr std::size_t DetectionWantedNonAscii = 1024;
 inline constexpr std::size_t DetectionMinNonAscii = 64;
+// Fewer different non-ASCII byte values than this in what is read is no
+// verdict either: a character or two repeated read as well in several code
+// pages (B0 A1 is 啊 in GBK and 가 in the Korean one), and a guess would
+// refuse texts that may well be right. Real text of 64 non-ASCII bytes has
+// several times as many.
+inline constexpr std::size_t DetectionMinDistinct = 12;
 
 // The verdict on a text that begins with Head (the whole text when it is
 // shorter than DetectionMaxBytes, else at least its first

@@ -1,6 +1,6 @@
 #pragma once
 
-// Well-formed UTF-8, for the converter and the quick start's arguments alike.
+// Well-formed UTF-8, for the converter.
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "AtomicFile.h"
+#include "CommitGroup.h"
 #include "Codes.h"
 #include "Errors.h"
 #include "Global.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <memory>
@@ -62,39 +64,44 @@ QString OutputPathFor(const QString& input, const QString& schemeName, const QSt
 std::vector<TBatchFile> PlanBatch(const QStringList& inputs, const QString& schemeName,
                                   const QString& folder)
 {
+    // Tables of the inputs' files and the outputs so far, so that a list of
+    // thousands costs about as much per file as a list of two.
+    const TInputIndex inputIndex(inputs);
+    QHash<QByteArray, qsizetype> firstOfFile;
+    TInputIndex outputs({});
+    std::vector<qsizetype> outputOf; // the plan's index of each output in `outputs`
     std::vector<TBatchFile> plan;
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         const QString& input = inputs[i];
         TBatchFile file;
         file.Input = input;
         file.Output = OutputPathFor(input, schemeName, folder);
-        for (qsizetype k = 0; k < i; ++k) {
-            if (SameFile(input, inputs[k])) {
+        if (const QByteArray key = FileKey(input); !key.isEmpty()) {
+            if (const qsizetype k = firstOfFile.value(key, -1); k >= 0) {
                 file.Plan = TBatchFile::TPlan::Duplicate;
                 file.Reason =
                     QStringLiteral("与 %1 是同一个文件（另一个名字），跳过").arg(native(inputs[k]));
-                break;
+            } else {
+                firstOfFile.insert(key, i);
             }
         }
         if (file.Plan == TBatchFile::TPlan::Convert) {
-            if (const qsizetype k = InputUnder(file.Output, inputs); k >= 0) {
+            if (const qsizetype k = inputIndex.find(file.Output); k >= 0) {
                 file.Plan = TBatchFile::TPlan::Refused;
                 file.Reason =
                     QStringLiteral("输出文件 %1 就是输入文件，不能覆盖输入").arg(native(inputs[k]));
             }
         }
         if (file.Plan == TBatchFile::TPlan::Convert) {
-            for (const TBatchFile& earlier : plan) {
-                if (earlier.Plan == TBatchFile::TPlan::Convert &&
-                    SamePath(file.Output, earlier.Output)) {
-                    file.Plan = TBatchFile::TPlan::Refused;
-                    file.Reason = QStringLiteral("输出文件 %1 与 %2 的输出同名，不能覆盖")
-                                      .arg(file.Output, native(earlier.Input));
-                    break;
-                }
+            if (const qsizetype k = outputs.find(file.Output); k >= 0) {
+                file.Plan = TBatchFile::TPlan::Refused;
+                file.Reason = QStringLiteral("输出文件 %1 与 %2 的输出同名，不能覆盖")
+                                  .arg(file.Output, native(plan[size_t(outputOf[size_t(k)])].Input));
             }
         }
         if (file.Plan == TBatchFile::TPlan::Convert) {
+            outputs.add(file.Output);
+            outputOf.push_back(qsizetype(plan.size()));
             const QFileInfo out(file.Output);
             file.OutputExists = out.exists() || out.isSymLink();
         }
@@ -225,8 +232,10 @@ void TBatchRun::Run()
         if (!folders.contains(folder))
             folders << folder;
     }
+    // The outputs are committed together: synced at once, each folder once.
+    TCommitGroup group;
     for (const QString& folder : folders)
-        RemoveStaleTemporaries(folder);
+        group.CleanFolder(folder);
     m_leftBackups = LeftBackupsNotice(folders);
 
     // The scheme is read now, not when it was listed: the editor may have
@@ -259,7 +268,7 @@ void TBatchRun::Run()
                 m_done.fetch_add(sizes[i]);
             } else {
                 m_running.fetch_add(1);
-                convertOne(*table, m_files[i], sizes[i], outcome);
+                convertOne(*table, m_files[i], sizes[i], outcome, group);
                 m_running.fetch_sub(1);
             }
             m_finished.fetch_add(1);
@@ -278,10 +287,12 @@ void TBatchRun::Run()
     work();
     for (std::thread& t : helpers)
         t.join();
+    // Only now is each output said converted: it is on the disk.
+    group.Finish();
 }
 
 void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file, qint64 size,
-                           TFileOutcome& outcome)
+                           TFileOutcome& outcome, TCommitGroup& group)
 {
     qint64 counted = 0;
     const auto progress = [&](qint64 done) {
@@ -295,13 +306,25 @@ void TBatchRun::convertOne(const TConversionTable& table, const TBatchFile& file
         RefuseOverScheme(m_schemePath, file.Output);
         // "<name>.<scheme>.<ext>" is our making: a link planted under it is
         // never followed, and a free name stays ours until the file is whole.
+        // Its outcome is known once the group has committed it.
+        outcome.State = TFileOutcome::TState::Failed;
+        const auto committed = [this, &outcome, file](std::exception_ptr error) {
+            if (!error) {
+                outcome.State = TFileOutcome::TState::Converted;
+                return;
+            }
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                outcome.Reason = reasonFor(e, file);
+            }
+        };
         const TConvertResult result =
-            ConvertFile(table, file.Input, file.Output, m_options, progress, &m_cancel,
-                        TAtomicFile::TNaming::MadeUp);
+            ConvertFileInto(group, committed, table, file.Input, file.Output, m_options, progress,
+                            &m_cancel, TAtomicFile::TNaming::MadeUp);
         if (result.Cancelled) {
             outcome.State = TFileOutcome::TState::Cancelled;
         } else {
-            outcome.State = TFileOutcome::TState::Converted;
             outcome.Counts = result.Counts;
             outcome.FinishedAfterCancel = m_cancel.load();
         }

@@ -8,6 +8,8 @@
 #include "TextConverter.h"
 
 #include <QString>
+
+class TCommitGroup;
 #include <QStringList>
 
 #include <atomic>
@@ -115,7 +117,7 @@ public:
 
 private:
     void convertOne(const TConversionTable& table, const TBatchFile& file, qint64 size,
-                    TFileOutcome& outcome);
+                    TFileOutcome& outcome, TCommitGroup& group);
 
     QString m_schemePath;
     QString m_leftBackups;

@@ -1,7 +1,7 @@
 #pragma once
 
 // How a step of the file system layer ended (FileSystem.h): plain C++, for
-// the steps that telvora-cli's quick start shares without Qt (PosixFiles.h).
+// the steps that need no Qt (PosixFiles.h).
 namespace FileSystem {
 
 // 0, the system's error number (errno on POSIX, GetLastError() on Windows;

@@ -45,6 +45,15 @@ bool SameFile(const QString& a, const QString& b)
            ia.High == ib.High && ia.Low == ib.Low;
 }
 
+QByteArray FileKey(const QString& path)
+{
+    TIdentity id;
+    if (!identityOf(path, id))
+        return {};
+    return QByteArray::number(quint32(id.Volume)) + ':' + QByteArray::number(quint32(id.High)) + ':' +
+           QByteArray::number(quint32(id.Low));
+}
+
 namespace {
 
 // A standard stream that is a file on a disk (a console or a pipe is none).

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 class QFile;
 
@@ -206,6 +207,12 @@ TError Replace(THandle& handle, const QString& temp, const QString& target);
 TError MoveNew(THandle& handle, const QString& temp, const QString& target);
 // The folder's entries on the disk (nothing to do on Windows).
 TError SyncFolder(const QString& folder);
+// Whether the system syncs a whole file system in one step (syncfs on
+// Linux): many new files then share one sync instead of one each.
+bool CanSyncFileSystems();
+// That step for each file system that holds one of the open Files, once:
+// their data and names are on the disk when it returns Ok.
+TError SyncFileSystems(const std::vector<const THandle*>& files);
 TError Remove(const QString& path);
 
 // Removes the regular files of Folder whose names Ours accepts, that belong

@@ -630,4 +630,34 @@ void IgnoreBrokenPipe()
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+bool CanSyncFileSystems()
+{
+#ifdef Q_OS_LINUX
+    return true;
+#else
+    return false;
+#endif
+}
+
+TError SyncFileSystems(const std::vector<const THandle*>& files)
+{
+#ifdef Q_OS_LINUX
+    std::vector<dev_t> done;
+    for (const THandle* file : files) {
+        struct stat st{};
+        if (::fstat(fdOf(*file), &st) != 0)
+            return errno;
+        if (std::find(done.begin(), done.end(), st.st_dev) != done.end())
+            continue;
+        if (::syncfs(fdOf(*file)) != 0)
+            return errno;
+        done.push_back(st.st_dev);
+    }
+    return Ok;
+#else
+    Q_UNUSED(files);
+    return ENOSYS;
+#endif
+}
+
 } // namespace FileSystem

@@ -585,4 +585,16 @@ int RemoveUnheldFiles(const QString& folder, bool (*ours)(QStringView name))
     return removed;
 }
 
+// Windows has no step for a whole volume that a user may take
+// (FlushFileBuffers of a volume needs an administrator): each file is flushed.
+bool CanSyncFileSystems()
+{
+    return false;
+}
+
+TError SyncFileSystems(const std::vector<const THandle*>&)
+{
+    return Ok;
+}
+
 } // namespace FileSystem

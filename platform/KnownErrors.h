@@ -1,8 +1,7 @@
 #pragma once
 
 // The error numbers that the program words itself (SystemErrorText,
-// Errors.h): plain C++, so that telvora-cli's quick start, which has no Qt,
-// says them as the rest of the program does.
+// Errors.h): plain C++, for the steps of the file layer that need no Qt.
 
 #include <span>
 

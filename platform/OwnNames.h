@@ -2,7 +2,7 @@
 
 // The names of the atomic writer's own files (AtomicFile.h): ".tvr", 8 small
 // letters or digits, then a suffix (".tmp" for a temporary file). Plain C++,
-// for telvora-cli's quick start too.
+// for the POSIX steps that need no Qt too.
 
 #include <string_view>
 

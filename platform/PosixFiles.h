@@ -1,8 +1,7 @@
 #pragma once
 
-// The atomic writer's steps on POSIX systems that need no Qt: one
-// implementation for FileSystem_unix.cpp and for telvora-cli's quick start,
-// which has no Qt (cli/quick/). Names are the system's bytes.
+// The atomic writer's steps on POSIX systems that need no Qt, for
+// FileSystem_unix.cpp. Names are the system's bytes.
 
 #include "FileErrors.h"
 

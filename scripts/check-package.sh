@@ -44,7 +44,7 @@ prog=$usr/lib/telvora
 
 # Ostrel is part of the package once the build has it.
 apps=(telvora)
-programs=(telvora telvora-cli telvora-cli-full)
+programs=(telvora telvora-cli)
 [ -x "$build/bin/Ostrel" ] && apps+=(ostrel) && programs+=(Ostrel)
 
 # ---- Layout ------------------------------------------------------------------
@@ -206,13 +206,10 @@ for s in "$prog"/custom/*.dtt; do
   "$usr/bin/telvora-cli" check "$s" >/dev/null || fail "the installed starter scheme $s does not pass check"
 done
 head -c 100 "$scheme" >"$tmp/short.dtt"
-# The launcher's quick start converts a small text itself, without Qt, and
-# finds the whole program beside its resolved self for everything else (the
-# dump above).
+# The launcher converts through the program it links to.
 printf 'A\n' >"$tmp/a.txt"
 "$usr/bin/telvora-cli" convert "$scheme" "$tmp/a.txt" -o "$tmp/a.out" || fail "telvora-cli convert failed"
 cmp -s "$tmp/a.txt" "$tmp/a.out" || fail "telvora-cli convert did not copy a text its scheme leaves alone"
-! grep -q 'libQt6' <(ldd "$prog/telvora-cli" 2>&1) || fail "the quick start lib/telvora/telvora-cli loads Qt"
 
 # At start-up the editor asks whether to start Ostrel unless it runs; the
 # test suite's window peer stands in for it, so that no question waits.

@@ -16,7 +16,7 @@ TELVORA_PACKAGES=(
   xvfb xauth
   dpkg-dev desktop-file-utils shared-mime-info appstream git
   man-db groff-base
-  strace e2fsprogs
+  strace e2fsprogs parallel
   clang libclang-rt-14-dev
   fp-utils
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 icoutils zip xz-utils wixl msitools

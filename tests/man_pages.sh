@@ -68,7 +68,8 @@ expect() { # expected -- words...
   got=$(complete_line "$@" | sort | tr '\n' ' ')
   [ "$got" = "$expected " ] || fail "completing '$*' gave '$got', not '$expected '"
 }
-expect "check convert diff dump export import sort" "$cli" ""
+expect "check check-text convert diff dump export import sort" "$cli" ""
+expect "check check-text" "$cli" che
 expect "convert" "$cli" co
 expect "--help --version" "$cli" --
 expect "--out-dir --output --output-encoding" "$cli" convert s.dtt --out

@@ -205,7 +205,7 @@ void TestCli::messagesInTheMessageCodePage()
 
     const Result help = runCli({u"--help"_qs});
     QCOMPARE(help.status, 0);
-    QVERIFY2(help.out.contains(encoded(u"  dump     列出方案类型、条目数和每个条目的代码与字符\n"_qs)),
+    QVERIFY2(help.out.contains(encoded(u"  dump        列出方案类型、条目数和每个条目的代码与字符\n"_qs)),
              help.out.constData());
 }
 
@@ -690,9 +690,17 @@ void TestCli::progressLineOnlyOnATerminal()
         shown = r.err;
     }
     QCOMPARE(QFileInfo(out).size(), size);
-    QCOMPARE(shown.contains(B(QFile::encodeName(in) + ": 100%")), progress);
-    if (!progress)
+    // One status line, drawn over itself and erased at the end: the last
+    // thing on the terminal is a line of spaces between two returns.
+    QCOMPARE(shown.contains(B(B("已完成 0/1 个文件，0.0/") + B::number(double(size) / 1e6, 'f', 1) + " MB")),
+             progress);
+    if (progress) {
+        const qsizetype last = shown.lastIndexOf('\r', shown.size() - 2);
+        QVERIFY(shown.endsWith('\r') && last >= 0);
+        QCOMPARE(shown.mid(last + 1, shown.size() - last - 2).trimmed(), B());
+    } else {
         QVERIFY2(shown.isEmpty(), shown.constData());
+    }
     QFile::remove(in);
     QFile::remove(out);
 }

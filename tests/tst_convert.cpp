@@ -12,7 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <QRegularExpression>
+#endif
 
 using B = QByteArray;
 using Rows = QList<TCodePair>;
@@ -96,6 +101,8 @@ private slots:
     void streamProgressAndCancel_data();
     void streamProgressAndCancel();
     void fileWrittenWholeOrNotAtAll();
+    void noPlaceToCutCostsOneReading_data();
+    void noPlaceToCutCostsOneReading();
 };
 
 void TestConvert::text_data()
@@ -360,7 +367,10 @@ void TestConvert::threadsGiveTheSameText_data()
     const QList<B> big5 = {B("A"), B("\n"), B("\xA4\xA4"), B("\xA1\x80"), B("\xA4"), B("\xF9\xFE")};
     const QList<B> utf8 = {B("A"), B("\n"), B("\xE4\xB8\xAD"), B("\xC3\xA9"), B("\xF0\x9F\x98\x80"),
                            B("\xE4\xB8"), B("\x80"), B("\xED\xA0\x80"), B("\xF4\x90"), B("\xEF\xBB\xBF")};
+    // Pairs of every high surrogate's range: U+1F600, U+E0100 (the CJK
+    // variation selector, DB40 DD00) and U+10FFFD (DBFF DFFD).
     const QList<B> utf16 = {B("A\0", 2), B("\n\0", 2), B("\x2D\x4E", 2), B("\x3D\xD8\x00\xDE", 4),
+                            B("\x40\xDB\x00\xDD", 4), B("\xFF\xDB\xFD\xDF", 4),
                             B("\x00\xD8", 2), B("\x00\xDC", 2), B("\x0A\x4E", 2)};
     QTest::newRow("GBK to Big5") << 12 << false << A << gbk;
     QTest::newRow("GBK to Big5, transcoded") << 12 << true << A << gbk;
@@ -621,6 +631,95 @@ void TestConvert::fileWrittenWholeOrNotAtAll()
     QVERIFY_THROWS_EXCEPTION(InOutError,
                              ConvertFile(table, in, dir.filePath(QStringLiteral("link.txt")), o));
     QCOMPARE(read(in).size(), 6003);
+}
+
+namespace {
+
+// A stream that says how much of it has been read.
+class TCountingStream : public QIODevice
+{
+public:
+    explicit TCountingStream(const B& bytes) : m_bytes(bytes) {}
+    bool isSequential() const override { return true; }
+    qint64 Read = 0;
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const qint64 n = std::min(size, m_bytes.size() - Read);
+        std::memcpy(data, m_bytes.constData() + Read, size_t(n));
+        Read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const B& m_bytes;
+};
+
+// What this process has read through the system so far (Linux), -1 elsewhere.
+qint64 bytesReadByProcess()
+{
+#ifdef Q_OS_LINUX
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (io.open(QIODevice::ReadOnly))
+        if (const auto m = QRegularExpression(QStringLiteral("rchar: (\\d+)")).match(QString::fromLatin1(io.readAll()));
+            m.hasMatch())
+            return m.captured(1).toLongLong();
+#endif
+    return -1;
+}
+
+} // namespace
+
+void TestConvert::noPlaceToCutCostsOneReading_data()
+{
+    QTest::addColumn<bool>("viaFile");
+    QTest::newRow("a stream") << false;
+    QTest::newRow("a file") << true;
+}
+
+// A GBK text of Chinese characters alone, without a line end, has no byte
+// after which it may be cut (each may be a lead byte): split across
+// threads, it is still read once and converted as it comes, not searched
+// again from each piece, nor held whole.
+void TestConvert::noPlaceToCutCostsOneReading()
+{
+    QFETCH(bool, viaFile);
+    const auto s = scheme(12, {{0xB0A1, 0xA4A4}, {0xCEC4, 0xA4E5}});
+    const TConversionTable table(*s, QStringLiteral("s.dtt"), false);
+    B text = B("\xB0\xA1\xD6\xD0\xCE\xC4").repeated(700 * 1000) + "\xB0"; // 4.2 MB, a lead byte last
+    const B expected = convert(table, text, 0, {}, nullptr);
+    QCOMPARE(expected.size(), text.size());
+    TConvertOptions o;
+    o.ChunkSize = 64 * 1024;
+    o.Threads = 4;
+    B out;
+    qint64 aheadMost = 0;
+    if (viaFile) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.txt"));
+        testkit::WriteFile(path, text);
+        QFile in(path);
+        QVERIFY(in.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        const qint64 before = bytesReadByProcess();
+        if (before < 0)
+            QSKIP("the bytes a process reads are counted in /proc/self/io, on Linux");
+        ConvertStream(table, in, path, [&](const char* d, qsizetype n) { out.append(d, n); }, o);
+        const qint64 read = bytesReadByProcess() - before;
+        QVERIFY2(read < 2 * text.size(), qPrintable(QString::number(read)));
+    } else {
+        TCountingStream in(text);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        // Each byte gives one: what is read and not yet written is in hand.
+        ConvertStream(table, in, QStringLiteral("t.txt"), [&](const char* d, qsizetype n) {
+            aheadMost = std::max(aheadMost, in.Read - out.size());
+            out.append(d, n);
+        }, o);
+        // A few pieces for each thread, never the text.
+        QVERIFY2(aheadMost <= 12 * o.ChunkSize, qPrintable(QString::number(aheadMost)));
+    }
+    QVERIFY(out == expected);
 }
 
 QTEST_GUILESS_MAIN(TestConvert)

@@ -154,6 +154,11 @@ void TestDetection::verdicts_data()
                B("\n")
         << u"看不出编码（非 ASCII 字节太少）"_qs;
     QTest::newRow("empty") << B() << u"看不出编码（非 ASCII 字节太少）"_qs;
+    // 啊 in GBK is 가 in the Korean code page: one character repeated tells
+    // nothing, and is converted as it is.
+    QTest::newRow("one character repeated")
+        << B(CodePage::fromUnicode(CodePage::GBK, u"啊"_qs) + B("line\n")).repeated(200)
+        << u"看不出编码（不同的字符太少）"_qs;
     // Bytes uchardet takes for a Western code page: none of ours.
     QTest::newRow("Latin-1") << B("Caf\xE9 cr\xE8me br\xFBl\xE9"
                                   "e, na\xEFve fa\xE7"
@@ -329,13 +334,14 @@ void TestDetection::cliConvertsWhatFits_data()
     QTest::addColumn<B>("expected");
     const B utf8 = repeated(Simplified.toUtf8());
     const B gbk = inPage(CodePage::GBK, Simplified);
-    // 这 -> 這 by the row; without --transcode the rest as it was.
+    // 这 -> 這 by the row; with --no-transcode the rest as it was.
     B gbkOut;
     for (const QChar c : Simplified)
         gbkOut += c == u'这' ? B("\xB3\x6F") : CodePage::fromUnicode(CodePage::GBK, QString(c));
-    QTest::newRow("GBK to GBK") << gbk << u"g"_qs << QStringList{} << repeated(gbkOut);
+    const QString asItWas = u"--no-transcode"_qs;
+    QTest::newRow("GBK to GBK") << gbk << u"g"_qs << QStringList{asItWas} << repeated(gbkOut);
     QTest::newRow("UTF-8 to GBK, --no-detect")
-        << utf8 << u"g"_qs << QStringList{u"--no-detect"_qs} << B("(converted anyway)");
+        << utf8 << u"g"_qs << QStringList{u"--no-detect"_qs, asItWas} << B("(converted anyway)");
     QTest::newRow("UTF-8 to Unicode read as UTF-8")
         << utf8 << u"u"_qs << QStringList{u"--input-encoding"_qs, u"utf-8"_qs}
         << repeated(QString(Simplified).replace(u'这', u'這').toUtf8());

@@ -659,10 +659,6 @@ void TestSaveFaults::fileInAFolderOneMayNotWrite()
     QVERIFY(QDir().mkpath(dir) && QDir().mkpath(bin + u"/temp"_s));
     const QString cli = bin + u"/telvora-cli"_s;
     QVERIFY(QFile::exists(cli) || QFile::copy(QStringLiteral(TELVORA_CLI), cli));
-    // The whole program beside its quick start, where the quick start runs it.
-    const QString whole = QFileInfo(QStringLiteral(TELVORA_CLI)).dir().filePath(u"telvora-cli-full"_s);
-    if (QFileInfo::exists(whole) && !QFile::exists(bin + u"/telvora-cli-full"_s))
-        QVERIFY(QFile::copy(whole, bin + u"/telvora-cli-full"_s));
     const QString scheme = m_base.filePath(u"ab.dtt"_s), in = m_base.filePath(u"locked-in.txt"_s);
     const QString out = dir + u"/out.txt";
     WriteScheme(scheme, 11, {{0x2041, 0x2042}});

@@ -162,12 +162,6 @@ void TestSharedFolders::initTestCase()
     m_cli = path(u"bin/telvora-cli"_s);
     QVERIFY(QFile::copy(QStringLiteral(TELVORA_CLI), m_cli));
     setMode(m_cli, 0755);
-    // The whole program beside its quick start, where the quick start runs it.
-    const QString whole = QFileInfo(QStringLiteral(TELVORA_CLI)).dir().filePath(u"telvora-cli-full"_s);
-    if (QFileInfo::exists(whole)) {
-        QVERIFY(QFile::copy(whole, path(u"bin/telvora-cli-full"_s)));
-        setMode(path(u"bin/telvora-cli-full"_s), 0755);
-    }
     m_scheme = WriteScheme(path(u"ab.dtt"_s), 11, {{0x2041, 0x2042}});
     m_text = path(u"in.txt"_s);
     WriteFile(m_text, "AAA");

@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 
 missing='telvora-cli: 没有\方案.dtt：不存在'
-dump='  dump     列出方案类型、条目数和每个条目的代码与字符'
+dump='  dump        列出方案类型、条目数和每个条目的代码与字符'
 
 # Standard error into a file: GBK, byte for byte.
 "$run" "$cli" check '没有\方案.dtt' 2>err.txt
@@ -27,7 +27,7 @@ dump='  dump     列出方案类型、条目数和每个条目的代码与字符
   fail "standard error into a file is not '$missing' in GBK: $(od -c err.txt | head -n 3)"
 
 # Help through a pipe, as | find "dump" reads it.
-line=$("$run" "$cli" --help | grep -a -F "$(gbk '  dump     ')")
+line=$("$run" "$cli" --help | grep -a -F "$(gbk '  dump        ')")
 [ "$line" = "$(gbk "$dump")" ] || fail "--help through a pipe does not hold '$dump' in GBK: '$line'"
 
 # On a console: the characters (wine's console hands them on in UTF-8).
