@@ -990,7 +990,7 @@ void TestCli::convertLosses()
     // Converted all the same, with one warning line.
     Result r = runCli(convert + QStringList{u"-o"_qs, path("out.txt")});
     QCOMPARE(r.status, 0);
-    QCOMPARE(MessageText(r.err), u"telvora-cli: " + shown(in) + u"：警告：" + loss + u'\n');
+    QCOMPARE(MessageText(r.err), testkit::AsMessage(u"telvora-cli: " + shown(in) + u"：警告：" + loss + u'\n'));
     const B converted = FileBytes(path("out.txt"));
     QVERIFY(!converted.isEmpty());
 

@@ -38,7 +38,7 @@ Result run(const QString& program, const QStringList& args, const QString& dir =
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+            testkit::MessageText(p.readAllStandardError())};
 }
 
 Result runCli(const QStringList& args, const B& input = {})
@@ -244,7 +244,7 @@ void TestCliDiff::diffTrouble()
     const Result r = run(QStringLiteral(TELVORA_CLI), QStringList{u"diff"_s} + args, m_dir.path());
     QCOMPARE(r.status, 2);
     QCOMPARE(r.out, QString());
-    QVERIFY2(r.err.contains(error), qPrintable(r.err));
+    QVERIFY2(r.err.contains(testkit::AsMessage(error)), qPrintable(r.err));
 }
 
 void TestCliDiff::gitShowsTheChangedRow()

@@ -321,7 +321,8 @@ void TestDetection::cliRefusesAndWritesNothing()
             options,
         m_dir->path());
     QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.err), u"telvora-cli: a.txt：" + line + u'\n');
+    // A message holds what the message code page holds (Windows: GBK here).
+    QCOMPARE(testkit::MessageText(r.err), testkit::AsMessage(u"telvora-cli: a.txt：" + line + u'\n'));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QVERIFY(QDir(path("out")).isEmpty());
 }
@@ -386,12 +387,13 @@ void TestDetection::checkText()
                              u"e.txt"_qs, u"-"_qs, u"missing.txt"_qs},
                             m_dir->path(), inPage(CodePage::Japanese, Japanese));
     QCOMPARE(r.status, 2); // the missing file
-    QCOMPARE(QString::fromUtf8(r.out), u"u.txt：UTF-8 文本\n"
-                                       u"g.txt：GBK 文本\n"
-                                       u"b.txt：Big5 文本\n"
-                                       u"m.txt：带字节顺序标记的 UTF-8 文本\n"
-                                       u"e.txt：看不出编码（非 ASCII 字节太少），照常转换\n"
-                                       u"标准输入：日码 文本\n"_qs);
+    QCOMPARE(testkit::MessageText(r.out),
+             testkit::AsMessage(u"u.txt：UTF-8 文本\n"
+                                u"g.txt：GBK 文本\n"
+                                u"b.txt：Big5 文本\n"
+                                u"m.txt：带字节顺序标记的 UTF-8 文本\n"
+                                u"e.txt：看不出编码（非 ASCII 字节太少），照常转换\n"
+                                u"标准输入：日码 文本\n"_qs));
     QVERIFY2(r.err.contains("missing.txt"), r.err.constData());
 
     // Against a scheme: what fits is said so, what does not gives exit 1.
