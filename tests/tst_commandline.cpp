@@ -3,6 +3,9 @@
 
 #include "Codes.h"
 #include "CommandLine.h"
+#ifdef Q_OS_WIN
+#include "Consoles.h"
+#endif
 #include "Files.h"
 #include "Form1.h"
 #include "Global.h"
@@ -154,8 +157,9 @@ void TestCommandLine::consoleAnswers_data()
         << u"telvora: 未知选项 --bogus（用法见 telvora --help）\n"_s << false;
     QTest::newRow("several names") << QStringList{u"a.dtt"_s, u"b.dtt"_s, u"c.dtt"_s} << 2
                                    << QString() << u"却给了 3 个：a.dtt、b.dtt、c.dtt"_s << false;
-    // Hangul is in no Chinese code page: argv's bytes on Windows would hold
-    // "?" in its place.
+    // Hangul is in no Chinese code page: argv's bytes on Windows hold "?" in
+    // its place, and so does the message into a pipe; on a console it is the
+    // name itself.
     QTest::newRow("names outside the ANSI code page")
         << QStringList{u"한.dtt"_s, u"b.dtt"_s} << 2 << QString() << u"却给了 2 个：한.dtt、b.dtt"_s
         << false;
@@ -182,6 +186,16 @@ void TestCommandLine::consoleAnswers()
     // name reads "?" there, as cmd's own messages write it).
     QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.contains(testkit::AsMessage(err)),
              qPrintable(run.err));
+#ifdef Q_OS_WIN
+    // What the pipe's code page lost shows on a console as it was typed: only
+    // the wide command line held it.
+    if (testkit::AsMessage(err) != err) {
+        const testkit::TConsoleRun shown =
+            testkit::RunOnConsole(QStringLiteral(TELVORA_EDITOR), args);
+        QCOMPARE(shown.ExitCode, exitCode);
+        QVERIFY2(shown.Text.contains(err), qPrintable(shown.Text + shown.Error));
+    }
+#endif
 }
 
 void TestCommandLine::opensAsOpenDoes()

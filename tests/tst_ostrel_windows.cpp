@@ -8,6 +8,7 @@
 // Ostrel runs from the suite's own program folder; what its window receives
 // comes back on its standard error (QT_LOGGING_RULES).
 
+#include "Consoles.h"
 #include "Files.h"
 #include "Form1.h"
 #include "Global.h"
@@ -140,13 +141,18 @@ void TestOstrelWindows::editorAndConverterMeetThroughTheSystem()
 void TestOstrelWindows::argumentsAreTheWideCommandLine()
 {
     // Hangul is in no Chinese code page: argv's bytes would hold "?" in its
-    // place. A usage error names the option as it was typed, with no window.
+    // place. A usage error names the option as it was typed, with no window;
+    // on a console it shows the characters themselves.
+    const testkit::TConsoleRun shown =
+        testkit::RunOnConsole(AppDir() + u"Ostrel.exe"_s, {u"--bogus-한"_s});
+    QCOMPARE(shown.ExitCode, 2);
+    QVERIFY2(shown.Text.contains(u"未知选项 --bogus-한"_s), qPrintable(shown.Text + shown.Error));
+    // Into a pipe the message is in the OEM code page, which writes what it
+    // lacks as "?".
     QProcess p;
     p.start(AppDir() + u"Ostrel.exe"_s, {u"--bogus-한"_s});
     QVERIFY(p.waitForFinished(20000));
     QCOMPARE(p.exitCode(), 2);
-    // Into a pipe the message is in the OEM code page, which writes what it
-    // lacks as "?".
     const QString err = testkit::MessageText(p.readAllStandardError());
     QVERIFY2(err.contains(testkit::AsMessage(u"未知选项 --bogus-한"_s)), qPrintable(err));
 }
