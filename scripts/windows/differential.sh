@@ -150,6 +150,14 @@ messages_on_stdout() { # id
 as_linux_messages() { # file
   iconv -f "$MESSAGE_CODE_PAGE" -t UTF-8 "$1" | tr '\\' /
 }
+# The Linux side's messages as that code page can hold them: a character it
+# lacks is "?" there, one beyond U+FFFF two (as WideCharToMultiByte writes
+# the two halves).
+as_message_code_page() { # file
+  perl -CS -MEncode -e 'local $/; my $s = <STDIN>;
+    print decode($ARGV[0], encode($ARGV[0], $s, sub { $_[0] > 0xFFFF ? "??" : "?" }))' \
+    "$MESSAGE_CODE_PAGE" < "$1"
+}
 
 # Whether the two runs of a case left the same status, streams and output.
 same_case() { # id [quiet] [part to leave out]
@@ -163,6 +171,8 @@ same_case() { # id [quiet] [part to leave out]
         as_linux_messages "$w" > "$w.as-linux" 2>/dev/null ||
           { same=0; [ -n "${2:-}" ] || echo "DIFF $1: $part is not in $MESSAGE_CODE_PAGE (run-win-$1/$part)"; continue; }
         w=$w.as-linux
+        as_message_code_page "$l" > "$l.as-message" 2>/dev/null || { same=0; continue; }
+        l=$l.as-message
       fi
       cmp -s "$l" "$w" || { same=0; [ -n "${2:-}" ] || echo "DIFF $1: $part differs (run-linux-$1/$part, $(basename "$(dirname "$w")")/$(basename "$w"))"; }
     fi
