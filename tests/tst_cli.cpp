@@ -996,8 +996,8 @@ void TestCli::convertLosses()
 
     // Under --strict an error: no new file, an old one kept, nothing left
     // behind; so it does not say that anything was written as a substitute.
-    const QString error =
-        u"telvora-cli: " + shown(in) + u"：" + QString(loss).remove(u"，写成了替代字符"_qs) + u'\n';
+    const QString error = testkit::AsMessage(u"telvora-cli: " + shown(in) + u"：" +
+                                             QString(loss).remove(u"，写成了替代字符"_qs) + u'\n');
     for (const char* target : {"new.txt", "kept.txt"}) {
         r = runCli(convert + QStringList{u"--strict"_qs, u"-o"_qs, path(target)});
         QCOMPARE(r.status, 1);

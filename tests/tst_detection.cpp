@@ -401,9 +401,10 @@ void TestDetection::checkText()
         {u"check-text"_qs, u"--scheme"_qs, gbkToBig5(), u"g.txt"_qs, u"u.txt"_qs}, m_dir->path());
     QCOMPARE(s.status, 1);
     QCOMPARE(
-        QString::fromUtf8(s.out),
-        u"g.txt：GBK 文本，可以用 简转繁（GBK→Big5）.dtt 转换\n"
-        u"u.txt：看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）\n"_qs);
+        testkit::MessageText(s.out),
+        testkit::AsMessage(
+            u"g.txt：GBK 文本，可以用 简转繁（GBK→Big5）.dtt 转换\n"
+            u"u.txt：看起来是 UTF-8 文本，方案的前列是 GBK；适合它的内置方案：简转繁（Unicode）\n"_qs));
 }
 
 void TestDetection::lossesInWords()
