@@ -2,9 +2,6 @@
 
 #include <QDir>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace {

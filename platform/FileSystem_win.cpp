@@ -9,9 +9,6 @@
 #include <QFileInfo>
 #include <QFile>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>
