@@ -72,16 +72,22 @@ export WINEDEBUG=-all
 # Wine's menu builder would write desktop entries and file types into the
 # user's own data folder: not ours to touch.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+# Compiled before LC_ALL names it: the shell sets its own locale the moment
+# LC_ALL is exported, and on a new machine would warn that it cannot.
+if [ ! -d "$win_build/locale/zh_CN.UTF-8" ]; then
+  mkdir -p "$win_build/locale"
+  localedef -i zh_CN -f UTF-8 "$win_build/locale/zh_CN.UTF-8" > "$logs/locale.log" 2>&1 ||
+    fail "compiling the zh_CN.UTF-8 locale (Debian package locales)" "$logs/locale.log"
+fi
+if [ ! -d "$win_build/locale/en_US.UTF-8" ]; then
+  localedef -i en_US -f UTF-8 "$win_build/locale/en_US.UTF-8" >> "$logs/locale.log" 2>&1 ||
+    fail "compiling the en_US.UTF-8 locale (Debian package locales)" "$logs/locale.log"
+fi
 export LOCPATH=$win_build/locale
 export LC_ALL=zh_CN.UTF-8
 export TELVORA_WIN_BIN=$win_build/bin
 export QT_QPA_PLATFORM=offscreen
 unset WAYLAND_DISPLAY TELVORA_ACP
-if [ ! -d "$LOCPATH/zh_CN.UTF-8" ]; then
-  mkdir -p "$LOCPATH"
-  localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" > "$logs/locale.log" 2>&1 ||
-    fail "compiling the zh_CN.UTF-8 locale (Debian package locales)" "$logs/locale.log"
-fi
 # Qt's offscreen platform on Windows draws with FreeType from one folder of
 # fonts (QT_QPA_FONTDIR, set by wine-run.sh): the Linux suites' own fonts.
 if [ ! -d "$win_build/fonts" ]; then
@@ -140,10 +146,6 @@ tail -n 4 "$logs/ctest.log"
 step "a Western Windows (code page 1252)"
 # The program's code pages go by 936 there: the code page and grid suites,
 # whose cells are drawn through the system's code page, once more under it.
-if [ ! -d "$LOCPATH/en_US.UTF-8" ]; then
-  localedef -i en_US -f UTF-8 "$LOCPATH/en_US.UTF-8" >> "$logs/locale.log" 2>&1 ||
-    fail "compiling the en_US.UTF-8 locale (Debian package locales)" "$logs/locale.log"
-fi
 for suite in tst_codepage tst_grid; do
   LC_ALL=en_US.UTF-8 "$here/wine-run.sh" "$win_build/bin/$suite.exe" > "$logs/$suite-1252.log" 2>&1 ||
     fail "$suite under code page 1252" "$logs/$suite-1252.log"
