@@ -14,7 +14,7 @@ using namespace FileSystem;
 
 namespace {
 
-constexpr QStringView BackupSuffix = u".telvora-backup";
+constexpr QLatin1StringView BackupSuffix(OwnNames::BackupSuffix.data(), OwnNames::BackupSuffix.size());
 // How long an in-place save waits for another one to finish with the file.
 constexpr int InPlaceLockWaitMs = 30000;
 
@@ -137,6 +137,7 @@ struct TAtomicFile::State
     QString abortKeepingBackup() noexcept;
     bool restoreFromBackup() noexcept;
     void removeBackup() noexcept;
+    [[noreturn]] void strand();
 };
 
 TAtomicFile::TAtomicFile(const QString& path, TNaming naming) : d(std::make_unique<State>())
@@ -375,8 +376,11 @@ void TAtomicFile::State::commit()
         fail(QStringLiteral("同步到磁盘失败"), error);
     // The temporary stays open, and so locked, until it has its new name:
     // no clean-up can take it in between.
-    if (const TError error = CreateNew ? MoveNew(File, Temp, Target) : Replace(File, Temp, Target))
+    if (const TError error = CreateNew ? MoveNew(File, Temp, Target) : Replace(File, Temp, Target)) {
+        if (error == Stranded)
+            strand();
         fail(CreateNew ? QStringLiteral("不能创建") : QStringLiteral("不能替换原文件"), error);
+    }
     KeepOnSignal(File);
     Temp.clear();
     FMode = Mode::Closed;
@@ -391,6 +395,22 @@ void TAtomicFile::State::commit()
         throw InOutError(Display,
                          QStringLiteral("新文件已经写好，但同步所在文件夹失败，断电后可能丢失：") +
                              reasonText(error));
+}
+
+// A replace that could neither finish nor be undone: both contents are
+// whole, each under a name of its own, and both stay for the user.
+void TAtomicFile::State::strand()
+{
+    const QString backup = ReplaceBackupFor(Temp);
+    KeepOnSignal(File);
+    File.Close();
+    FMode = Mode::Closed;
+    const QString newCopy = fullPath(Temp);
+    Temp.clear();
+    throw InOutError(Display,
+                     QStringLiteral("不能替换原文件，也没能把原文件放回原处：新内容完整地保存在 %1 中，"
+                                    "原来的内容完整地保存在 %2 中；请把需要的那个改名为 %3")
+                         .arg(newCopy, fullPath(backup), NameOf(Target)));
 }
 
 void TAtomicFile::State::syncAndClose(bool sync)
