@@ -1,6 +1,6 @@
 #include "FileIdentity.h"
+#include "Win32Calls.h"
 
-#include <QDir>
 
 #include <windows.h>
 
@@ -18,15 +18,16 @@ struct TIdentity
 // folder is opened as one (FILE_FLAG_BACKUP_SEMANTICS).
 bool identityOf(const QString& path, TIdentity& id)
 {
-    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
-    const HANDLE file = ::CreateFileW(name.c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const Win32Calls::TTable& sys = Win32Calls::Table();
+    const std::wstring name = Win32Calls::SystemPath(path);
+    const HANDLE file = sys.CreateFileW(name.c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool ok = ::GetFileInformationByHandle(file, &info);
-    ::CloseHandle(file);
+    const bool ok = sys.GetFileInformationByHandle(file, &info);
+    sys.CloseHandle(file);
     if (!ok)
         return false;
     id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
@@ -49,7 +50,7 @@ bool IsStandardOutput(const QString& path)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
     TIdentity file;
-    return ::GetFileInformationByHandle(out, &info) && identityOf(path, file) &&
+    return Win32Calls::Table().GetFileInformationByHandle(out, &info) && identityOf(path, file) &&
            info.dwVolumeSerialNumber == file.Volume && info.nFileIndexHigh == file.High &&
            info.nFileIndexLow == file.Low;
 }

@@ -3,6 +3,7 @@
 
 #include "Codes.h"
 #include "Files.h"
+#include "Programs.h"
 #include "Schemes.h"
 
 #include <QDir>
@@ -45,17 +46,12 @@ struct Result
 Result runCli(const QStringList& args, const B& input = {}, const QString& dir = {},
               const QString& out = {})
 {
-    QProcess p;
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
-    if (!out.isEmpty())
-        p.setStandardOutputFile(out);
-    p.start(QStringLiteral(TELVORA_CLI), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    testkit::TRunOptions options;
+    options.Input = input;
+    options.Folder = dir;
+    options.OutputFile = out;
+    const testkit::TRun r = testkit::RunProgram(QStringLiteral(TELVORA_CLI), args, options);
+    return {r.Status(), r.Out, r.Err};
 }
 
 } // namespace
@@ -67,6 +63,8 @@ private slots:
     void dump();
     void sort();
     void help();
+    void aRunThatDidNotEndIsNoExitCode_data();
+    void aRunThatDidNotEndIsNoExitCode();
     void helpAndVersionToAFullDisk_data();
     void helpAndVersionToAFullDisk();
     void madeUpNameAsTyped_data();
@@ -145,6 +143,28 @@ void TestCli::sort()
     const Result refused = runCli({u"sort"_qs, odd, out});
     QCOMPARE(refused.status, 2);
     QVERIFY2(refused.err.contains("方案类型 16 无效"), refused.err.constData());
+}
+
+// A program that never started, or was still running at the time-out, fails
+// the test that ran it, saying which, and never reads as exit 0.
+void TestCli::aRunThatDidNotEndIsNoExitCode_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("timeout");
+    QTest::newRow("did not start") << path("no-such-program") << 60000;
+    QTest::newRow("still running") << QStringLiteral(TELVORA_CLI) << 0;
+}
+
+void TestCli::aRunThatDidNotEndIsNoExitCode()
+{
+    QFETCH(QString, program);
+    QFETCH(int, timeout);
+    testkit::TRunOptions options;
+    options.TimeoutMs = timeout;
+    QEXPECT_FAIL("", "the run says that it did not end", Continue);
+    const testkit::TRun r = testkit::RunProgram(program, {u"--version"_qs}, options);
+    QCOMPARE(r.Status(), -1);
+    QVERIFY(!r.Ended);
 }
 
 void TestCli::help()
@@ -769,13 +789,11 @@ void TestCli::binarySchemeNotToATerminalUnasked()
     const QString text = path("term.txt");
     WriteFile(text, B("A,B\r\n"));
     const auto onTerminal = [&](const QString& args) {
-        QProcess p;
-        p.start(u"script"_qs, {u"-qec"_qs,
-                               QStringLiteral(TELVORA_CLI) + u" import - --type 11 " + args +
-                                   u" < " + text,
-                               u"/dev/null"_qs});
-        p.waitForFinished(60000);
-        return std::pair{p.exitCode(), p.readAllStandardOutput()};
+        const testkit::TRun r = testkit::RunProgram(
+            u"script"_qs, {u"-qec"_qs,
+                           QStringLiteral(TELVORA_CLI) + u" import - --type 11 " + args + u" < " + text,
+                           u"/dev/null"_qs});
+        return std::pair{r.Status(), r.Out};
     };
     const auto [refused, said] = onTerminal({});
     QCOMPARE(refused, 2);

@@ -7,6 +7,7 @@
 #include "Codes.h"
 #include "Files.h"
 #include "Global.h"
+#include "Programs.h"
 #include "Schemes.h"
 #include "Window.h"
 
@@ -64,19 +65,19 @@ void noLeakCheckUnderTrace(QProcess& p)
 
 Run runCli(const QStringList& straceArgs, const QStringList& cliArgs)
 {
-    QProcess p;
-    if (!straceArgs.isEmpty())
-        noLeakCheckUnderTrace(p);
     QStringList args = straceArgs;
     if (!args.isEmpty())
         args = QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s} + args + QStringList{
                    QStringLiteral(TELVORA_CLI)};
-    p.start(args.isEmpty() ? QStringLiteral(TELVORA_CLI) : u"strace"_s,
-            args.isEmpty() ? cliArgs : args + cliArgs);
-    p.waitForFinished(60000);
+    testkit::TRunOptions options;
+    if (!straceArgs.isEmpty())
+        options.Prepare = noLeakCheckUnderTrace;
+    const testkit::TRun r =
+        testkit::RunProgram(args.isEmpty() ? QStringLiteral(TELVORA_CLI) : u"strace"_s,
+                            args.isEmpty() ? cliArgs : args + cliArgs, options);
     // strace reports the tracee's death by a signal as its own.
-    const bool killed = p.exitStatus() != QProcess::NormalExit || p.exitCode() == 128 + 9;
-    return {killed ? -1 : p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    const bool killed = r.Status() == -1 || r.ExitCode == 128 + 9;
+    return {killed ? -1 : r.ExitCode, QString::fromUtf8(r.Err)};
 }
 
 // Which call of its kind, counted from 1, is the save's own first one: the
