@@ -412,6 +412,24 @@ TError inspectFound(const QString& path, HANDLE probe, TFollow follow, int depth
         return inspectName(next, TFollow::Links, depth - 1, target);
     }
 
+    // A link the system follows without showing it as one (a folder link on
+    // the way; wine's view of a POSIX symbolic link): the name the file
+    // really has tells. Followed, the file is written under that name; not
+    // followed, a file whose own name is another is a link.
+    if (type == FILE_TYPE_DISK) {
+        const QString final = finalPath(probe);
+        if (!final.isEmpty() && QDir::cleanPath(QDir::fromNativeSeparators(final))
+                                        .compare(QDir::cleanPath(QFileInfo(path).absoluteFilePath()),
+                                                 Qt::CaseInsensitive) != 0) {
+            if (follow == TFollow::Links)
+                target.Path = final;
+            else if (NameOf(final).compare(NameOf(QDir::toNativeSeparators(path)),
+                                           Qt::CaseInsensitive) != 0) {
+                target.Kind = TKind::SymbolicLink;
+                return Ok;
+            }
+        }
+    }
     target.Kind = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? TKind::Folder : TKind::Regular;
     target.Links = int(std::min<DWORD>(info.nNumberOfLinks, 0x7FFFFFFF));
     if (target.Kind != TKind::Regular)
