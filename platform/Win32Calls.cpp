@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 Win32Calls::TTable& Win32Calls::Table()
 {
@@ -40,12 +39,17 @@ namespace {
 
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, with or without an
 // extension: names the system gives to its devices in every folder.
-bool isDeviceName(const QString& name)
+bool isDeviceName(QStringView name)
 {
-    static const QRegularExpression device(
-        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]|CONIN\\$|CONOUT\\$)(\\..*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return device.match(name.trimmed()).hasMatch();
+    const qsizetype dot = name.indexOf(u'.');
+    const QStringView stem = (dot < 0 ? name : name.left(dot)).trimmed();
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (stem.compare(QLatin1StringView(device), Qt::CaseInsensitive) == 0)
+            return true;
+    return stem.size() == 4 &&
+           (stem.left(3).compare(u"COM", Qt::CaseInsensitive) == 0 ||
+            stem.left(3).compare(u"LPT", Qt::CaseInsensitive) == 0) &&
+           stem[3] >= u'1' && stem[3] <= u'9';
 }
 
 } // namespace
@@ -56,7 +60,7 @@ std::wstring Win32Calls::SystemPath(const QString& path)
     if (native.startsWith(u"\\\\?\\") || native.startsWith(u"\\\\.\\"))
         return native.toStdWString();
     const qsizetype slash = native.lastIndexOf(u'\\');
-    if (isDeviceName(slash < 0 ? native : native.mid(slash + 1)))
+    if (isDeviceName(slash < 0 ? QStringView(native) : QStringView(native).mid(slash + 1)))
         return native.toStdWString();
     // The long form is taken as it stands: no "." or "..", no relative part.
     native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
