@@ -124,6 +124,7 @@ private slots:
     void locksGoBeforeTheirHandles();
     void longPaths();
     void symbolicLinkKeptTargetReplaced();
+    void otherReparsePointsAreFiles();
     void ownFilesHidden();
 
 private:
@@ -470,6 +471,33 @@ void TestSaveFaultsWindows::symbolicLinkKeptTargetReplaced()
 
     const QString refused = testkit::InOutMessageOf(
         [&] { TAtomicFile::writeWhole(link, OldContent, TAtomicFile::TNaming::MadeUp); });
+    QVERIFY2(refused.contains(u"符号链接"), qPrintable(refused));
+    QCOMPARE(testkit::FileBytes(target), NewContent);
+}
+
+// A reparse point that is no symbolic link (a sync client's placeholder, a
+// deduplicated file) is the file it stands for: written, also under a name
+// the program made up, and cleaned up when it is a leftover of ours.
+void TestSaveFaultsWindows::otherReparsePointsAreFiles()
+{
+    constexpr DWORD CloudPlaceholder = 0x9000001A; // IO_REPARSE_TAG_CLOUD
+    const QString target = path(u"cloud.dtt"_s), leftover = path(u".tvrcloud001.tmp"_s);
+    testkit::WriteFile(target, OldContent);
+    testkit::WriteFile(leftover, "x");
+    testkit::MakeOld(leftover, 120);
+    TInjected injected({});
+    QVERIFY(injected.ok());
+    Win32Faults::ShowAsReparsePoint(L"cloud", CloudPlaceholder);
+    QCOMPARE(testkit::InOutMessageOf([&] {
+                 TAtomicFile::writeWhole(target, NewContent, TAtomicFile::TNaming::MadeUp);
+             }),
+             u"<no error>"_s);
+    QCOMPARE(testkit::FileBytes(target), NewContent);
+    QVERIFY(!QFileInfo::exists(leftover)); // the save's own clean-up took it
+    // The same file seen as a symbolic link is one.
+    Win32Faults::ShowAsReparsePoint(L"cloud", IO_REPARSE_TAG_SYMLINK);
+    const QString refused = testkit::InOutMessageOf(
+        [&] { TAtomicFile::writeWhole(target, OldContent, TAtomicFile::TNaming::MadeUp); });
     QVERIFY2(refused.contains(u"符号链接"), qPrintable(refused));
     QCOMPARE(testkit::FileBytes(target), NewContent);
 }

@@ -27,6 +27,8 @@ std::array<int, CallCount> g_failed{};
 std::vector<std::wstring> g_paths;
 std::vector<std::pair<TCall, HANDLE>> g_handleCalls;
 HANDLE g_log = INVALID_HANDLE_VALUE; // a program's record, when injected
+std::wstring g_taggedPart; // ShowAsReparsePoint
+DWORD g_tag = 0;
 
 std::string utf8(const std::wstring& text)
 {
@@ -193,6 +195,8 @@ DWORD WINAPI setSecurityInfo(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORM
     return g_real.SetSecurityInfo(object, type, what, owner, group, dacl, sacl);
 }
 
+void tagEntry(LPWIN32_FIND_DATAW entry);
+
 // Calls that never fail here but whose paths are recorded too.
 DWORD WINAPI getFileAttributes(LPCWSTR name)
 {
@@ -209,7 +213,60 @@ HANDLE WINAPI findFirstFile(LPCWSTR pattern, LPWIN32_FIND_DATAW entry)
         const std::lock_guard<std::mutex> guard(g_lock);
         g_paths.emplace_back(pattern);
     }
-    return g_real.FindFirstFileW(pattern, entry);
+    const HANDLE find = g_real.FindFirstFileW(pattern, entry);
+    if (find != INVALID_HANDLE_VALUE)
+        tagEntry(entry);
+    return find;
+}
+
+bool tagged(const std::wstring& name)
+{
+    const std::lock_guard<std::mutex> guard(g_lock);
+    return g_tag != 0 && !g_taggedPart.empty() && name.find(g_taggedPart) != std::wstring::npos;
+}
+
+bool taggedHandle(HANDLE file)
+{
+    wchar_t name[32768];
+    const DWORD n = g_real.GetFinalPathNameByHandleW(file, name, 32768, 0);
+    return n > 0 && n < 32768 && tagged(std::wstring(name, n));
+}
+
+BOOL WINAPI getFileInformation(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
+{
+    const BOOL ok = g_real.GetFileInformationByHandle(file, info);
+    if (ok && taggedHandle(file))
+        info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    return ok;
+}
+
+BOOL WINAPI getFileInformationEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
+{
+    const BOOL ok = g_real.GetFileInformationByHandleEx(file, kind, info, size);
+    if (ok && kind == FileAttributeTagInfo && taggedHandle(file)) {
+        auto* tag = static_cast<FILE_ATTRIBUTE_TAG_INFO*>(info);
+        tag->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        const std::lock_guard<std::mutex> guard(g_lock);
+        tag->ReparseTag = g_tag;
+    }
+    return ok;
+}
+
+void tagEntry(LPWIN32_FIND_DATAW entry)
+{
+    if (tagged(entry->cFileName)) {
+        entry->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        const std::lock_guard<std::mutex> guard(g_lock);
+        entry->dwReserved0 = g_tag;
+    }
+}
+
+BOOL WINAPI findNextFile(HANDLE find, LPWIN32_FIND_DATAW entry)
+{
+    const BOOL ok = g_real.FindNextFileW(find, entry);
+    if (ok)
+        tagEntry(entry);
+    return ok;
 }
 
 Win32Calls::TTable* processTable()
@@ -316,6 +373,9 @@ bool Install(const std::vector<TFault>& faults)
     table->SetSecurityInfo = setSecurityInfo;
     table->GetFileAttributesW = getFileAttributes;
     table->FindFirstFileW = findFirstFile;
+    table->FindNextFileW = findNextFile;
+    table->GetFileInformationByHandle = getFileInformation;
+    table->GetFileInformationByHandleEx = getFileInformationEx;
     return true;
 }
 
@@ -325,6 +385,15 @@ void Remove()
     if (g_table)
         *g_table = g_real;
     g_faults.clear();
+    g_tag = 0;
+    g_taggedPart.clear();
+}
+
+void ShowAsReparsePoint(const std::wstring& part, DWORD tag)
+{
+    const std::lock_guard<std::mutex> guard(g_lock);
+    g_taggedPart = part;
+    g_tag = tag;
 }
 
 int Calls(TCall call)

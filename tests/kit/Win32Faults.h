@@ -74,6 +74,12 @@ WIN32FAULTS_API std::vector<std::wstring> Paths();
 // order, each with its handle.
 WIN32FAULTS_API std::vector<std::pair<TCall, HANDLE>> HandleCalls();
 
+// Until Remove (or Tag 0): files whose name contains Part look like reparse
+// points of that tag to the file layer (what a sync client's placeholder or a
+// deduplicated file looks like), in what it learns of an open handle and in
+// a folder's listing; the files themselves stay as they are.
+WIN32FAULTS_API void ShowAsReparsePoint(const std::wstring& part, DWORD tag);
+
 // The faults as the environment variable TELVORA_WIN32_FAULTS gives them.
 WIN32FAULTS_API std::wstring FaultsText(const std::vector<TFault>& faults);
 // Loads this library into the running process Process (which then installs
