@@ -232,6 +232,10 @@ void TestSaveFaultsWindows::writerUnderFaults_data()
         TEnd::New);
     row("the file held for 100 looks", true, {{TCall::CreateFile, ERROR_SHARING_VIOLATION, 2, Many}},
         TEnd::Old, "文件正由另一个程序使用");
+    // A path the system cannot follow (on Windows without the long form: too
+    // long) is no missing file, to be created anew past what is there.
+    row("path not found", true, {{TCall::CreateFile, ERROR_PATH_NOT_FOUND, 1, 1}}, TEnd::Old,
+        "路径不存在");
     row("disk full while writing", true, {{TCall::Write, ERROR_DISK_FULL}}, TEnd::Old, "磁盘空间不足");
     row("disk full while flushing", true, {{TCall::Flush, ERROR_DISK_FULL}}, TEnd::Old,
         "磁盘空间不足");
