@@ -407,10 +407,14 @@ void TAtomicFile::State::strand()
     FMode = Mode::Closed;
     const QString newCopy = fullPath(Temp);
     Temp.clear();
-    throw InOutError(Display,
-                     QStringLiteral("不能替换原文件，也没能把原文件放回原处：新内容完整地保存在 %1 中，"
-                                    "原来的内容完整地保存在 %2 中；请把需要的那个改名为 %3")
-                         .arg(newCopy, fullPath(backup), NameOf(Target)));
+    QStringList where;
+    if (QFileInfo::exists(newCopy))
+        where << QStringLiteral("新内容完整地保存在 %1 中").arg(newCopy);
+    if (QFileInfo::exists(backup))
+        where << QStringLiteral("原来的内容完整地保存在 %1 中").arg(fullPath(backup));
+    throw InOutError(Display, QStringLiteral("不能替换原文件，也没能把原文件放回原处：") +
+                                  where.join(u'，') +
+                                  QStringLiteral("；请把需要的那个改名为 %1").arg(NameOf(Target)));
 }
 
 void TAtomicFile::State::syncAndClose(bool sync)

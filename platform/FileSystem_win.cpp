@@ -734,7 +734,13 @@ TCarried CopyMetadata(const QString& from, const THandle& to)
     if (error == ERROR_SUCCESS)
         error = sys().GetSecurityInfo(handleOf(to), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
                                       &newOwner, nullptr, nullptr, nullptr, &newSecurity);
-    if (error != ERROR_SUCCESS) {
+    // A volume that keeps no security (FAT on a memory stick) has none to carry.
+    const auto keepsNone = [](DWORD e) {
+        return e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION;
+    };
+    if (keepsNone(error)) {
+        lost = {};
+    } else if (error != ERROR_SUCCESS) {
         lost.Error = TError(error);
     } else if (!oldOwner || !newOwner || !::EqualSid(oldOwner, newOwner)) {
         // Another user's file that this one may write: only an administrator
@@ -752,7 +758,7 @@ TCarried CopyMetadata(const QString& from, const THandle& to)
                                              : UNPROTECTED_DACL_SECURITY_INFORMATION);
         error = sys().SetSecurityInfo(handleOf(to), SE_FILE_OBJECT, what, nullptr, nullptr, oldList,
                                       nullptr);
-        if (error == ERROR_SUCCESS) {
+        if (error == ERROR_SUCCESS || keepsNone(error)) {
             lost = {};
         } else {
             lost.What = TCarried::TWhat::Attribute;
