@@ -150,19 +150,28 @@ void TestCli::sort()
 void TestCli::aRunThatDidNotEndIsNoExitCode_data()
 {
     QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("timeout");
-    QTest::newRow("did not start") << path("no-such-program") << 60000;
-    QTest::newRow("still running") << QStringLiteral(TELVORA_CLI) << 0;
+    QTest::newRow("did not start") << path("no-such-program") << QStringList{} << 60000;
+#ifdef Q_OS_WIN
+    // A program's start alone (CreateProcessW returns before its libraries
+    // are loaded) takes longer than a millisecond there.
+    QTest::newRow("still running") << QStringLiteral(TELVORA_CLI) << QStringList{u"--version"_qs}
+                                   << 1;
+#else
+    QTest::newRow("still running") << u"sleep"_qs << QStringList{u"60"_qs} << 100;
+#endif
 }
 
 void TestCli::aRunThatDidNotEndIsNoExitCode()
 {
     QFETCH(QString, program);
+    QFETCH(QStringList, args);
     QFETCH(int, timeout);
     testkit::TRunOptions options;
     options.TimeoutMs = timeout;
     QEXPECT_FAIL("", "the run says that it did not end", Continue);
-    const testkit::TRun r = testkit::RunProgram(program, {u"--version"_qs}, options);
+    const testkit::TRun r = testkit::RunProgram(program, args, options);
     QCOMPARE(r.Status(), -1);
     QVERIFY(!r.Ended);
 }
