@@ -44,3 +44,18 @@ function(telvora_windows_icon target icon)
   file(GENERATE OUTPUT ${rc} CONTENT "1 ICON \"${ico}\"\n")
   target_sources(${target} PRIVATE ${rc})
 endfunction()
+
+# telvora_windows_manifest(TARGET): the programs' manifest (windows/telvora.manifest)
+# as the executable's own: long paths where the system allows them. Our file
+# layer gives the system every path in its \\?\ form as well, which needs no
+# manifest; Qt's own file calls and the system's dialogs go by this one.
+function(telvora_windows_manifest target)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc)
+  # 1 RT_MANIFEST (24): the manifest the system reads when the program starts.
+  file(GENERATE OUTPUT ${rc} CONTENT "1 24 \"${PROJECT_SOURCE_DIR}/cmake/windows/telvora.manifest\"\n")
+  target_sources(${target} PRIVATE ${rc})
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/windows/telvora.manifest)
+endfunction()

@@ -15,7 +15,7 @@ using namespace FileSystem;
 
 namespace {
 
-constexpr QStringView BackupSuffix = u".telvora-backup";
+constexpr QLatin1StringView BackupSuffix(OwnNames::BackupSuffix.data(), OwnNames::BackupSuffix.size());
 // How long an in-place save waits for another one to finish with the file.
 constexpr int InPlaceLockWaitMs = 30000;
 
@@ -197,6 +197,7 @@ struct TAtomicFile::State
     QString restoreFromBackup() noexcept;
     TError removeBackup() noexcept;
     void removeLeftovers() noexcept;
+    [[noreturn]] void strand();
 };
 
 TAtomicFile::TAtomicFile(const QString& path, TNaming naming) : d(std::make_unique<State>())
@@ -495,8 +496,11 @@ void TAtomicFile::State::commit()
             fail(QStringLiteral("同步到磁盘失败"), error);
     // The temporary stays open, and so locked, until it has its new name:
     // no clean-up can take it in between.
-    if (const TError error = CreateNew ? MoveNew(File, Temp, Target) : Replace(File, Temp, Target))
+    if (const TError error = CreateNew ? MoveNew(File, Temp, Target) : Replace(File, Temp, Target)) {
+        if (error == Stranded)
+            strand();
         fail(CreateNew ? QStringLiteral("不能创建") : QStringLiteral("不能替换原文件"), error);
+    }
     KeepOnSignal(File);
     Temp.clear();
     FMode = Mode::Closed;
@@ -535,6 +539,26 @@ void TAtomicFile::syncFolder(const QString& display, const QString& folder)
         throw InOutError(display,
                          QStringLiteral("新文件已经写好，但同步所在文件夹失败，断电后可能丢失：") +
                              reasonText(error));
+}
+
+// A replace that could neither finish nor be undone: both contents are
+// whole, each under a name of its own, and both stay for the user.
+void TAtomicFile::State::strand()
+{
+    const QString backup = ReplaceBackupFor(Temp);
+    KeepOnSignal(File);
+    File.Close();
+    FMode = Mode::Closed;
+    const QString newCopy = fullPath(Temp);
+    Temp.clear();
+    QStringList where;
+    if (QFileInfo::exists(newCopy))
+        where << QStringLiteral("新内容完整地保存在 %1 中").arg(newCopy);
+    if (QFileInfo::exists(backup))
+        where << QStringLiteral("原来的内容完整地保存在 %1 中").arg(fullPath(backup));
+    throw InOutError(Display, QStringLiteral("不能替换原文件，也没能把原文件放回原处：") +
+                                  where.join(u'，') +
+                                  QStringLiteral("；请把需要的那个改名为 %1").arg(NameOf(Target)));
 }
 
 void TAtomicFile::State::syncAndClose(bool sync)

@@ -2,9 +2,6 @@
 
 #include "Errors.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace AboutBoxSystem {

@@ -6,9 +6,6 @@
 
 #include "Errors.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <climits>

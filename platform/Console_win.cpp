@@ -1,9 +1,6 @@
 #include "Console.h"
 #include "ConsoleSystem.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <shellapi.h>
 

@@ -3,9 +3,6 @@
 #include "Errors.h"
 #include "ErrorsSystem.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 int LastSystemError()

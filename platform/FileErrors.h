@@ -14,5 +14,8 @@ inline constexpr TError Busy = -2;         // someone else holds the lock, also 
 inline constexpr TError NoLocks = -3;      // the file system keeps no locks
 inline constexpr TError NoReader = -4;     // a FIFO that nobody reads
 inline constexpr TError NameTaken = -5;    // something already has the name
+// A replace that could neither finish nor be undone (Windows): the new content
+// is still in the temporary, the old one under ReplaceBackupFor(temp).
+inline constexpr TError Stranded = -6;
 
 } // namespace FileSystem

@@ -1,10 +1,7 @@
 #include "FileIdentity.h"
+#include "Win32Calls.h"
 
-#include <QDir>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace {
@@ -21,15 +18,16 @@ struct TIdentity
 // folder is opened as one (FILE_FLAG_BACKUP_SEMANTICS).
 bool identityOf(const QString& path, TIdentity& id)
 {
-    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
-    const HANDLE file = ::CreateFileW(name.c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const Win32Calls::TTable& sys = Win32Calls::Table();
+    const std::wstring name = Win32Calls::SystemPath(path);
+    const HANDLE file = sys.CreateFileW(name.c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool ok = ::GetFileInformationByHandle(file, &info);
-    ::CloseHandle(file);
+    const bool ok = sys.GetFileInformationByHandle(file, &info);
+    sys.CloseHandle(file);
     if (!ok)
         return false;
     id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
@@ -64,7 +62,7 @@ bool streamIdentity(DWORD which, TIdentity& id)
         ::GetFileType(stream) != FILE_TYPE_DISK)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(stream, &info))
+    if (!Win32Calls::Table().GetFileInformationByHandle(stream, &info))
         return false;
     id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     return true;

@@ -158,7 +158,8 @@ enum class TLock { Shared, Exclusive };
 // Takes the lock, waiting up to WaitMilliseconds for someone else to give it
 // up (0: not at all). Busy when it is still held then; NoLocks when the
 // file system keeps none (the caller goes on without). An exclusive lock
-// needs a handle open for writing. The lock goes with the handle.
+// needs a handle open for writing. The lock goes with the handle: it is
+// released just before the handle is closed.
 TError Lock(const THandle& handle, TLock lock, int waitMilliseconds);
 
 // All of Data at the handle's position, or the error of the write that failed.
@@ -193,8 +194,10 @@ struct TCarried
 // first (which may clear set-user and set-group bits), then the mode, then
 // the extended attributes, the access control list among them, exactly (an
 // attribute the new file got from its folder that From lacks goes). Every
-// step is checked; the first one that fails ends it. Windows keeps these in
-// the replace itself: nothing to do there.
+// step is checked; the first one that fails ends it. On Windows the owner
+// must already be the same (Owner otherwise: ReplaceFileW gives the new file
+// this user as its owner), and the access control list is set here
+// (Attribute "DACL" when it cannot be); the replace keeps the attributes.
 TCarried CopyMetadata(const QString& from, const THandle& to);
 // What a new file gets: 0666 less the umask (nothing on Windows).
 TError SetNewFileMode(const THandle& handle);
@@ -202,6 +205,13 @@ TError SetNewFileMode(const THandle& handle);
 // Puts the file Temp (open in Handle, which the Windows side may close for
 // it) under Target's name in one step, over what is there.
 TError Replace(THandle& handle, const QString& temp, const QString& target);
+// Where the Windows side's Replace keeps the old file for the moment of the
+// replace: the temporary's name with ".bak" for ".tmp". A Replace that ends
+// Stranded leaves it there, and the new content under Temp.
+inline QString ReplaceBackupFor(const QString& temp)
+{
+    return (temp.endsWith(u".tmp") ? temp.chopped(4) : temp) + u".bak";
+}
 // The same when Target must not exist: NameTaken rather than replacing
 // whatever has appeared under that name meanwhile.
 TError MoveNew(THandle& handle, const QString& temp, const QString& target);

@@ -11,6 +11,8 @@ namespace OwnNames {
 inline constexpr std::string_view Prefix = ".tvr";
 inline constexpr std::size_t RandomLength = 8;
 inline constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+// The backup of a file written in place: "." + its name + this.
+inline constexpr std::string_view BackupSuffix = ".telvora-backup";
 
 inline bool Matches(std::string_view name, std::string_view suffix)
 {

@@ -6,9 +6,6 @@
 #include "SystemText.h"
 #include "WindowServices.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <shlwapi.h>
 

@@ -66,12 +66,11 @@ void TestAtomicFileWindows::newAndReplacedFiles()
     QCOMPARE(testkit::FileBytes(target), QByteArray("first"));
     QCOMPARE(entries(), QStringList{u"方案.dtt"_s});
 
-    // Replaced whole, its attributes kept (ReplaceFileW).
+    // Replaced whole, its attributes kept (the writer gives them to the new
+    // file itself: wine's ReplaceFileW does not carry them over).
     QVERIFY(setAttributes(target, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     TAtomicFile::writeWhole(target, "second, longer");
     QCOMPARE(testkit::FileBytes(target), QByteArray("second, longer"));
-    if (testkit::UnderWine())
-        QEXPECT_FAIL("", "wine's ReplaceFileW does not carry the old file's attributes over", Continue);
     QVERIFY(attributesOf(target) & FILE_ATTRIBUTE_HIDDEN);
     QCOMPARE(entries(), QStringList{u"方案.dtt"_s});
 }

@@ -5,6 +5,7 @@
 #include "Codes.h"
 #include "Console.h"
 #include "Files.h"
+#include "Programs.h"
 #include "Schemes.h"
 
 #include <QDir>
@@ -58,17 +59,12 @@ struct Result
 Result runCli(const QStringList& args, const B& input = {}, const QString& dir = {},
               const QString& out = {})
 {
-    QProcess p;
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
-    if (!out.isEmpty())
-        p.setStandardOutputFile(out);
-    p.start(QStringLiteral(TELVORA_CLI), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    testkit::TRunOptions options;
+    options.Input = input;
+    options.Folder = dir;
+    options.OutputFile = out;
+    const testkit::TRun r = testkit::RunProgram(QStringLiteral(TELVORA_CLI), args, options);
+    return {r.Status(), r.Out, r.Err};
 }
 
 } // namespace
@@ -81,6 +77,8 @@ private slots:
     void sort();
     void help();
     void messagesInTheMessageCodePage();
+    void aRunThatDidNotEndIsNoExitCode_data();
+    void aRunThatDidNotEndIsNoExitCode();
     void helpAndVersionToAFullDisk_data();
     void helpAndVersionToAFullDisk();
     void madeUpNameAsTyped_data();
@@ -160,6 +158,37 @@ void TestCli::sort()
     const Result refused = runCli({u"sort"_qs, odd, out});
     QCOMPARE(refused.status, 2);
     QVERIFY2(MessageText(refused.err).contains(u"方案类型 16 无效"), refused.err.constData());
+}
+
+// A program that never started, or was still running at the time-out, fails
+// the test that ran it, saying which, and never reads as exit 0.
+void TestCli::aRunThatDidNotEndIsNoExitCode_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("timeout");
+    QTest::newRow("did not start") << path("no-such-program") << QStringList{} << 60000;
+#ifdef Q_OS_WIN
+    // A program's start alone (CreateProcessW returns before its libraries
+    // are loaded) takes longer than a millisecond there.
+    QTest::newRow("still running") << QStringLiteral(TELVORA_CLI) << QStringList{u"--version"_qs}
+                                   << 1;
+#else
+    QTest::newRow("still running") << u"sleep"_qs << QStringList{u"60"_qs} << 100;
+#endif
+}
+
+void TestCli::aRunThatDidNotEndIsNoExitCode()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(int, timeout);
+    testkit::TRunOptions options;
+    options.TimeoutMs = timeout;
+    QEXPECT_FAIL("", "the run says that it did not end", Continue);
+    const testkit::TRun r = testkit::RunProgram(program, args, options);
+    QCOMPARE(r.Status(), -1);
+    QVERIFY(!r.Ended);
 }
 
 void TestCli::help()
@@ -821,13 +850,11 @@ void TestCli::binarySchemeNotToATerminalUnasked()
     const QString text = path("term.txt");
     WriteFile(text, B("A,B\r\n"));
     const auto onTerminal = [&](const QString& args) {
-        QProcess p;
-        p.start(u"script"_qs, {u"-qec"_qs,
-                               QStringLiteral(TELVORA_CLI) + u" import - --type 11 " + args +
-                                   u" < " + text,
-                               u"/dev/null"_qs});
-        p.waitForFinished(60000);
-        return std::pair{p.exitCode(), p.readAllStandardOutput()};
+        const testkit::TRun r = testkit::RunProgram(
+            u"script"_qs, {u"-qec"_qs,
+                           QStringLiteral(TELVORA_CLI) + u" import - --type 11 " + args + u" < " + text,
+                           u"/dev/null"_qs});
+        return std::pair{r.Status(), r.Out};
     };
     const auto [refused, said] = onTerminal({});
     QCOMPARE(refused, 2);

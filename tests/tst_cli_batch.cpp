@@ -4,6 +4,7 @@
 // kills in the middle of a batch, and the help's width.
 
 #include "Files.h"
+#include "Programs.h"
 #include "Schemes.h"
 
 #include <QDateTime>
@@ -38,17 +39,19 @@ struct Result
     B err;
 };
 
+Result run(const QString& program, const QStringList& args, const B& input, const QString& dir)
+{
+    testkit::TRunOptions options;
+    options.Input = input;
+    options.Folder = dir;
+    options.TimeoutMs = 120000;
+    const testkit::TRun r = testkit::RunProgram(program, args, options);
+    return {r.Status(), r.Out, r.Err};
+}
+
 Result runCli(const QStringList& args, const B& input = {}, const QString& dir = {})
 {
-    QProcess p;
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
-    p.start(QStringLiteral(TELVORA_CLI), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return run(QStringLiteral(TELVORA_CLI), args, input, dir);
 }
 
 // A GBK to Big5 scheme of one row: 啊 (B0 A1) to 中 (A4 A4).
@@ -73,12 +76,7 @@ QString shell(const QStringList& words)
 // wrote there.
 Result onTerminal(const QString& command, const QString& dir)
 {
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(u"script"_s, {u"-qec"_s, command, u"/dev/null"_s});
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return run(u"script"_s, {u"-qec"_s, command, u"/dev/null"_s}, {}, dir);
 }
 
 // Every file under Folder, by its path there, with its bytes.

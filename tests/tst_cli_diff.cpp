@@ -3,6 +3,7 @@
 
 #include "Codes.h"
 #include "Files.h"
+#include "Programs.h"
 #include "Schemes.h"
 
 #include <QDir>
@@ -29,16 +30,11 @@ struct Result
 Result run(const QString& program, const QStringList& args, const QString& dir = {},
            const B& input = {})
 {
-    QProcess p;
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
-    p.start(program, args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            testkit::MessageText(p.readAllStandardError())};
+    testkit::TRunOptions options;
+    options.Input = input;
+    options.Folder = dir;
+    const testkit::TRun r = testkit::RunProgram(program, args, options);
+    return {r.Status(), QString::fromUtf8(r.Out), testkit::MessageText(r.Err)};
 }
 
 Result runCli(const QStringList& args, const B& input = {})

@@ -3,6 +3,7 @@
 
 #include "Codes.h"
 #include "Files.h"
+#include "Programs.h"
 #include "RecordingShell.h"
 #include "Schemes.h"
 #include "Window.h"
@@ -26,12 +27,10 @@ namespace {
 
 int runCli(const QStringList& args, B* err = nullptr)
 {
-    QProcess p;
-    p.start(QStringLiteral(TELVORA_CLI), args);
-    p.waitForFinished(60000);
+    const testkit::TRun r = testkit::RunProgram(QStringLiteral(TELVORA_CLI), args);
     if (err)
-        *err = p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *err = r.Err;
+    return r.Status();
 }
 
 // The editor's menus to a scheme type: "编码" for the front (both columns),

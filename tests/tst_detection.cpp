@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "ConversionTable.h"
 #include "Files.h"
+#include "Programs.h"
 #include "Schemes.h"
 #include "TextConverter.h"
 #include "TextDetection.h"
@@ -70,14 +71,11 @@ struct Result
 
 Result runCli(const QStringList& args, const QString& dir, const B& input = {})
 {
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(QStringLiteral(TELVORA_CLI), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    testkit::TRunOptions options;
+    options.Input = input;
+    options.Folder = dir;
+    const testkit::TRun r = testkit::RunProgram(QStringLiteral(TELVORA_CLI), args, options);
+    return {r.Status(), r.Out, r.Err};
 }
 
 } // namespace

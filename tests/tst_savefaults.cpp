@@ -8,6 +8,7 @@
 #include "FileSystem.h"
 #include "Files.h"
 #include "Global.h"
+#include "Programs.h"
 #include "Schemes.h"
 #include "Window.h"
 
@@ -67,17 +68,18 @@ void noLeakCheckUnderTrace(QProcess& p)
 Run runCli(const QStringList& straceArgs, const QStringList& cliArgs,
            const QString& program = QStringLiteral(TELVORA_CLI))
 {
-    QProcess p;
-    if (!straceArgs.isEmpty())
-        noLeakCheckUnderTrace(p);
     QStringList args = straceArgs;
     if (!args.isEmpty())
         args = QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s} + args + QStringList{program};
-    p.start(args.isEmpty() ? program : u"strace"_s, args.isEmpty() ? cliArgs : args + cliArgs);
-    p.waitForFinished(60000);
+    testkit::TRunOptions options;
+    if (!straceArgs.isEmpty())
+        options.Prepare = noLeakCheckUnderTrace;
+    const testkit::TRun r =
+        testkit::RunProgram(args.isEmpty() ? program : u"strace"_s,
+                            args.isEmpty() ? cliArgs : args + cliArgs, options);
     // strace reports the tracee's death by a signal as its own.
-    const bool killed = p.exitStatus() != QProcess::NormalExit || p.exitCode() == 128 + 9;
-    return {killed ? -1 : p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    const bool killed = r.Status() == -1 || r.ExitCode == 128 + 9;
+    return {killed ? -1 : r.ExitCode, QString::fromUtf8(r.Err)};
 }
 
 // Which call of its kind, counted from 1, is the save's own first one: the

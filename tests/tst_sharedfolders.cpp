@@ -6,6 +6,7 @@
 // may write keeps its owner, group and ACL.
 #include "Codes.h"
 #include "Files.h"
+#include "Programs.h"
 #include "Schemes.h"
 
 #include <QDir>
@@ -67,22 +68,22 @@ struct Run
 Run runAs(const TAccount& user, const QString& program, const QStringList& args,
           const QString& home)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"HOME"_s, home);
     env.remove(u"XDG_RUNTIME_DIR"_s);
     env.remove(u"XDG_DATA_HOME"_s); // the user's own, beneath HOME
-    p.setProcessEnvironment(env);
     const uid_t uid = user.Uid;
     const gid_t gid = user.Gid;
-    p.setChildProcessModifier([uid, gid] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-            ::_exit(126);
-    });
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardError())};
+    testkit::TRunOptions options;
+    options.Prepare = [&](QProcess& p) {
+        p.setProcessEnvironment(env);
+        p.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(126);
+        });
+    };
+    const testkit::TRun r = testkit::RunProgram(program, args, options);
+    return {r.Status(), QString::fromUtf8(r.Err)};
 }
 
 void own(const QString& path, const TAccount& user)

@@ -11,9 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 using namespace Qt::StringLiterals;

@@ -7,9 +7,6 @@
 
 #include "../WindowServices.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <shellapi.h>
 

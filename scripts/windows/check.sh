@@ -77,16 +77,24 @@ export WINEDEBUG=-all
 # Wine's menu builder would write desktop entries and file types into the
 # user's own data folder: not ours to touch.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+# Compiled before anything runs in it. This shell itself never takes the
+# locale: it reads LOCPATH only from the environment it was started with, so
+# naming LC_ALL here (even for one command) would make it warn "setlocale:
+# cannot change locale". Only what runs under wine gets it, through env.
+if [ ! -d "$win_build/locale/zh_CN.UTF-8" ]; then
+  mkdir -p "$win_build/locale"
+  localedef -i zh_CN -f UTF-8 "$win_build/locale/zh_CN.UTF-8" > "$logs/locale.log" 2>&1 ||
+    fail "compiling the zh_CN.UTF-8 locale (Debian package locales)" "$logs/locale.log"
+fi
+if [ ! -d "$win_build/locale/en_US.UTF-8" ]; then
+  localedef -i en_US -f UTF-8 "$win_build/locale/en_US.UTF-8" >> "$logs/locale.log" 2>&1 ||
+    fail "compiling the en_US.UTF-8 locale (Debian package locales)" "$logs/locale.log"
+fi
 export LOCPATH=$win_build/locale
-export LC_ALL=zh_CN.UTF-8
+wine_locale=zh_CN.UTF-8
 export TELVORA_WIN_BIN=$win_build/bin
 export QT_QPA_PLATFORM=offscreen
 unset WAYLAND_DISPLAY TELVORA_ACP
-if [ ! -d "$LOCPATH/zh_CN.UTF-8" ]; then
-  mkdir -p "$LOCPATH"
-  localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" > "$logs/locale.log" 2>&1 ||
-    fail "compiling the zh_CN.UTF-8 locale (Debian package locales)" "$logs/locale.log"
-fi
 # Qt's offscreen platform on Windows draws with FreeType from one folder of
 # fonts (QT_QPA_FONTDIR, set by wine-run.sh): the Linux suites' own fonts.
 if [ ! -d "$win_build/fonts" ]; then
@@ -121,10 +129,10 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 for setting in "QT_QPA_PLATFORM=offscreen" "QT_PLUGIN_PATH=$(winpath "$win_build/bin")" \
                "QT_QPA_FONTDIR=$(winpath "$win_build/fonts")"; do
-  "$wine" reg add 'HKCU\Environment' /v "${setting%%=*}" /d "${setting#*=}" /f \
+  env LC_ALL=$wine_locale "$wine" reg add 'HKCU\Environment' /v "${setting%%=*}" /d "${setting#*=}" /f \
     >> "$logs/wine-start.log" 2>&1 || fail "setting up the wine prefix ($WINEPREFIX)" "$logs/wine-start.log"
 done
-"$here/wine-run.sh" "$win_build/bin/telvora-cli.exe" --version >> "$logs/wine-start.log" 2>&1 ||
+env LC_ALL=$wine_locale "$here/wine-run.sh" "$win_build/bin/telvora-cli.exe" --version >> "$logs/wine-start.log" 2>&1 ||
   fail "starting telvora-cli.exe under wine" "$logs/wine-start.log"
 
 step "the suites under wine"
@@ -136,7 +144,7 @@ fi
 # Wine's processes are slow to start on a busy machine, and suites that run
 # the programs wait a bounded time for them: at most 8 suites at once.
 suite_jobs=$((jobs < 8 ? jobs : 8))
-(cd "$win_build" && ctest --output-on-failure -j"$suite_jobs" --timeout 600) > "$logs/ctest.log" 2>&1 || {
+(cd "$win_build" && env LC_ALL=$wine_locale ctest --output-on-failure -j"$suite_jobs" --timeout 600) > "$logs/ctest.log" 2>&1 || {
   grep -E '^\s*[0-9]+ - |tests passed|FAIL!' "$logs/ctest.log" | head -n 40 >&2
   fail "a suite failed under wine (each suite's report is in the log)" "$logs/ctest.log"
 }
@@ -145,12 +153,8 @@ tail -n 4 "$logs/ctest.log"
 step "a Western Windows (code page 1252)"
 # The program's code pages go by 936 there: the code page and grid suites,
 # whose cells are drawn through the system's code page, once more under it.
-if [ ! -d "$LOCPATH/en_US.UTF-8" ]; then
-  localedef -i en_US -f UTF-8 "$LOCPATH/en_US.UTF-8" >> "$logs/locale.log" 2>&1 ||
-    fail "compiling the en_US.UTF-8 locale (Debian package locales)" "$logs/locale.log"
-fi
 for suite in tst_codepage tst_grid; do
-  LC_ALL=en_US.UTF-8 "$here/wine-run.sh" "$win_build/bin/$suite.exe" > "$logs/$suite-1252.log" 2>&1 ||
+  env LC_ALL=en_US.UTF-8 "$here/wine-run.sh" "$win_build/bin/$suite.exe" > "$logs/$suite-1252.log" 2>&1 ||
     fail "$suite under code page 1252" "$logs/$suite-1252.log"
   grep -a '^Totals' "$logs/$suite-1252.log" | sed "s/^/$suite (1252): /"
 done
@@ -158,7 +162,7 @@ done
 step "the zip"
 (cd "$win_build" && cpack) > "$logs/cpack.log" 2>&1 || fail "packing the zip (cpack)" "$logs/cpack.log"
 zip_file=$(ls "$win_build"/packages/telvora-*-windows-x64.zip)
-"$here/check-zip.sh" "$zip_file" "$host_build/bin/telvora-cli" > "$logs/zip.log" 2>&1 ||
+env LC_ALL=$wine_locale "$here/check-zip.sh" "$zip_file" "$host_build/bin/telvora-cli" > "$logs/zip.log" 2>&1 ||
   fail "the unpacked zip" "$logs/zip.log"
 cat "$logs/zip.log"
 

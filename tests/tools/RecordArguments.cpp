@@ -3,9 +3,6 @@
 // command line, one a line in UTF-8, to the file that the environment
 // variable TELVORA_RECORD_ARGUMENTS names, and ends. Windows only.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <shellapi.h>
 
