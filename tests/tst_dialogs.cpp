@@ -480,8 +480,10 @@ void TestDialogs::qtFileDialogsOfferPlacesAndKeepNoSettings()
     settings.Places = {QDir::toNativeSeparators(a.path()), QDir::toNativeSeparators(b.path()),
                        a.filePath(u"missing"_s)};
     QList<QUrl> side;
+    bool own = false;
     whenModal<QFileDialog>([&](QFileDialog* dialog) {
         side = dialog->sidebarUrls();
+        own = dialog->testOption(QFileDialog::DontUseNativeDialog);
         dialog->reject();
     });
     TQtDialogs().Open(settings);
@@ -489,6 +491,8 @@ void TestDialogs::qtFileDialogsOfferPlacesAndKeepNoSettings()
     QVERIFY(side.size() >= 2);
     QCOMPARE(side.mid(side.size() - 2),
              (QList<QUrl>{QUrl::fromLocalFile(a.path()), QUrl::fromLocalFile(b.path())}));
+    // Shown: the system's own dialog on Windows would leave them out.
+    QVERIFY(own);
     // Every file dialog of ours, closed: no history, no side bar, nothing
     // kept of the user's folders.
     whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });

@@ -86,6 +86,11 @@ void keepNoDialogState()
 
 void offerPlaces(QFileDialog& dialog, const QStringList& places)
 {
+    if (places.isEmpty())
+        return;
+    // The system's own dialogs (Windows', a desktop portal's) show no side
+    // bar of the program's: where places are offered, Qt's dialog serves.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     QList<QUrl> urls = dialog.sidebarUrls();
     for (const QString& place : places) {
         const QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(place));
