@@ -1042,7 +1042,8 @@ void TestCli::convertLosses()
     r = runCli(QStringList{u"convert"_qs, scheme, u"-"_qs, u"--strict"_qs} + options, text);
     QCOMPARE(r.status, 1);
     QCOMPARE(MessageText(r.err),
-             u"telvora-cli: 标准输入：" + QString(loss).remove(u"，写成了替代字符"_qs) + u'\n');
+             testkit::AsMessage(u"telvora-cli: 标准输入：" +
+                                QString(loss).remove(u"，写成了替代字符"_qs) + u'\n'));
     QCOMPARE(r.out, converted);
 }
 

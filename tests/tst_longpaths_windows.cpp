@@ -81,9 +81,10 @@ void TestLongPathsWindows::editorOpensAndSaves()
         TRecording recording;
         QVERIFY(recording.ok);
         TWindow w;
-        w.dialogs.ChoosePath(scheme);
+        // As the system's dialogs give them: with backslashes.
+        w.dialogs.ChoosePath(QDir::toNativeSeparators(scheme));
         w.click(u"mn_OpenDxt");
-        w.dialogs.ChoosePath(saved);
+        w.dialogs.ChoosePath(QDir::toNativeSeparators(saved));
         w.click(u"mn_SaveDxt");
         QCOMPARE(w.messages(), QStringList{});
         QVERIFY(checkLongForm() > 0);
