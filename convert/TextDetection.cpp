@@ -48,6 +48,8 @@ QString TTextVerdict::Text() const
 {
     if (Uniform)
         return QStringLiteral("看不出编码（不同的字符太少）");
+    if (Unrecognised)
+        return QStringLiteral("看不出编码（uchardet 认不出是哪种编码）");
     if (!Known())
         return Detected.empty() || Detected == "ASCII"
                    ? QStringLiteral("看不出编码（非 ASCII 字节太少）")

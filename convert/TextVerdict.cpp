@@ -208,6 +208,7 @@ TTextVerdict DetectText(std::string_view head)
         throw std::bad_alloc(); // its only failure
     uchardet_data_end(detector.get());
     v.Detected = uchardet_get_charset(detector.get());
+    v.Unrecognised = v.Detected.empty();
     for (char& c : v.Detected)
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');

@@ -35,6 +35,8 @@ struct TTextVerdict
     // Too few different non-ASCII bytes to tell (a character or two
     // repeated), whatever the detector would guess.
     bool Uniform = false;
+    // Enough text, but the detector named no encoding at all.
+    bool Unrecognised = false;
 
     bool Known() const { return Kind != TKind::None; }
     // "GBK", "Big5", "韩码", "日码", "UTF-8", "UTF-16LE", "UTF-16BE"
@@ -52,7 +54,7 @@ struct TTextVerdict
 // its first KiB). Fewer than DetectionMinNonAscii non-ASCII bytes in all is
 // no verdict: the text converts the same in every encoding we know or
 // nearly so.
-inline constexpr std::size_t DetectionBytes = 4 * 1024;
+inline constexpr std::size_t DetectionBytes = 1024;
 inline constexpr std::size_t DetectionMaxBytes = 64 * 1024;
 inline constexpr std::size_t DetectionWantedNonAscii = 1024;
 inline constexpr std::size_t DetectionMinNonAscii = 64;

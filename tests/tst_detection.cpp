@@ -154,6 +154,11 @@ void TestDetection::verdicts_data()
     QTest::newRow("empty") << B() << u"看不出编码（非 ASCII 字节太少）"_qs;
     // 啊 in GBK is 가 in the Korean code page: one character repeated tells
     // nothing, and is converted as it is.
+    // Characters of GBK drawn at random: no language uchardet knows.
+    B random;
+    for (int i = 0; i < 2000; ++i)
+        random += char(0xB0 + (i * 37) % 0x40) + B(1, char(0xA1 + (i * 53) % 0x5D));
+    QTest::newRow("no language") << random << u"看不出编码（uchardet 认不出是哪种编码）"_qs;
     QTest::newRow("one character repeated")
         << B(CodePage::fromUnicode(CodePage::GBK, u"啊"_qs) + B("line\n")).repeated(200)
         << u"看不出编码（不同的字符太少）"_qs;
