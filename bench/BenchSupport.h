@@ -3,8 +3,11 @@
 // Start-up and timing helpers shared by the benchmarks.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -62,6 +65,36 @@ private:
     App m_app;
     int m_runs;
 };
+
+// The telvora-cli of this build, beside the benchmarks' folder.
+inline QString TelvoraCli()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/telvora-cli");
+}
+
+// Program and Args as a process side runs them: under taskset when
+// BENCH_CORES names the processors to use.
+inline void OnBenchCores(QString& program, QStringList& args)
+{
+    const QByteArray cores = qgetenv("BENCH_CORES");
+    if (cores.isEmpty())
+        return;
+    args = QStringList{QStringLiteral("-c"), QString::fromLatin1(cores), program} + args;
+    program = QStringLiteral("taskset");
+}
+
+// The peak resident memory of telvora-cli run with Args, KB (GNU time's
+// account), or -1.
+inline long CliPeakKb(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), TelvoraCli()} + args);
+    p.waitForFinished(-1);
+    for (const QByteArray& line : p.readAllStandardError().split('\n'))
+        if (line.contains("Maximum resident set size"))
+            return line.mid(line.lastIndexOf(':') + 1).trimmed().toLong();
+    return -1;
+}
 
 inline double median(std::vector<double> v)
 {

@@ -13,6 +13,7 @@
 // mount, say): its outputs go there. BENCH_CORES=0-3 runs every process side
 // under taskset; BENCH_ONLY=small|tree|ostrel|big runs those rows alone.
 
+#include "BenchSchemes.h"
 #include "BenchSupport.h"
 #include "Batch.h"
 #include "Codes.h"
@@ -30,24 +31,6 @@
 #include <vector>
 
 namespace {
-
-QString cli()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/telvora-cli");
-}
-
-// GBK to Big5 for the first 8000 double-byte codes from B0A1.
-void writeScheme(const QString& path)
-{
-    auto c = std::make_unique<TCodes>();
-    c->SchemeType = 12;
-    int big5 = 0;
-    for (int lead = 0xB0; lead <= 0xFE && c->Count < 8000; ++lead)
-        for (int trail = 0xA1; trail <= 0xFE && c->Count < 8000; ++trail, ++big5)
-            c->Entries[size_t(c->Count++)] = {std::uint16_t(lead << 8 | trail),
-                                              std::uint16_t((0xA4 + big5 / 157) << 8 | (0x40 + big5 % 157))};
-    c->SaveToFile(path);
-}
 
 // Size bytes of GBK: double-byte characters with a space or a line end now
 // and then (Cuts), or Chinese characters alone, without a byte after which
@@ -96,10 +79,7 @@ double timed(const std::function<void()>& f)
 int process(const QString& program, QStringList args)
 {
     QString p = program;
-    if (const QByteArray cores = qgetenv("BENCH_CORES"); !cores.isEmpty()) {
-        args = QStringList{QStringLiteral("-c"), QString::fromLatin1(cores), p} + args;
-        p = QStringLiteral("taskset");
-    }
+    bench::OnBenchCores(p, args);
     QProcess run;
     run.setStandardOutputFile(QProcess::nullDevice());
     run.setStandardErrorFile(QProcess::nullDevice());
@@ -159,17 +139,6 @@ QStringList smallTree(const QString& root, int files, int folders, const QByteAr
     return made;
 }
 
-long peakKb(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), cli()} + args);
-    p.waitForFinished(-1);
-    for (const QByteArray& line : p.readAllStandardError().split('\n'))
-        if (line.contains("Maximum resident set size"))
-            return line.mid(line.lastIndexOf(':') + 1).trimmed().toLong();
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,7 +153,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_batch_XXXXXX"));
     const QString d = dir.path();
     const auto at = [&](const char* name) -> QString { return d + QStringLiteral("/") + QString::fromLatin1(name); };
-    writeScheme(at("s.dtt"));
+    bench::WriteGbkToBig5Scheme(at("s.dtt"), 8000);
     QProcess info;
     info.start(QStringLiteral("sh"), {QStringLiteral("-c"),
                                       QStringLiteral("df -T \"$0\" | tail -1; uptime; nproc"), d});
@@ -207,7 +176,7 @@ int main(int argc, char** argv)
                                       at("small"), out});
                          }});
         sides.push_back({QStringLiteral("telvora-cli convert --out-dir"), [&] {
-                             process(cli(), QStringList{QStringLiteral("convert"), scheme} + inputs +
+                             process(bench::TelvoraCli(), QStringList{QStringLiteral("convert"), scheme} + inputs +
                                                 QStringList{QStringLiteral("--out-dir"), out});
                          }});
         alternate(sides, runs, [&] { emptied(out); });
@@ -227,13 +196,13 @@ int main(int argc, char** argv)
                                           QStringLiteral("cp -r \"$0\"/. \"$1\" && sync -f \"$1\""), src, out});
                              }});
             sides.push_back({QStringLiteral("telvora-cli convert -r --out-dir"), [&] {
-                                 process(cli(), {QStringLiteral("convert"), scheme, QStringLiteral("-r"), src,
+                                 process(bench::TelvoraCli(), {QStringLiteral("convert"), scheme, QStringLiteral("-r"), src,
                                                  QStringLiteral("--out-dir"), out});
                              }});
             alternate(sides, n >= 10000 ? std::max(1, runs / 2) : runs, [&] { emptied(out); });
             report(sides, n, 0);
             if (n == 10000) {
-                const long kb = peakKb({QStringLiteral("convert"), scheme, QStringLiteral("-r"), src,
+                const long kb = bench::CliPeakKb({QStringLiteral("convert"), scheme, QStringLiteral("-r"), src,
                                         QStringLiteral("--out-dir"), out});
                 std::printf("  peak memory of the 10,000-text run: %ld KB (%.1f MB)\n", kb, double(kb) / 1024);
                 emptied(out);
@@ -278,7 +247,7 @@ int main(int argc, char** argv)
                                               QStringLiteral("cp \"$0\" \"$1\" && sync -d \"$1\""), in, o});
                                  }});
                 sides.push_back({QStringLiteral("telvora-cli convert -o"), [&] {
-                                     process(cli(), {QStringLiteral("convert"), scheme, in,
+                                     process(bench::TelvoraCli(), {QStringLiteral("convert"), scheme, in,
                                                      QStringLiteral("-o"), o, QStringLiteral("--no-transcode")});
                                  }});
                 alternate(sides, mb >= 1000 ? std::max(1, runs / 2) : runs, [&] { QFile::remove(o); });

@@ -37,11 +37,6 @@
 
 namespace {
 
-QString cli()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/telvora-cli");
-}
-
 bool have(const char* program)
 {
     return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
@@ -70,13 +65,7 @@ double runOnce(const Side& side)
     p.setStandardErrorFile(QProcess::nullDevice());
     QString program = side.Program;
     QStringList args = side.Args;
-    const QByteArray cores = qgetenv("BENCH_CORES");
-    if (!cores.isEmpty()) {
-        args.prepend(program);
-        args.prepend(QString::fromLatin1(cores));
-        args.prepend(QStringLiteral("-c"));
-        program = QStringLiteral("taskset");
-    }
+    bench::OnBenchCores(program, args);
     QElapsedTimer t;
     t.start();
     p.start(program, args);
@@ -242,17 +231,6 @@ int plainLoop(const QString& scheme, const QString& in, const QString& out)
     return fo.commit() ? 0 : 2;
 }
 
-long peakKb(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), cli()} + args);
-    p.waitForFinished(-1);
-    for (const QByteArray& line : p.readAllStandardError().split('\n'))
-        if (line.contains("Maximum resident set size"))
-            return line.mid(line.lastIndexOf(':') + 1).trimmed().toLong();
-    return -1;
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -277,15 +255,15 @@ void gbkRows(const QString& dir, const QByteArray& gbkText, qint64 mb, int runs,
     const QStringList convert{QStringLiteral("convert"), dtt, in, QStringLiteral("-o"), out};
     if (const QByteArray old = qgetenv("BENCH_BASELINE_CLI"); !old.isEmpty())
         sides.push_back({QStringLiteral("baseline telvora-cli convert"), QString::fromLocal8Bit(old), convert});
-    sides.push_back({QStringLiteral("telvora-cli convert --threads 1"), cli(),
+    sides.push_back({QStringLiteral("telvora-cli convert --threads 1"), bench::TelvoraCli(),
                      convert + QStringList{QStringLiteral("--threads"), QStringLiteral("1")}});
-    sides.push_back({QStringLiteral("telvora-cli convert --threads 2"), cli(),
+    sides.push_back({QStringLiteral("telvora-cli convert --threads 2"), bench::TelvoraCli(),
                      convert + QStringList{QStringLiteral("--threads"), QStringLiteral("2")}});
-    sides.push_back({QStringLiteral("telvora-cli convert (a thread a core)"), cli(), convert});
+    sides.push_back({QStringLiteral("telvora-cli convert (a thread a core)"), bench::TelvoraCli(), convert});
     alternate(sides, runs, [&] { QFile::remove(out); });
     report(sides, bytes, sides[0].Name);
     if (QFile::exists(QStringLiteral("/usr/bin/time")))
-        std::printf("  peak memory of convert, a thread a core: %ld KB\n", peakKb(convert));
+        std::printf("  peak memory of convert, a thread a core: %ld KB\n", bench::CliPeakKb(convert));
     else
         std::printf("  peak memory: /usr/bin/time is missing (Debian package time)\n");
     QFile::remove(out);
@@ -315,9 +293,9 @@ void utf8Rows(const QString& dir, const QByteArray& text, qint64 mb, int runs)
                       QStringLiteral("UTF-8"), QStringLiteral("-o"), out, in}});
     sides.push_back({QStringLiteral("opencc, STCharacters only"), QStringLiteral("opencc"),
                      {QStringLiteral("-c"), config, QStringLiteral("-i"), in, QStringLiteral("-o"), out}});
-    sides.push_back({QStringLiteral("telvora-cli convert --threads 1"), cli(),
+    sides.push_back({QStringLiteral("telvora-cli convert --threads 1"), bench::TelvoraCli(),
                      convert + QStringList{QStringLiteral("--threads"), QStringLiteral("1")}});
-    sides.push_back({QStringLiteral("telvora-cli convert (a thread a core)"), cli(), convert});
+    sides.push_back({QStringLiteral("telvora-cli convert (a thread a core)"), bench::TelvoraCli(), convert});
 
     // The same output as OpenCC's, byte for byte.
     runOnce(sides[1]);
@@ -359,14 +337,14 @@ void smallRows(const QString& dir, const QByteArray& gbkText, int runs, const QS
                           QStringLiteral("conv=fdatasync"), QStringLiteral("status=none")}});
     // What starting the whole program costs before any command: its
     // libraries (Qt, ICU) loaded and initialised.
-    sides.push_back({QStringLiteral("telvora-cli --version (start-up alone)"), cli(),
+    sides.push_back({QStringLiteral("telvora-cli --version (start-up alone)"), bench::TelvoraCli(),
                      {QStringLiteral("--version")}, QProcess::nullDevice()});
     // This program, which loads the same libraries, ending at once: what a
     // start on them costs before any code of ours runs.
     sides.push_back({QStringLiteral("a program on the same libraries, doing nothing"), self,
                      {QStringLiteral("--nothing")}});
     const QStringList conversion = {QStringLiteral("convert"), path("gbk-big5.dtt"), in, QStringLiteral("-o"), out};
-    sides.push_back({QStringLiteral("telvora-cli convert"), cli(), conversion});
+    sides.push_back({QStringLiteral("telvora-cli convert"), bench::TelvoraCli(), conversion});
     alternate(sides, runs, [&] { QFile::remove(out); });
     report(sides, bytes, sides[0].Name);
     const auto median = [&](const char* name) {

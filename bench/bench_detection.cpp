@@ -168,8 +168,7 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(2);
     if (args.isEmpty())
         args << QStringLiteral("100");
-    const QString cli = QDir(QCoreApplication::applicationDirPath())
-                            .absoluteFilePath(QStringLiteral("../bin/telvora-cli"));
+    const QString cli = bench::TelvoraCli();
     QTemporaryDir dir;
     const QByteArray gbk = CodePage::fromUnicode(
         CodePage::GBK, QString::fromUtf8(bench::CatalogueText(QStringLiteral("zh_CN"))));

@@ -7,6 +7,7 @@
 //
 //   bench_ostrel [RUNS] [MB]      (default 3 runs, 20 MB a file)
 
+#include "BenchSchemes.h"
 #include "BenchSupport.h"
 #include "Codes.h"
 #include "OstrelWindow.h"
@@ -34,25 +35,6 @@
 namespace {
 
 constexpr int FileCount = 10;
-
-QString cli()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/telvora-cli");
-}
-
-// Every double-byte GBK code from B0A1 on, each to a Big5 code (up to the
-// scheme's 22001 rows): a lookup for nearly every character of the text.
-void writeScheme(const QString& path)
-{
-    auto c = std::make_unique<TCodes>();
-    c->SchemeType = 12;
-    int big5 = 0;
-    for (int lead = 0xB0; lead <= 0xFE && c->Count < TCodes::Capacity; ++lead)
-        for (int trail = 0xA1; trail <= 0xFE && c->Count < TCodes::Capacity; ++trail, ++big5)
-            c->Entries[size_t(c->Count++)] = {std::uint16_t(lead << 8 | trail),
-                                              std::uint16_t((0xA4 + big5 / 157) << 8 | (0x40 + big5 % 157))};
-    c->SaveToFile(path);
-}
 
 // Mostly double-byte characters, some ASCII, a line end every 45 characters or so.
 void writeText(const QString& path, qint64 bytes, quint32 seed)
@@ -93,7 +75,7 @@ int main(int argc, char** argv)
     const QString cliOut = dir.filePath(QStringLiteral("cli-out"));
     const QString guiOut = dir.filePath(QStringLiteral("window-out"));
     QDir().mkpath(user);
-    writeScheme(user + QStringLiteral("/gbk-big5.dtt"));
+    bench::WriteGbkToBig5Scheme(user + QStringLiteral("/gbk-big5.dtt"));
     QStringList inputs;
     for (int i = 0; i < FileCount; ++i) {
         inputs << dir.filePath(QStringLiteral("text%1.txt").arg(i));
@@ -118,7 +100,7 @@ int main(int argc, char** argv)
         QProcess p;
         QElapsedTimer t;
         t.start();
-        p.start(cli(), QStringList{QStringLiteral("convert"), user + QStringLiteral("/gbk-big5.dtt")}
+        p.start(bench::TelvoraCli(), QStringList{QStringLiteral("convert"), user + QStringLiteral("/gbk-big5.dtt")}
                            << inputs << QStringLiteral("--out-dir") << cliOut);
         p.waitForFinished(-1);
         cliMs.push_back(double(t.nsecsElapsed()) / 1e6);
