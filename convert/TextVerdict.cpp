@@ -1,11 +1,14 @@
 #include "TextVerdict.h"
 
-#include <uchardet/uchardet.h>
+// uchardet's detector class (scripts/deps-uchardet.sh installs its headers):
+// its C interface cannot say which languages to look for.
+#include "nscore.h"
+#include "nsUniversalDetector.h"
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -168,10 +171,62 @@ std::size_t distinctNonAscii(std::string_view part)
     return distinct;
 }
 
-struct TDetectorDeleter
+// uchardet looking for the languages of Filter: NS_FILTER_CJK for the
+// double-byte code pages (with UTF-8 and Latin-1, which it always tries),
+// NS_FILTER_ALL for every one it knows.
+class TDetector final : public nsUniversalDetector
 {
-    void operator()(uchardet* d) const { uchardet_delete(d); }
+public:
+    explicit TDetector(PRUint32 filter) : nsUniversalDetector(filter) {}
+
+    // The name of the encoding it sees in Part, empty when it names none.
+    std::string judge(std::string_view part)
+    {
+        if (HandleData(part.data(), PRUint32(part.size())) != NS_OK)
+            throw std::bad_alloc(); // its only failure
+        DataEnd();
+        return m_charset;
+    }
+
+protected:
+    void Report(const char* charset) override { m_charset = charset; }
+
+private:
+    std::string m_charset;
 };
+
+std::string upper(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return name;
+}
+
+const TCharsetName* charsetNamed(const std::string& name)
+{
+    for (const TCharsetName& c : Charsets)
+        if (name == c.Name)
+            return &c;
+    return nullptr;
+}
+
+// What uchardet names Part. Its models of single-byte code pages read every
+// byte they are given (three quarters of the time of a batch of small texts
+// went there), and what they name is no encoding we convert: the
+// double-byte models are asked first, and only when they name none of ours
+// are all of them asked, for the name the text's verdict shows. The
+// double-byte models are the same either way; only a text that they would
+// name but a single-byte model would name with more confidence differs, and
+// gets their name (no such text among the message catalogues that
+// bench_detection judges: its table is the same).
+std::string detectedName(std::string_view part)
+{
+    std::string name = upper(TDetector(NS_FILTER_CJK).judge(part));
+    if (!charsetNamed(name))
+        name = upper(TDetector(NS_FILTER_ALL).judge(part));
+    return name;
+}
 
 } // namespace
 
@@ -201,23 +256,11 @@ TTextVerdict DetectText(std::string_view head)
         v.Detected = "UTF-8";
         return v;
     }
-    const std::unique_ptr<uchardet, TDetectorDeleter> detector(uchardet_new());
-    if (!detector)
-        throw std::bad_alloc();
-    if (uchardet_handle_data(detector.get(), part.data(), part.size()) != 0)
-        throw std::bad_alloc(); // its only failure
-    uchardet_data_end(detector.get());
-    v.Detected = uchardet_get_charset(detector.get());
+    v.Detected = detectedName(part);
     v.Unrecognised = v.Detected.empty();
-    for (char& c : v.Detected)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    for (const TCharsetName& c : Charsets) {
-        if (v.Detected == c.Name) {
-            v.Kind = c.Kind;
-            v.CodePageId = c.CodePage;
-            break;
-        }
+    if (const TCharsetName* c = charsetNamed(v.Detected)) {
+        v.Kind = c->Kind;
+        v.CodePageId = c->CodePage;
     }
     if (v.Kind == TKind::Utf8) // but it is not
         v.Kind = TKind::None;

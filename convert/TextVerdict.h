@@ -4,8 +4,8 @@
 // of UTF-8 or UTF-16, else a strict UTF-8 check and uchardet on the first few
 // KiB. A text given to a scheme whose front column reads another encoding is
 // garbage after conversion, and the commonest mistake (a UTF-8 text given to
-// a GBK scheme) is easy to see from the bytes. Plain C++, for telvora-cli's
-// quick start as for the rest; TextDetection.h has the words and the files.
+// a GBK scheme) is easy to see from the bytes. Plain C++; TextDetection.h has
+// the words and the files.
 
 #include "EncodingIds.h"
 #include "TextConverterCore.h"

@@ -168,6 +168,13 @@ void TestDetection::verdicts_data()
                                   "ade, \xE0 la carte. ")
                                     .repeated(40)
                              << u"看不出编码（uchardet 认为是 ISO-8859-1，不是可以转换的编码）"_qs;
+    // The double-byte models, asked first, name nothing here: the name comes
+    // from the single-byte ones.
+    QTest::newRow("Cyrillic") << B("\xCF\xF0\xE8\xE2\xE5\xF2, \xEA\xE0\xEA \xE4\xE5\xEB\xE0? "
+                                   "\xDD\xF2\xEE \xEF\xF0\xEE\xF1\xF2\xEE\xE9 \xF0\xF3\xF1\xF1\xEA\xE8\xE9 "
+                                   "\xF2\xE5\xEA\xF1\xF2 \xE4\xEB\xFF \xEF\xF0\xEE\xE2\xE5\xF0\xEA\xE8. ")
+                                     .repeated(40)
+                              << u"看不出编码（uchardet 认为是 WINDOWS-1251，不是可以转换的编码）"_qs;
     // The verdict reads on past markup until it has enough non-ASCII bytes.
     QTest::newRow("UTF-8 after 20 KiB of ASCII")
         << B("<p>ascii</p>\n").repeated(1600) + utf8 << u"UTF-8 文本"_qs;

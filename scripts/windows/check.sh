@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows half of the checks, run by ./test.sh and by every landing:
 #   1. Qt and uchardet for MinGW from the cache (built once by deps.sh and
-#      deps-uchardet.sh when missing);
+#      ../deps-uchardet.sh when missing);
 #   2. the Linux build's share (icons rendered there, its telvora-cli for the
 #      differential), in HOST_BUILD (default: build/);
 #   3. the Windows programs and every suite that builds for Windows, in
@@ -37,7 +37,7 @@ fail() {
 step "Qt for MinGW"
 qt=$("$here/deps.sh") || fail "the dependency build (scripts/windows/deps.sh)"
 step "uchardet for MinGW"
-uchardet=$("$here/deps-uchardet.sh") || fail "the dependency build (scripts/windows/deps-uchardet.sh)"
+uchardet=$("$here/../deps-uchardet.sh" windows) || fail "the dependency build (scripts/deps-uchardet.sh windows)"
 
 step "the Linux build's share ($host_build)"
 if [ ! -f "$host_build/CMakeCache.txt" ]; then
