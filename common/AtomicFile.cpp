@@ -175,6 +175,7 @@ struct TAtomicFile::State
     QString BackupFolder; // where it goes: Folder, or the data folder if Folder is not ours to write
     Mode FMode = Mode::Closed;
     bool CreateNew = false; // Replace mode: the name is free and must stay ours
+    bool Nameless = false;  // CreateNew: the temporary has no name until it is linked
     bool MustReplace = false; // Replace mode: a file that must not be written through
     THandle File;
     bool SyncData = true;
@@ -312,6 +313,17 @@ void TAtomicFile::State::start(const QString& path)
 
 void TAtomicFile::State::startReplace(bool isNew)
 {
+    // A new file under a name the program made up gets no temporary name at
+    // all where the system allows: the folder changes once, when the file
+    // is complete, and a kill leaves nothing to clean up. (A name the user
+    // gave is replaced whatever appears there meanwhile, which a link
+    // cannot do.) Where it cannot be had, a named temporary serves.
+    if (isNew && Naming == TNaming::MadeUp && CreateNamelessFile(Folder, File) == Ok) {
+        FMode = Mode::Replace;
+        CreateNew = true;
+        Nameless = true;
+        return;
+    }
     if (const TError error = createOwnFile(Folder, Temp, File)) {
         Temp.clear();
         fail(QStringLiteral("不能在所在文件夹创建临时文件"), error);
@@ -496,7 +508,9 @@ void TAtomicFile::State::commit()
             fail(QStringLiteral("同步到磁盘失败"), error);
     // The temporary stays open, and so locked, until it has its new name:
     // no clean-up can take it in between.
-    if (const TError error = CreateNew ? MoveNew(File, Temp, Target) : Replace(File, Temp, Target)) {
+    if (const TError error = Nameless    ? LinkNew(File, Target)
+                             : CreateNew ? MoveNew(File, Temp, Target)
+                                         : Replace(File, Temp, Target)) {
         if (error == Stranded)
             strand();
         fail(CreateNew ? QStringLiteral("不能创建") : QStringLiteral("不能替换原文件"), error);

@@ -33,6 +33,11 @@ void TCommitGroup::CleanFolder(const QString& folder)
 void TCommitGroup::Add(std::unique_ptr<TAtomicFile> file, TDone done)
 {
     CleanFolder(file->folder());
+    // Its data goes to the disk from now on, while the others are written,
+    // so that the group's sync has the least left to wait for (on the
+    // thread that wrote it, where the system allots its blocks).
+    if (const FileSystem::THandle* handle = file->replacementHandle())
+        FileSystem::StartWriteback(*handle, 0, 0);
     std::vector<TPending> full;
     {
         const std::lock_guard lock(m_mutex);

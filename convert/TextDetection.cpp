@@ -151,7 +151,8 @@ void RequireFittingText(QIODevice& in, const QString& name, const TConversionTab
                         const TConvertOptions& options, const QString& schemeName,
                         const QString& hint)
 {
-    const TTextVerdict verdict = DetectText(PeekDetectionHead(in));
+    // A text in none of our encodings fits whatever it is: its name is not asked.
+    const TTextVerdict verdict = DetectText(PeekDetectionHead(in), false);
     if (VerdictFits(verdict, table.FrontId(), options.Input))
         return;
     QString reason = MismatchReason(verdict, table.FrontId(), options.Input, schemeName);

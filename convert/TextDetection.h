@@ -14,9 +14,9 @@
 class QIODevice;
 class TConversionTable;
 
-inline TTextVerdict DetectText(const QByteArray& head)
+inline TTextVerdict DetectText(const QByteArray& head, bool nameAny = true)
 {
-    return DetectText(std::string_view(head.constData(), size_t(head.size())));
+    return DetectText(std::string_view(head.constData(), size_t(head.size())), nameAny);
 }
 // The first bytes of a device that DetectText wants, without consuming them
 // (QIODevice::peek: standard input is read on as before).

@@ -220,17 +220,17 @@ const TCharsetName* charsetNamed(const std::string& name)
 // name but a single-byte model would name with more confidence differs, and
 // gets their name (no such text among the message catalogues that
 // bench_detection judges: its table is the same).
-std::string detectedName(std::string_view part)
+std::string detectedName(std::string_view part, bool nameAny)
 {
     std::string name = upper(TDetector(NS_FILTER_CJK).judge(part));
-    if (!charsetNamed(name))
+    if (nameAny && !charsetNamed(name))
         name = upper(TDetector(NS_FILTER_ALL).judge(part));
     return name;
 }
 
 } // namespace
 
-TTextVerdict DetectText(std::string_view head)
+TTextVerdict DetectText(std::string_view head, bool nameAny)
 {
     TTextVerdict v;
     // A mark says it outright; UTF-8's first, since FF FE is no UTF-8.
@@ -256,7 +256,7 @@ TTextVerdict DetectText(std::string_view head)
         v.Detected = "UTF-8";
         return v;
     }
-    v.Detected = detectedName(part);
+    v.Detected = detectedName(part, nameAny);
     v.Unrecognised = v.Detected.empty();
     if (const TCharsetName* c = charsetNamed(v.Detected)) {
         v.Kind = c->Kind;

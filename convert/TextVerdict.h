@@ -68,7 +68,12 @@ inline constexpr std::size_t DetectionMinDistinct = 12;
 // The verdict on a text that begins with Head (the whole text when it is
 // shorter than DetectionMaxBytes, else at least its first
 // DetectionMaxBytes). Throws std::bad_alloc when the detector cannot be had.
-TTextVerdict DetectText(std::string_view head);
+// Without NameAny, a text that is in none of the encodings we convert is
+// not looked at again for the name of the one it is in (a single-byte code
+// page's, which only the verdict's Text shows): the verdict is the same but
+// for Detected and Unrecognised, at a fraction of the cost, for a caller that only asks
+// whether the text fits (VerdictFits).
+TTextVerdict DetectText(std::string_view head, bool nameAny = true);
 
 // Whether a text of Verdict reads as a scheme whose front column is Front
 // reads it, in Input for a Unicode front (Auto: UTF-16 by its mark, else

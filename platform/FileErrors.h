@@ -17,5 +17,7 @@ inline constexpr TError NameTaken = -5;    // something already has the name
 // A replace that could neither finish nor be undone (Windows): the new content
 // is still in the temporary, the old one under ReplaceBackupFor(temp).
 inline constexpr TError Stranded = -6;
+// The system or the file system cannot do it: the caller does it another way.
+inline constexpr TError NotSupported = -7;
 
 } // namespace FileSystem

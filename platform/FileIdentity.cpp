@@ -9,11 +9,15 @@
 
 namespace {
 
-// Windows' file systems fold letter case, POSIX ones do not.
-Qt::CaseSensitivity pathCase()
+// Windows' file systems fold letter case, POSIX ones do not. (Asking Qt,
+// by comparing two folders, looks at the disk every time.)
+constexpr Qt::CaseSensitivity pathCase()
 {
-    return QDir(QStringLiteral("A")) == QDir(QStringLiteral("a")) ? Qt::CaseInsensitive
-                                                                   : Qt::CaseSensitive;
+#ifdef Q_OS_WIN
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
 }
 
 } // namespace

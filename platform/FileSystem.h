@@ -134,6 +134,17 @@ TError CreateOwnFile(const QString& path, THandle& handle);
 // The name is in place or removed: a signal no longer removes it.
 void KeepOnSignal(THandle& handle);
 
+// A new file without a name in Folder, open for reading and writing, with
+// the permissions any new file gets there (0666 less the umask, or what the
+// folder's default access control list gives), until LinkNew names it. A
+// process that ends before leaves nothing behind, however it ends, and the
+// folder is not changed while it is written. NotSupported where there are no
+// such files (Windows, file systems without them, no /proc to name one by).
+TError CreateNamelessFile(const QString& folder, THandle& handle);
+// Gives a file of CreateNamelessFile the name Target, where nothing is
+// (NameTaken otherwise): it is complete under that name or not there at all.
+TError LinkNew(const THandle& handle, const QString& target);
+
 enum class TOpen {
     Read,      // an existing file, for reading only
     ReadWrite, // an existing regular file, for writing in place (and reading its old content)
@@ -173,7 +184,7 @@ TError ReadAt(const THandle& handle, std::int64_t offset, char* buffer, std::int
 TError Read(const THandle& handle, char* buffer, std::int64_t size, std::int64_t& got);
 // The data on the disk (not the times, which a replace does not need).
 TError Flush(const THandle& handle);
-// Asks the system to begin writing Size bytes from Offset to the disk and
+// Asks the system to begin writing Size bytes (0: all) from Offset to the disk and
 // returns at once, so that a later Flush has less to wait for. A hint only:
 // where the system has no such call (or refuses it) nothing happens.
 void StartWriteback(const THandle& handle, std::int64_t offset, std::int64_t size) noexcept;

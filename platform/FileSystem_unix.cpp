@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -316,6 +317,44 @@ TError OpenForReading(const QString& path, QFile& file)
 THandle HandleOf(const QFile& file)
 {
     return THandle(file.handle(), false);
+}
+
+TError CreateNamelessFile(const QString& folder, THandle& handle)
+{
+    // Linking one by its descriptor alone needs a privilege; its name in
+    // /proc needs none.
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procFds)
+        return NotSupported;
+    const QByteArray name = native(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const int fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? NotSupported : errno;
+    handle = THandle(fd);
+    return Ok;
+}
+
+TError LinkNew(const THandle& handle, const QString& target)
+{
+    const QByteArray to = native(target);
+    // By the descriptor itself where the system lets this process (its
+    // privilege, or a kernel that lets the file's opener), which spares a
+    // look-up in /proc for every file of a batch; else by its name there.
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fdOf(handle), "", AT_FDCWD, to.constData(), AT_EMPTY_PATH) == 0)
+            return Ok;
+        if (errno == EEXIST)
+            return NameTaken;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return errno;
+        byDescriptor.store(false, std::memory_order_relaxed);
+    }
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fdOf(handle));
+    if (::linkat(AT_FDCWD, path, AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return Ok;
+    return errno == EEXIST ? NameTaken : errno;
 }
 
 TError CreateScratchFile(THandle& handle)

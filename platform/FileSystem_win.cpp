@@ -773,6 +773,18 @@ TCarried CopyMetadata(const QString& from, const THandle& to)
     return lost;
 }
 
+// Windows has no file without a name that can be given one later: the
+// writer makes a named temporary.
+TError CreateNamelessFile(const QString&, THandle&)
+{
+    return NotSupported;
+}
+
+TError LinkNew(const THandle&, const QString&)
+{
+    return NotSupported;
+}
+
 TError SetNewFileMode(const THandle&)
 {
     // A new file takes its folder's inherited security.

@@ -40,6 +40,7 @@ class TestAtomicFile : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void newFileFollowsUmask_data();
     void newFileFollowsUmask();
     void replaceKeepsOwnerModeAndAttributes_data();
     void replaceKeepsOwnerModeAndAttributes();
@@ -72,11 +73,27 @@ void TestAtomicFile::init()
     QVERIFY(QDir().mkpath(m_dir));
 }
 
+void TestAtomicFile::newFileFollowsUmask_data()
+{
+    QTest::addColumn<TAtomicFile::TNaming>("naming");
+    QTest::newRow("a name given") << TAtomicFile::TNaming::Given;
+    QTest::newRow("a name made up") << TAtomicFile::TNaming::MadeUp;
+}
+
 void TestAtomicFile::newFileFollowsUmask()
 {
+    QFETCH(TAtomicFile::TNaming, naming);
     const mode_t old = ::umask(027);
     const QString path = m_dir + u"/new.dtt";
-    TAtomicFile::writeWhole(path, "abc");
+    {
+        TAtomicFile out(path, naming);
+        out.write("abc");
+        // A new output the program named is written without a name: a kill
+        // now leaves nothing in the folder.
+        if (naming == TAtomicFile::TNaming::MadeUp)
+            QCOMPARE(FolderEntries(m_dir), QStringList{});
+        out.commit();
+    }
     ::umask(old);
     QCOMPARE(FileBytes(path), QByteArray("abc"));
     QCOMPARE(int(statOf(path).st_mode & 07777), 0640);

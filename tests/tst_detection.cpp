@@ -185,6 +185,15 @@ void TestDetection::verdicts()
     QFETCH(B, text);
     QFETCH(QString, expected);
     QCOMPARE(DetectText(text).Text(), expected);
+    // Asked only whether it fits, the same verdict but perhaps for the name
+    // of an encoding we do not convert.
+    const TTextVerdict whole = DetectText(text);
+    TTextVerdict fitOnly = DetectText(text, false);
+    if (!fitOnly.Known()) {
+        fitOnly.Detected = whole.Detected;
+        fitOnly.Unrecognised = whole.Unrecognised;
+    }
+    QCOMPARE(fitOnly, whole);
     // A file reads only what the verdict needs: the same verdict.
     WriteFile(path("t.txt"), text);
     QCOMPARE(DetectFile(path("t.txt")), DetectText(text));
