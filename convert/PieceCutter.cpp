@@ -3,28 +3,54 @@
 #include "ConversionTable.h"
 
 #include <algorithm>
-#include <cstdint>
 
 TCutter::TCutter(const TConversionTable& table, const TTextForms& forms)
     : m_cutAfter(table.CutAfter()),
+      m_lead(table.LeadBytes()),
+      m_trail(table.TrailBytes()),
       m_reading(!table.FrontIsUnicode()                ? Reading::CodePage
                 : forms.Input == TUnicodeForm::Utf16LE ? Reading::Utf16LE
                 : forms.Input == TUnicodeForm::Utf16BE ? Reading::Utf16BE
                                                        : Reading::Utf8)
 {
+    if (m_reading != Reading::CodePage)
+        return;
+    int ranges = 0;
+    for (int b = 0; b < 256; ++b) {
+        const auto within = [this](int c) { return c < 256 && m_lead[size_t(c)] && m_trail[size_t(c)]; };
+        if (!within(b) || (b > 0 && within(b - 1)))
+            continue;
+        int n = 1;
+        while (within(b + n))
+            ++n;
+        if (ranges < 2) {
+            m_low[ranges] = std::uint8_t(b);
+            m_count[ranges] = std::uint8_t(n); // 0x00 is no lead byte: n < 256
+        }
+        ++ranges;
+    }
+    m_ranges = ranges <= 2;
 }
 
-qsizetype TCutter::cut(const char* bytes, qsizetype size) const
+qsizetype TCutter::cut(const char* bytes, qsizetype size, qsizetype from) const
 {
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
     switch (m_reading) {
-    case Reading::CodePage:
-        // After a byte that is no lead byte: it is the last of its
-        // character wherever it stands.
-        for (qsizetype i = size - 1; i >= 0; --i)
-            if (m_cutAfter[p[i]])
-                return i + 1;
-        return 0;
+    case Reading::CodePage: {
+        if (size < from)
+            return 0;
+        // Bytes[Size] is not in hand: a character surely begins at Size only
+        // after a byte that is no lead byte.
+        qsizetype r = lastSure(p, from, size, false);
+        if (r < 0)
+            r = from;
+        // The characters are pairs from R on: the last one ends at Size or
+        // a byte before it (a lead byte there is the next piece's). Where
+        // that ends a lead byte alone, at R itself, the byte after it is a
+        // lead byte, for were it none a character would surely begin one
+        // byte later, at Size: the piece is fed it (readsOn).
+        return r + ((size - r) & ~qsizetype(1));
+    }
     case Reading::Utf8:
         // Before a byte that is no continuation byte: nothing before it
         // ever takes it.
@@ -43,6 +69,39 @@ qsizetype TCutter::cut(const char* bytes, qsizetype size) const
     }
     }
     return 0;
+}
+
+bool TCutter::allWithinPairs(const std::uint8_t* p) const
+{
+    unsigned outside = 0;
+    for (int i = 0; i < Block; ++i)
+        outside |= unsigned(std::uint8_t(p[i] - m_low[0]) >= m_count[0]) &
+                   unsigned(std::uint8_t(p[i] - m_low[1]) >= m_count[1]);
+    return outside == 0;
+}
+
+qsizetype TCutter::lastSure(const std::uint8_t* p, qsizetype from, qsizetype place,
+                            bool placeKnown) const
+{
+    if (place <= from)
+        return -1;
+    if (placeKnown && !m_trail[p[place]])
+        return place;
+    // Byte J tells of a start after it (no lead byte) and at it (no trail
+    // byte, where a start at From is not to be told).
+    qsizetype j = place - 1;
+    while (j >= from) {
+        if (m_ranges)
+            while (j + 1 - Block >= from && allWithinPairs(p + j + 1 - Block))
+                j -= Block;
+        for (const qsizetype stop = std::max(from, j + 1 - Block); j >= stop; --j) {
+            if (!m_lead[p[j]])
+                return j + 1;
+            if (!m_trail[p[j]] && j > from)
+                return j;
+        }
+    }
+    return -1;
 }
 
 qsizetype TCutter::cutAtOrAfter(const char* bytes, qsizetype size, qsizetype at,
