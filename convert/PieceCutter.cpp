@@ -15,22 +15,51 @@ TCutter::TCutter(const TConversionTable& table, const TTextForms& forms)
 {
     if (m_reading != Reading::CodePage)
         return;
+    m_leads = rangesOf(m_lead);
+    std::array<bool, 256> both{};
+    for (size_t b = 0; b < 256; ++b)
+        both[b] = m_lead[b] && m_trail[b];
+    m_withinRun = rangesOf(both);
+}
+
+TCutter::TRanges TCutter::rangesOf(const std::array<bool, 256>& bytes)
+{
+    TRanges r;
     int ranges = 0;
-    for (int b = 0; b < 256; ++b) {
-        const auto within = [this](int c) { return c < 256 && m_lead[size_t(c)] && m_trail[size_t(c)]; };
-        if (!within(b) || (b > 0 && within(b - 1)))
+    for (int b = 1; b < 256; ++b) {
+        if (!bytes[size_t(b)] || bytes[size_t(b - 1)])
             continue;
         int n = 1;
-        while (within(b + n))
+        while (b + n < 256 && bytes[size_t(b + n)])
             ++n;
         if (ranges < 2) {
-            m_low[ranges] = std::uint8_t(b);
-            m_count[ranges] = std::uint8_t(n); // 0x00 is no lead byte: n < 256
+            r.Low[ranges] = std::uint8_t(b);
+            r.Count[ranges] = std::uint8_t(n); // from 1 on: n < 256
         }
         ++ranges;
     }
-    m_ranges = ranges <= 2;
+    // 0x00 is no lead byte of any code page: a set that holds it is not
+    // told as ranges.
+    r.Whole = ranges <= 2 && !bytes[0];
+    return r;
 }
+
+namespace {
+
+constexpr int Block = 64;
+
+// Whether every one of the Block bytes at P lies within Ranges.
+inline bool allWithin(const std::uint8_t* p, const std::uint8_t (&low)[2],
+                      const std::uint8_t (&count)[2])
+{
+    std::uint8_t outside = 0;
+    for (int i = 0; i < Block; ++i)
+        outside |= std::uint8_t(std::uint8_t(p[i] - low[0]) >= count[0]) &
+                   std::uint8_t(std::uint8_t(p[i] - low[1]) >= count[1]);
+    return outside == 0;
+}
+
+} // namespace
 
 qsizetype TCutter::cut(const char* bytes, qsizetype size, qsizetype from) const
 {
@@ -71,15 +100,6 @@ qsizetype TCutter::cut(const char* bytes, qsizetype size, qsizetype from) const
     return 0;
 }
 
-bool TCutter::allWithinPairs(const std::uint8_t* p) const
-{
-    unsigned outside = 0;
-    for (int i = 0; i < Block; ++i)
-        outside |= unsigned(std::uint8_t(p[i] - m_low[0]) >= m_count[0]) &
-                   unsigned(std::uint8_t(p[i] - m_low[1]) >= m_count[1]);
-    return outside == 0;
-}
-
 qsizetype TCutter::lastSure(const std::uint8_t* p, qsizetype from, qsizetype place,
                             bool placeKnown) const
 {
@@ -91,8 +111,8 @@ qsizetype TCutter::lastSure(const std::uint8_t* p, qsizetype from, qsizetype pla
     // byte, where a start at From is not to be told).
     qsizetype j = place - 1;
     while (j >= from) {
-        if (m_ranges)
-            while (j + 1 - Block >= from && allWithinPairs(p + j + 1 - Block))
+        if (m_withinRun.Whole)
+            while (j + 1 - Block >= from && allWithin(p + j + 1 - Block, m_withinRun.Low, m_withinRun.Count))
                 j -= Block;
         for (const qsizetype stop = std::max(from, j + 1 - Block); j >= stop; --j) {
             if (!m_lead[p[j]])
@@ -110,9 +130,13 @@ qsizetype TCutter::cutAtOrAfter(const char* bytes, qsizetype size, qsizetype at,
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
     switch (m_reading) {
     case Reading::CodePage:
-        for (qsizetype c = std::max<qsizetype>(at, 1); c <= size; ++c)
-            if (m_cutAfter[p[c - 1]])
+        for (qsizetype c = std::max<qsizetype>(at, 1); c <= size; ++c) {
+            if (m_leads.Whole)
+                while (c - 1 + Block <= size && allWithin(p + c - 1, m_leads.Low, m_leads.Count))
+                    c += Block;
+            if (c <= size && m_cutAfter[p[c - 1]])
                 return c;
+        }
         break;
     case Reading::Utf8:
         for (qsizetype c = std::max<qsizetype>(at, 1); c < size; ++c)

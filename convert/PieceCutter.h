@@ -71,20 +71,24 @@ public:
 
 private:
     enum class Reading { CodePage, Utf8, Utf16LE, Utf16BE };
-    static constexpr int Block = 32;
+    // Bytes of a double-byte text as at most two ranges (b - Low[k] <
+    // Count[k]), so that whole blocks of them are passed over by a loop that
+    // compilers turn into vector instructions; Whole false when they are
+    // more.
+    struct TRanges
+    {
+        std::uint8_t Low[2] = {};
+        std::uint8_t Count[2] = {};
+        bool Whole = false;
+    };
+    static TRanges rangesOf(const std::array<bool, 256>& bytes);
 
     qsizetype lastSure(const std::uint8_t* p, qsizetype from, qsizetype place, bool placeKnown) const;
-    bool allWithinPairs(const std::uint8_t* p) const;
 
     const std::array<bool, 256>& m_cutAfter;
     const std::array<bool, 256>& m_lead;
     const std::array<bool, 256>& m_trail;
     const Reading m_reading;
-    // The bytes that are lead and trail bytes at once, as at most two
-    // ranges (b - Low[k] < Count[k]), so that whole blocks of them are
-    // passed over by a loop that compilers turn into vector instructions;
-    // Ranges false when they are more.
-    std::uint8_t m_low[2] = {};
-    std::uint8_t m_count[2] = {};
-    bool m_ranges = false;
+    TRanges m_leads;     // lead bytes: no place to cut after one
+    TRanges m_withinRun; // lead and trail bytes: no character surely begins at or after one
 };
