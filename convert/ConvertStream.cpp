@@ -178,16 +178,22 @@ void convertPiece(const TConversionTable& table, const TTextForms& forms, const 
 // On the calling thread, in the text's order. Carried is the converter of
 // a run of pieces that could not be cut apart: the text's one sequential
 // reader, which goes on where the last open-ended piece stopped.
-void deliverPiece(TPiece& piece, std::unique_ptr<TTextConverter>& carried, const TCutter& cutter,
+void deliverPiece(TPiece& piece, std::unique_ptr<TTextConverter>& carried,
+                  const TConversionTable& table, const TTextForms& forms, const TCutter& cutter,
                   const std::function<void(const char*, qsizetype)>& write,
                   const std::function<void(qint64)>& progress, TConvertResult& result)
 {
     if (piece.Error)
         std::rethrow_exception(piece.Error);
-    if (piece.Continues)
+    if (piece.Continues) {
+        // None left open before it: a file that became shorter between the
+        // reads of the two. What there is of it is converted on its own.
+        if (!carried)
+            carried = std::make_unique<TTextConverter>(table, forms, false);
         feedPiece(*carried, piece, cutter);
-    else if (piece.OpenEnd)
+    } else if (piece.OpenEnd) {
         carried = std::move(piece.Converter);
+    }
     if (!piece.OpenEnd) {
         carried.reset();
         result.Counts.Append(piece.Counts);
@@ -275,7 +281,9 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
     std::unique_ptr<TTextConverter> carried;
     result.Cancelled = ConvertPiecesInOrder(
         threads, convert, next,
-        [&](TPiece& piece) { deliverPiece(piece, carried, cutter, write, progress, result); },
+        [&](TPiece& piece) {
+            deliverPiece(piece, carried, table, forms, cutter, write, progress, result);
+        },
         cancel);
     return result;
 }
@@ -430,7 +438,9 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
     std::unique_ptr<TTextConverter> carried;
     result.Cancelled = ConvertPiecesInOrder(
         threads, convert, next,
-        [&](TPiece& piece) { deliverPiece(piece, carried, cutter, write, progress, result); },
+        [&](TPiece& piece) {
+            deliverPiece(piece, carried, table, forms, cutter, write, progress, result);
+        },
         cancel);
     return result;
 }

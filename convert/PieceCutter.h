@@ -20,10 +20,10 @@ public:
     // end, or 0 when there is none. Bytes begin where a character begins,
     // and From is where the text's characters begin in them (after the
     // byte-order mark, in the text's first bytes): no place before it is
-    // taken. A double-byte text always has one once Bytes hold two bytes
-    // (within a byte of their end, the character there found from pairs
-    // as pairsFrom says); the piece is then fed the byte after it as
-    // readsOn says.
+    // taken. For a double-byte text it is the last place where a character
+    // begins, Size or Size - 1 (pairsFrom, from the last sure start or From),
+    // so there is one whenever Bytes hold two bytes; the piece is fed the
+    // byte after it as readsOn says.
     qsizetype cut(const char* bytes, qsizetype size, qsizetype from) const;
 
     // The first place at or after At where no character is cut, in Bytes
@@ -57,6 +57,11 @@ public:
     // the text's last byte, not as what the byte after it makes it; fed that
     // byte, a lead byte, the converter reads the one before as in the whole
     // text and holds Next back for a pair, and the piece is not finished.
+    // (A cut after a lead byte alone is one before a lead byte that is no
+    // trail byte, else a later place would be the cut: none of the four
+    // code pages has one today, as ICU reads them, but their tables are
+    // read at run time.) After a whole character, Next held back changes
+    // nothing.
     bool readsOn(char next) const
     {
         return m_reading == Reading::CodePage && m_lead[std::uint8_t(next)];

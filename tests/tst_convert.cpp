@@ -103,6 +103,8 @@ private slots:
     void fileWrittenWholeOrNotAtAll();
     void noPlaceToCutCostsOneReading_data();
     void noPlaceToCutCostsOneReading();
+    void fileShorterWhileRead_data();
+    void fileShorterWhileRead();
 };
 
 void TestConvert::text_data()
@@ -757,6 +759,45 @@ void TestConvert::noPlaceToCutCostsOneReading()
         QVERIFY2(aheadMost <= 12 * o.ChunkSize, qPrintable(QString::number(aheadMost)));
     }
     QVERIFY(out == expected);
+}
+
+void TestConvert::fileShorterWhileRead_data()
+{
+    QTest::addColumn<B>("repeated");
+    QTest::newRow("Chinese characters alone") << B("\xB0\xA1\xD6\xD0\xCE");
+    QTest::newRow("with places to cut") << B("\xB0\xA1\xD6\xD0 ");
+}
+
+// A file cut short by another program once its first pieces are read: the
+// threads read what is left, and what there is is converted as a text of
+// that size, no thread waiting for a piece that never comes.
+void TestConvert::fileShorterWhileRead()
+{
+    QFETCH(B, repeated);
+    const auto s = scheme(12, {{0xB0A1, 0xA4A4}});
+    const TConversionTable table(*s, QStringLiteral("s.dtt"), false);
+    const B text = repeated.repeated(200 * 1000); // 1 MB
+    const qint64 left = 500 * 1000 + 1;           // within a pair of the first row
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    testkit::WriteFile(path, text);
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    TConvertOptions o;
+    o.ChunkSize = 4096;
+    o.Threads = 4;
+    B out;
+    bool shortened = false;
+    const TConvertResult r = ConvertStream(
+        table, in, path, [&](const char* d, qsizetype n) { out.append(d, n); }, o, [&](qint64) {
+            if (!shortened)
+                shortened = QFile::resize(path, left);
+        });
+    QVERIFY(shortened);
+    QCOMPARE(r.BytesRead, left);
+    TConvertCounts counts;
+    QVERIFY(out == convert(table, text.left(left), 0, {}, &counts));
+    QVERIFY(r.Counts == counts);
 }
 
 QTEST_GUILESS_MAIN(TestConvert)
