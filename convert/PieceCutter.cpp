@@ -112,7 +112,8 @@ qsizetype TCutter::lastSure(const std::uint8_t* p, qsizetype from, qsizetype pla
     qsizetype j = place - 1;
     while (j >= from) {
         if (m_withinRun.Whole)
-            while (j + 1 - Block >= from && allWithin(p + j + 1 - Block, m_withinRun.Low, m_withinRun.Count))
+            while (j + 1 - Block >= from &&
+                   allWithin(p + j + 1 - Block, m_withinRun.Low, m_withinRun.Count))
                 j -= Block;
         for (const qsizetype stop = std::max(from, j + 1 - Block); j >= stop; --j) {
             if (!m_lead[p[j]])

@@ -50,7 +50,10 @@ public:
     // and none surely does in (Anchor, Place]: every byte from Anchor to
     // Place - 1 is then a lead byte and every one from Anchor + 1 to Place a
     // trail byte, so that the characters are pairs from Anchor on.
-    static qsizetype pairsFrom(qsizetype anchor, qsizetype place) { return place + ((place - anchor) & 1); }
+    static qsizetype pairsFrom(qsizetype anchor, qsizetype place)
+    {
+        return place + ((place - anchor) & 1);
+    }
 
     // Whether a piece of a double-byte text that ends before the byte Next
     // is fed Next too. A lead byte alone at a piece's end would be read as
@@ -88,12 +91,15 @@ private:
     };
     static TRanges rangesOf(const std::array<bool, 256>& bytes);
 
-    qsizetype lastSure(const std::uint8_t* p, qsizetype from, qsizetype place, bool placeKnown) const;
+    qsizetype lastSure(const std::uint8_t* p, qsizetype from, qsizetype place,
+                       bool placeKnown) const;
 
     const std::array<bool, 256>& m_cutAfter;
     const std::array<bool, 256>& m_lead;
     const std::array<bool, 256>& m_trail;
     const Reading m_reading;
     TRanges m_leads;     // lead bytes: no place to cut after one
-    TRanges m_withinRun; // lead and trail bytes: no character surely begins at or after one
+    // Lead and trail bytes at once: no character surely begins at one or
+    // after it.
+    TRanges m_withinRun;
 };

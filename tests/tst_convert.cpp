@@ -383,8 +383,8 @@ void TestConvert::threadsGiveTheSameText_data()
     QTest::newRow("Big5 to GBK") << 21 << true << A << none << big5 << none;
     QTest::newRow("UTF-8 to UTF-8") << 55 << false << A << none << utf8 << none;
     QTest::newRow("UTF-8 to GBK") << 51 << false << A << none << utf8 << none;
-    QTest::newRow("UTF-16LE to UTF-8") << 55 << false << TUnicodeForm::Utf8 << B("\xFF\xFE") << utf16
-                                       << none;
+    QTest::newRow("UTF-16LE to UTF-8")
+        << 55 << false << TUnicodeForm::Utf8 << B("\xFF\xFE") << utf16 << none;
 
     // Nothing but lead bytes, each of them a trail byte too: no byte after
     // which a piece may be cut. Pairs, unassigned ones among them, and lead
@@ -401,7 +401,7 @@ void TestConvert::threadsGiveTheSameText_data()
     // within it.
     QTest::newRow("GBK after a UTF-8 mark") << 12 << false << A << B("\xEF\xBB\xBF") << gbkPairs
                                             << loss;
-    QTest::newRow("GBK after a UTF-8 mark, a lead byte alone first")
+    QTest::newRow("GBK to UTF-8 after a UTF-8 mark, a lead byte alone first")
         << 15 << false << A << B("\xEF\xBB\xBF\xB0") << gbkPairs << loss;
     QTest::newRow("GBK after a UTF-16 mark") << 12 << false << A << B("\xFF\xFE") << gbkPairs
                                              << loss;
