@@ -282,6 +282,12 @@ const std::array<bool, 256>& TConversionTable::LeadBytes() const
     return FrontIsUnicode() ? none : CodePageDecoding(FrontCodePage()).Lead;
 }
 
+const std::array<bool, 256>& TConversionTable::TrailBytes() const
+{
+    static const std::array<bool, 256> none{};
+    return FrontIsUnicode() ? none : CodePageDecoding(FrontCodePage()).Trail;
+}
+
 int TConversionTable::FrontCodePage() const
 {
     return CodePageOfEncoding(m_front);

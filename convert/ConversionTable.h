@@ -115,6 +115,10 @@ public:
     int BackCodePage() const;
     // The lead bytes of the front's code page (none for Unicode).
     const std::array<bool, 256>& LeadBytes() const;
+    // The bytes that make a pair after any lead byte of the front's code
+    // page (none for Unicode); after a lead byte, any other byte is read on
+    // its own and the lead byte alone.
+    const std::array<bool, 256>& TrailBytes() const;
     // Bytes after which a double-byte text may be cut without cutting a
     // character: any byte that is no lead byte. It never begins a pair, so
     // the character it is in ends with it, whether it is a character of its

@@ -11,12 +11,17 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 static_assert(std::is_same_v<TTextSize, qsizetype> && std::is_same_v<TTextSize, qint64>,
               "the conversion core's sizes are Qt's");
@@ -54,29 +59,36 @@ public:
         }
     }
 
-    // The next piece into Bytes; false when it is the last (or there is
-    // none: Bytes is then empty). OpenEnd, when there is no place to cut in
-    // it (or only one that would leave more than a chunk for the next
+    // The next piece into Piece's bytes, up to its End (the bytes after it
+    // are the next piece's first); false when it is the last (or there is
+    // none: its bytes are then empty). From is where its characters begin
+    // (after the mark, in the first). OpenEnd, when there is no place to cut
+    // in it (or only one that would leave more than a chunk for the next
     // piece): it ends where its bytes end, and the next goes on from there.
-    // Each byte is read and looked at once, whatever the text.
-    bool next(TBytes& bytes, const TCutter& cutter, bool& openEnd)
+    // A double-byte text always has one, so that every piece begins where a
+    // character does. Each byte is read and looked at once, whatever the
+    // text.
+    bool next(TPiece& piece, const TCutter& cutter, qsizetype from, bool& openEnd)
     {
+        TBytes& bytes = piece.In;
         // Copied, so that each piece keeps its own buffer from one use to
         // the next: nothing is allocated, or faulted in, again.
         bytes.assign(m_rest.data(), m_rest.size());
         m_rest.clear();
         openEnd = false;
         fill(bytes, std::max(bytes.size(), m_chunk));
+        piece.Begin = 0;
+        piece.End = bytes.size();
         if (m_end)
             return false;
-        qsizetype at = cutter.cut(bytes.data(), bytes.size());
+        qsizetype at = cutter.cut(bytes.data(), bytes.size(), from);
         if (at == 0 || bytes.size() - at > m_chunk) {
             // Whole units, so that the next piece's cuts fall between them.
             at = cutter.wholeUnits(bytes.size());
             openEnd = true;
         }
         m_rest.assign(bytes.data() + at, bytes.size() - at);
-        bytes.resize(at);
+        piece.End = at;
         return true;
     }
 
@@ -91,6 +103,37 @@ private:
     bool m_end = false;
 };
 
+// The boundaries that pieces read by position tell the pieces after them,
+// by the index of the piece that begins there. Only the pieces in hand tell
+// or wait, so that a few places, reused in turn, hold them all.
+class TBoundaries
+{
+public:
+    explicit TBoundaries(int places) : m_told(size_t(places), {-1, 0}) {}
+
+    void tell(qint64 index, qint64 at)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_told[size_t(index % qint64(m_told.size()))] = {index, at};
+        }
+        m_changed.notify_all();
+    }
+    // Waits until the piece before Index has told where Index begins.
+    qint64 told(qint64 index)
+    {
+        std::unique_lock lock(m_mutex);
+        const auto& place = m_told[size_t(index % qint64(m_told.size()))];
+        m_changed.wait(lock, [&] { return place.first == index; });
+        return place.second;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::pair<qint64, qint64>> m_told; // index, boundary
+};
+
 void makeRoom(TPiece& piece, qsizetype size)
 {
     const qsizetype room = TTextConverter::MaxOutput(size);
@@ -102,25 +145,32 @@ void makeRoom(TPiece& piece, qsizetype size)
 
 // Feeds the piece to Converter; ends the text there unless the piece is
 // open-ended, and then its counts are the whole run's since Converter began.
-void feedPiece(TTextConverter& converter, TPiece& piece)
+// A piece whose bytes go on with a byte that the converter is to see too
+// (TCutter::readsOn) is fed it, and ends without Finish: the converter
+// holds that byte back, and is dropped with it.
+void feedPiece(TTextConverter& converter, TPiece& piece, const TCutter& cutter)
 {
     const qsizetype size = piece.End - piece.Begin;
-    makeRoom(piece, size);
-    piece.OutSize = converter.Feed(piece.In.data() + piece.Begin, size, piece.Out.get());
+    const bool readOn = !piece.OpenEnd && piece.End < piece.In.size() &&
+                        cutter.readsOn(piece.In.data()[piece.End]);
+    makeRoom(piece, size + readOn);
+    piece.OutSize = converter.Feed(piece.In.data() + piece.Begin, size + readOn, piece.Out.get());
     if (!piece.OpenEnd) {
-        piece.OutSize += converter.Finish(piece.Out.get() + piece.OutSize);
+        if (!readOn)
+            piece.OutSize += converter.Finish(piece.Out.get() + piece.OutSize);
         piece.Counts = converter.Counts();
     }
 }
 
 // On any thread. A piece that continues the one before it waits for its
 // turn (deliverPiece).
-void convertPiece(const TConversionTable& table, const TTextForms& forms, TPiece& piece)
+void convertPiece(const TConversionTable& table, const TTextForms& forms, const TCutter& cutter,
+                  TPiece& piece)
 {
     if (piece.Continues)
         return;
     piece.Converter = std::make_unique<TTextConverter>(table, forms, piece.First);
-    feedPiece(*piece.Converter, piece);
+    feedPiece(*piece.Converter, piece, cutter);
     if (!piece.OpenEnd)
         piece.Converter.reset();
 }
@@ -129,15 +179,21 @@ void convertPiece(const TConversionTable& table, const TTextForms& forms, TPiece
 // a run of pieces that could not be cut apart: the text's one sequential
 // reader, which goes on where the last open-ended piece stopped.
 void deliverPiece(TPiece& piece, std::unique_ptr<TTextConverter>& carried,
+                  const TConversionTable& table, const TTextForms& forms, const TCutter& cutter,
                   const std::function<void(const char*, qsizetype)>& write,
                   const std::function<void(qint64)>& progress, TConvertResult& result)
 {
     if (piece.Error)
         std::rethrow_exception(piece.Error);
-    if (piece.Continues)
-        feedPiece(*carried, piece);
-    else if (piece.OpenEnd)
+    if (piece.Continues) {
+        // None left open before it: a file that became shorter between the
+        // reads of the two. What there is of it is converted on its own.
+        if (!carried)
+            carried = std::make_unique<TTextConverter>(table, forms, false);
+        feedPiece(*carried, piece, cutter);
+    } else if (piece.OpenEnd) {
         carried = std::move(piece.Converter);
+    }
     if (!piece.OpenEnd) {
         carried.reset();
         result.Counts.Append(piece.Counts);
@@ -206,16 +262,12 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
     const TTextForms forms = DetectForms(table, options, head.data(), head.size());
     const TCutter cutter(table, forms);
 
-    const auto convert = [&table, &forms](TPiece& piece) {
-        piece.Begin = 0;
-        piece.End = piece.In.size();
-        convertPiece(table, forms, piece);
-    };
+    const auto convert = [&](TPiece& piece) { convertPiece(table, forms, cutter, piece); };
     reader.unread(head);
     bool continues = false;
     const auto next = [&](TPiece& piece) {
         bool openEnd = false;
-        const bool more = reader.next(piece.In, cutter, openEnd);
+        const bool more = reader.next(piece, cutter, piece.First ? forms.MarkSize : 0, openEnd);
         // An empty text is one empty piece; a text that ends at a cut has
         // no empty piece after it (one that ends within a run still ends it).
         if (!more && piece.In.empty() && !piece.First && !continues)
@@ -229,7 +281,10 @@ TConvertResult convertInPieces(const TConversionTable& table, QIODevice& in, con
     std::unique_ptr<TTextConverter> carried;
     result.Cancelled = ConvertPiecesInOrder(
         threads, convert, next,
-        [&](TPiece& piece) { deliverPiece(piece, carried, write, progress, result); }, cancel);
+        [&](TPiece& piece) {
+            deliverPiece(piece, carried, table, forms, cutter, write, progress, result);
+        },
+        cancel);
     return result;
 }
 
@@ -284,14 +339,22 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
 
     // Piece k lies between the boundaries at k × Chunk and (k + 1) × Chunk:
     // the first cut within Near bytes of that place, found alike by the two
-    // pieces that meet there, or, when there is none so near, the place
-    // itself, where the earlier piece stops open-ended and the later one
-    // continues it in order. Each boundary is looked for once and only that
-    // far, so that the cost is linear whatever the text.
+    // pieces that meet there. When there is none so near, a double-byte
+    // text's characters are pairs from the last place before it where one
+    // surely begins (TCutter::pairsFrom): the earlier piece finds that one
+    // looking back over its own bytes, or else from its own beginning, and
+    // tells the later one (Boundaries). Any other text stops open-ended
+    // there, and the later piece continues it in order. Each boundary is
+    // looked for once and only that far, so that the cost is linear
+    // whatever the text. A boundary within the byte-order mark is the
+    // mark's end, which the first piece skips whole.
     const qint64 near = std::min({chunk, chunk / 4 + 16, qint64(64 * 1024)});
-    constexpr qint64 None = -1, More = -2;
+    constexpr qint64 None = -1, More = -2, Failed = -3;
+    const qint64 mark = forms.MarkSize;
     // The boundary at Place from Bytes, which begin at Base.
     const auto boundary = [&](const TBytes& bytes, qint64 base, qint64 place) -> qint64 {
+        if (place <= mark)
+            return mark;
         const qint64 limit = std::min(size, place + near + 1);
         const qint64 have = base + bytes.size();
         const bool all = have >= limit;
@@ -300,8 +363,19 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
                                                 all && limit == size);
         return c >= 0 ? base + c : all ? None : More;
     };
+    const qint64 count = (size + chunk - 1) / chunk;
+    TBoundaries boundaries(PiecesInHand(threads) + 1);
     const auto convert = [&](TPiece& piece) {
         const qint64 start = piece.Index * chunk, stop = std::min(size, start + chunk);
+        // Whatever happens to this piece, the next one must not wait for
+        // ever: it is told at once, and told of the failure, if any.
+        bool told = piece.Index + 1 >= count;
+        const auto tell = [&](qint64 at) {
+            if (!told)
+                boundaries.tell(piece.Index + 1, at);
+            told = true;
+        };
+        const auto failed = qScopeGuard([&] { tell(Failed); });
         // Two bytes before the piece: what the first cut depends on, and an
         // even offset.
         const qint64 base = piece.Index == 0 ? 0 : start - 2;
@@ -314,7 +388,31 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
             readAt(piece.In, base, std::min(size, stop + near + 1), piece.In.size());
             end = boundary(piece.In, base, stop);
         }
+        // The bytes up to Stop + Near are in hand: Bytes[Stop] among them.
+        bool fromBegin = false;
+        if (end == None && cutter.pairs()) {
+            const qsizetype r = cutter.lastSureStart(piece.In.data(), std::max(start, mark) - base,
+                                                     stop - base);
+            if (r >= 0)
+                end = TCutter::pairsFrom(base + r, stop);
+            else
+                fromBegin = true;
+        }
+        if (!fromBegin)
+            tell(end);
         qint64 begin = piece.Index == 0 ? 0 : boundary(piece.In, base, start);
+        if (begin == None && cutter.pairs()) {
+            begin = boundaries.told(piece.Index);
+            if (begin == Failed)
+                throw std::runtime_error("the piece before failed"); // its own error is the text's
+        }
+        if (fromBegin) {
+            // None surely begins in the piece: its characters are pairs from
+            // its beginning (unknown when it continues a piece that could
+            // not be cut, which only a file that became shorter gives).
+            end = begin < 0 ? None : TCutter::pairsFrom(std::max(begin, mark), stop);
+            tell(end);
+        }
         // Still More: the file became shorter, and what is there is converted.
         piece.Continues = begin < 0;
         piece.OpenEnd = end < 0 && base + piece.In.size() > stop;
@@ -325,11 +423,10 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
         const qint64 have = base + piece.In.size();
         piece.Begin = qsizetype(std::min(begin, have) - base);
         piece.End = qsizetype(std::max(std::min(end, have), std::min(begin, have)) - base);
-        convertPiece(table, forms, piece);
+        convertPiece(table, forms, cutter, piece);
     };
 
     TConvertResult result;
-    const qint64 count = (size + chunk - 1) / chunk;
     qint64 index = 0;
     const auto next = [&](TPiece& piece) {
         if (index >= count)
@@ -341,7 +438,10 @@ TConvertResult convertFileInPieces(const TConversionTable& table, QFile& in, qin
     std::unique_ptr<TTextConverter> carried;
     result.Cancelled = ConvertPiecesInOrder(
         threads, convert, next,
-        [&](TPiece& piece) { deliverPiece(piece, carried, write, progress, result); }, cancel);
+        [&](TPiece& piece) {
+            deliverPiece(piece, carried, table, forms, cutter, write, progress, result);
+        },
+        cancel);
     return result;
 }
 

@@ -81,7 +81,7 @@ bool ConvertPiecesInOrder(int threads, const std::function<void(TPiece&)>& conve
                           const std::atomic<bool>* cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
-    const size_t window = size_t(2 * threads);
+    const size_t window = size_t(PiecesInHand(threads));
     // Declared before the runner, so that the pieces it still holds when an
     // error ends the text outlive its threads.
     std::vector<std::unique_ptr<TPiece>> pieces;

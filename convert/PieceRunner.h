@@ -80,7 +80,8 @@ struct TPiece
     qsizetype OutSize = 0;
     bool First = false; // it begins the text
     bool Last = false;  // it ends the text
-    // Where no cut was found near a piece's end, the piece ends where it
+    // Where no cut was found near a piece's end (in a Unicode text, a run
+    // of bytes that each go on a character), the piece ends where it
     // would have been cut (perhaps within a character), and the next one
     // Continues: it is converted in order, by the converter that the piece
     // before it left open (Converter), not by a thread of its own.
@@ -126,9 +127,16 @@ private:
     std::vector<std::thread> m_running;
 };
 
+// The pieces that ConvertPiecesInOrder keeps in hand at most: read and not
+// yet delivered.
+constexpr int PiecesInHand(int threads)
+{
+    return 2 * threads;
+}
+
 // Converts a text's pieces with Convert on Threads threads (the calling
 // thread among them, which delivers) and hands each to Deliver in the
-// text's order, with no more than two pieces a thread in
+// text's order, with no more than PiecesInHand(Threads) pieces in
 // hand, so that no thread waits while the output is written and memory
 // stays flat. Next readies the next piece (its First already set) and says
 // whether there was one, setting the piece's Last on the text's last piece.

@@ -103,6 +103,8 @@ private slots:
     void fileWrittenWholeOrNotAtAll();
     void noPlaceToCutCostsOneReading_data();
     void noPlaceToCutCostsOneReading();
+    void fileShorterWhileRead_data();
+    void fileShorterWhileRead();
 };
 
 void TestConvert::text_data()
@@ -358,7 +360,9 @@ void TestConvert::threadsGiveTheSameText_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("transcode");
     QTest::addColumn<TUnicodeForm>("output");
+    QTest::addColumn<B>("head");
     QTest::addColumn<QList<B>>("fragments");
+    QTest::addColumn<B>("tail");
     const auto A = TUnicodeForm::Auto;
     // Texts made of these at random: characters of every length, the bytes
     // a piece may be cut after or before, and what counts as lost.
@@ -372,13 +376,44 @@ void TestConvert::threadsGiveTheSameText_data()
     const QList<B> utf16 = {B("A\0", 2), B("\n\0", 2), B("\x2D\x4E", 2), B("\x3D\xD8\x00\xDE", 4),
                             B("\x40\xDB\x00\xDD", 4), B("\xFF\xDB\xFD\xDF", 4),
                             B("\x00\xD8", 2), B("\x00\xDC", 2), B("\x0A\x4E", 2)};
-    QTest::newRow("GBK to Big5") << 12 << false << A << gbk;
-    QTest::newRow("GBK to Big5, transcoded") << 12 << true << A << gbk;
-    QTest::newRow("GBK to UTF-16LE") << 15 << false << TUnicodeForm::Utf16LE << gbk;
-    QTest::newRow("Big5 to GBK") << 21 << true << A << big5;
-    QTest::newRow("UTF-8 to UTF-8") << 55 << false << A << utf8;
-    QTest::newRow("UTF-8 to GBK") << 51 << false << A << utf8;
-    QTest::newRow("UTF-16LE to UTF-8") << 55 << false << TUnicodeForm::Utf8 << utf16;
+    const B none;
+    QTest::newRow("GBK to Big5") << 12 << false << A << none << gbk << none;
+    QTest::newRow("GBK to Big5, transcoded") << 12 << true << A << none << gbk << none;
+    QTest::newRow("GBK to UTF-16LE") << 15 << false << TUnicodeForm::Utf16LE << none << gbk << none;
+    QTest::newRow("Big5 to GBK") << 21 << true << A << none << big5 << none;
+    QTest::newRow("UTF-8 to UTF-8") << 55 << false << A << none << utf8 << none;
+    QTest::newRow("UTF-8 to GBK") << 51 << false << A << none << utf8 << none;
+    QTest::newRow("UTF-16LE to UTF-8")
+        << 55 << false << TUnicodeForm::Utf8 << B("\xFF\xFE") << utf16 << none;
+
+    // Nothing but lead bytes, each of them a trail byte too: no byte after
+    // which a piece may be cut. Pairs, unassigned ones among them, and lead
+    // bytes alone (each takes the next lead byte as its trail), so that the
+    // pairs run from odd places as well as even ones. A GBK text of them
+    // loses nothing: a lead byte alone between line feeds, at the end.
+    const QList<B> gbkPairs = {B("\xB0\xA1"), B("\xD6\xD0"), B("\xA1\xEB"), B("\x88\x9F"),
+                               B("\x81"), B("\xCE")};
+    const B loss("\n\x81\n");
+    QTest::newRow("GBK, Chinese characters alone") << 12 << false << A << none << gbkPairs << loss;
+    QTest::newRow("GBK to Big5 transcoded, Chinese characters alone")
+        << 12 << true << A << none << gbkPairs << loss;
+    // A mark is skipped: the pairs run from its end, and no piece ends
+    // within it.
+    QTest::newRow("GBK after a UTF-8 mark") << 12 << false << A << B("\xEF\xBB\xBF") << gbkPairs
+                                            << loss;
+    QTest::newRow("GBK to UTF-8 after a UTF-8 mark, a lead byte alone first")
+        << 15 << false << A << B("\xEF\xBB\xBF\xB0") << gbkPairs << loss;
+    QTest::newRow("GBK after a UTF-16 mark") << 12 << false << A << B("\xFF\xFE") << gbkPairs
+                                             << loss;
+    QTest::newRow("Big5, Chinese characters alone")
+        << 21 << true << A << none
+        << QList<B>{B("\xA4\xA4"), B("\xB8\xE0"), B("\xC3\xF3"), B("\x81\x81"), B("\xA4")} << none;
+    QTest::newRow("Korean, Hangul alone")
+        << 31 << true << A << none
+        << QList<B>{B("\xB0\xA1"), B("\xC3\xF3"), B("\x81\x81"), B("\xA2\xE8"), B("\xB0")} << none;
+    QTest::newRow("Japanese, kanji alone")
+        << 44 << false << A << none
+        << QList<B>{B("\x88\x9F"), B("\x8C\x94"), B("\x81\x81"), B("\x81\xE9"), B("\x88")} << none;
 }
 
 void TestConvert::threadsGiveTheSameText()
@@ -386,15 +421,19 @@ void TestConvert::threadsGiveTheSameText()
     QFETCH(int, type);
     QFETCH(bool, transcode);
     QFETCH(TUnicodeForm, output);
+    QFETCH(B, head);
     QFETCH(QList<B>, fragments);
+    QFETCH(B, tail);
     const Rows rows = type / 10 == 5 ? Rows{{0x0041, 0x0042}, {0x4E2D, 0x570B}, {0x00E9, 0x2020}}
-                                     : Rows{{0x2041, 0x2042}, {0xB0A1, 0xA4A4}, {0xA4A4, 0xB0A1}};
+                                     : Rows{{0x2041, 0x2042}, {0xB0A1, 0xA4A4}, {0xA4A4, 0xB0A1},
+                                            {0x889F, 0x8181}};
     const auto s = scheme(type, rows);
     const TConversionTable table(*s, QStringLiteral("s.dtt"), transcode);
     QRandomGenerator rng(5);
-    B text = type / 10 == 5 && fragments[0].size() == 2 ? B("\xFF\xFE") : B();
+    B text = head;
     while (text.size() < 8000)
         text += fragments[rng.bounded(quint32(fragments.size()))];
+    text += tail;
 
     // Through a buffer the pieces are read one after another; through a file
     // each thread reads its own.
@@ -422,9 +461,9 @@ void TestConvert::threadsGiveTheSameText()
     };
     TConvertCounts whole;
     const B expected = run(1, 1 << 20, whole);
-    QVERIFY(whole.Replaced.Count > 0 && whole.Undecodable.Count > 0);
+    QVERIFY2(whole.Replaced.Count > 0 && whole.Undecodable.Count > 0, qPrintable(describe(whole)));
     qint64 lines = 0; // line feeds: bytes 0x0A, in UTF-16 the units 0x000A
-    if (text.startsWith("\xFF\xFE")) {
+    if (type / 10 == 5 && text.startsWith("\xFF\xFE")) {
         for (qsizetype i = 0; i + 1 < text.size(); i += 2)
             lines += text[i] == '\n' && text[i + 1] == 0;
     } else {
@@ -720,6 +759,45 @@ void TestConvert::noPlaceToCutCostsOneReading()
         QVERIFY2(aheadMost <= 12 * o.ChunkSize, qPrintable(QString::number(aheadMost)));
     }
     QVERIFY(out == expected);
+}
+
+void TestConvert::fileShorterWhileRead_data()
+{
+    QTest::addColumn<B>("repeated");
+    QTest::newRow("Chinese characters alone") << B("\xB0\xA1\xD6\xD0\xCE");
+    QTest::newRow("with places to cut") << B("\xB0\xA1\xD6\xD0 ");
+}
+
+// A file cut short by another program once its first pieces are read: the
+// threads read what is left, and what there is is converted as a text of
+// that size, no thread waiting for a piece that never comes.
+void TestConvert::fileShorterWhileRead()
+{
+    QFETCH(B, repeated);
+    const auto s = scheme(12, {{0xB0A1, 0xA4A4}});
+    const TConversionTable table(*s, QStringLiteral("s.dtt"), false);
+    const B text = repeated.repeated(200 * 1000); // 1 MB
+    const qint64 left = 500 * 1000 + 1;           // within a pair of the first row
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    testkit::WriteFile(path, text);
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    TConvertOptions o;
+    o.ChunkSize = 4096;
+    o.Threads = 4;
+    B out;
+    bool shortened = false;
+    const TConvertResult r = ConvertStream(
+        table, in, path, [&](const char* d, qsizetype n) { out.append(d, n); }, o, [&](qint64) {
+            if (!shortened)
+                shortened = QFile::resize(path, left);
+        });
+    QVERIFY(shortened);
+    QCOMPARE(r.BytesRead, left);
+    TConvertCounts counts;
+    QVERIFY(out == convert(table, text.left(left), 0, {}, &counts));
+    QVERIFY(r.Counts == counts);
 }
 
 QTEST_GUILESS_MAIN(TestConvert)
