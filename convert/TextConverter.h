@@ -52,11 +52,12 @@ int DefaultConvertThreads();
 // Reads In to its end, in pieces of Options.ChunkSize, and hands the
 // converted text to Write piece by piece, in order (Write throws on
 // failure). A text of more than one piece is converted by Options.Threads
-// threads side by side, each piece cut where no character is cut (after a
-// byte that is no lead byte, before a byte that begins a UTF-8 character,
-// between two UTF-16 units that are not a surrogate pair; a piece with no
-// such place near its end goes on in order with the converter of the one
-// before it):
+// threads side by side, each piece cut where no character is cut: in a
+// double-byte text after a byte that is no lead byte, else where its pairs
+// end counted from where a character surely begins (PieceCutter.h); before a
+// byte that begins a UTF-8 character; between two UTF-16 units that are not
+// a surrogate pair (a Unicode piece with no such place near its end goes on
+// in order with the converter of the one before it):
 // the output and the counts are the same whatever the threads. Progress, when
 // given, gets the bytes whose output was written so far after every piece;
 // Cancel, when given and set, stops before the next piece with Cancelled set
