@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -122,8 +123,20 @@ public:
     // Waits until the piece before Index has told where Index begins.
     qint64 told(qint64 index)
     {
-        std::unique_lock lock(m_mutex);
         const auto& place = m_told[size_t(index % qint64(m_told.size()))];
+        // In a text without a place to cut every piece waits for the one
+        // before, which tells a moment after it starts: a thread put to
+        // sleep and woken for each of thousands of pieces would make them
+        // one chain of wake-ups. A few microseconds of asking first.
+        for (int spin = 0; spin < 256; ++spin) {
+            {
+                const std::lock_guard lock(m_mutex);
+                if (place.first == index)
+                    return place.second;
+            }
+            std::this_thread::yield();
+        }
+        std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return place.first == index; });
         return place.second;
     }
