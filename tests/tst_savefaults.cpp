@@ -396,18 +396,24 @@ void TestSaveFaults::readFaults_data()
     // "when"): the piece readers read a piece or two each, at their own
     // offsets.
     QTest::addColumn<QString>("when");
+    // Lines of "A,B", or Chinese characters alone: no place to cut, each
+    // piece waits for the one before to tell where it begins.
+    QTest::addColumn<bool>("pairsAlone");
     QTest::newRow("convert, one thread")
         << QStringList{u"convert"_s, u"SCHEME"_s, u"IN"_s, u"--threads"_s, u"1"_s, u"-o"_s, u"OUT"_s}
-        << u"read"_s << u"2"_s;
+        << u"read"_s << u"2"_s << false;
     QTest::newRow("convert, in pieces on four threads")
         << QStringList{u"convert"_s, u"SCHEME"_s, u"IN"_s, u"--threads"_s, u"4"_s, u"-o"_s, u"OUT"_s}
-        << u"pread64"_s << u"2+"_s;
+        << u"pread64"_s << u"2+"_s << false;
+    QTest::newRow("convert, in pieces without a place to cut")
+        << QStringList{u"convert"_s, u"SCHEME"_s, u"IN"_s, u"--threads"_s, u"4"_s, u"-o"_s, u"OUT"_s}
+        << u"pread64"_s << u"2+"_s << true;
     QTest::newRow("convert to standard output, strict")
         << QStringList{u"convert"_s, u"SCHEME"_s, u"IN"_s, u"--strict"_s, u"--threads"_s, u"2"_s,
                        u"-o"_s, u"-"_s}
-        << u"pread64"_s << u"2+"_s;
+        << u"pread64"_s << u"2+"_s << false;
     QTest::newRow("import") << QStringList{u"import"_s, u"IN"_s, u"OUT"_s, u"--type=11"_s} << u"read"_s
-                            << u"1"_s;
+                            << u"1"_s << false;
 }
 
 void TestSaveFaults::readFaults()
@@ -415,6 +421,7 @@ void TestSaveFaults::readFaults()
     QFETCH(QStringList, args);
     QFETCH(QString, call);
     QFETCH(QString, when);
+    QFETCH(bool, pairsAlone);
     if (!haveStrace())
         QSKIP("strace is not installed (scripts/deps.sh installs it)");
     const QString dir = m_base.filePath(u"read-"_s + QString::number(++m_round));
@@ -424,7 +431,7 @@ void TestSaveFaults::readFaults()
     // Lines of "A,B": a text of many pieces and a table import alike.
     B text;
     for (int k = 0; k < 400000; ++k)
-        text += "A,B\r\n";
+        text += pairsAlone ? "\xB0\xA1\xD6\xD0\xB0" : "A,B\r\n";
     WriteFile(in, text);
     for (QString& a : args)
         a = a == u"IN" ? in : a == u"SCHEME" ? scheme : a == u"OUT" ? out : a;
