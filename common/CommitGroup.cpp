@@ -63,6 +63,24 @@ void TCommitGroup::Finish()
     m_idle.wait(lock, [this] { return m_committing == 0; });
 }
 
+namespace {
+
+// The entries of Folders on the disk, by one step for each file system
+// that holds one of them.
+bool syncNamesTogether(const std::vector<QString>& folders)
+{
+    std::vector<FileSystem::THandle> open(folders.size());
+    std::vector<const FileSystem::THandle*> handles;
+    for (size_t f = 0; f < folders.size(); ++f) {
+        if (FileSystem::Open(folders[f], FileSystem::TOpen::Read, open[f]) != FileSystem::Ok)
+            return false;
+        handles.push_back(&open[f]);
+    }
+    return FileSystem::SyncFileSystems(handles) == FileSystem::Ok;
+}
+
+} // namespace
+
 void TCommitGroup::commit(std::vector<TPending> pending)
 {
     // The data of every replacement first, in one step for each file system
@@ -102,7 +120,13 @@ void TCommitGroup::commit(std::vector<TPending> pending)
         }
     }
     std::vector<std::exception_ptr> folderErrors(folders.size());
-    for (size_t f = 0; f < folders.size(); ++f) {
+    // Where the data went to the disk in one step for each file system, the
+    // names do too: a folder's own sync asks the disk to flush its cache
+    // every time, even when the journal holds nothing new (a tree of a
+    // hundred folders paid it a hundred times a round). Only when that step
+    // fails is each folder synced on its own, to tell which.
+    const bool namesSynced = synced && syncNamesTogether(folders);
+    for (size_t f = 0; !namesSynced && f < folders.size(); ++f) {
         try {
             TAtomicFile::syncFolder(QDir::toNativeSeparators(folders[f]), folders[f]);
         } catch (...) {

@@ -124,6 +124,8 @@ private slots:
     void transcodedByDefault_data();
     void transcodedByDefault();
     void leftoversLookedForOncePerFolder();
+    void syncFailures_data();
+    void syncFailures();
     void killedBatchFinishedByUpdate();
     void statusLine_data();
     void statusLine();
@@ -360,6 +362,70 @@ void TestCliBatch::leftoversLookedForOncePerFolder()
     // A listing reads the folder until the system has no more entries: two calls.
     const qsizetype listings = FileBytes(path(u"trace"_s)).count("getdents64(");
     QVERIFY2(listings <= 4, qPrintable(QString::number(listings)));
+}
+
+void TestCliBatch::syncFailures_data()
+{
+    // strace's injections; whether the outputs are in place; what each of
+    // the three outputs is told (nothing when all is well); what the trace
+    // of the syncs shows.
+    QTest::addColumn<QStringList>("inject");
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<QByteArray>("told");
+    QTest::addColumn<QByteArray>("traced");
+    // The data's sync, then the names' by one step for the file system:
+    // when that one fails, each folder is synced on its own.
+    QTest::newRow("the names' sync fails")
+        << QStringList{u"-e"_s, u"inject=syncfs:error=EIO:when=2"_s} << true << B() << B("fsync(");
+    // Each output then syncs its own data; its folder's failure is told.
+    QTest::newRow("the file system's and the folders' syncs fail")
+        << QStringList{u"-e"_s, u"inject=syncfs:error=EIO"_s, u"-e"_s, u"inject=fsync:error=EIO"_s}
+        << true << B("新文件已经写好，但同步所在文件夹失败") << B("fdatasync(");
+    // An output whose data cannot be synced is not put in place.
+    QTest::newRow("every sync fails")
+        << QStringList{u"-e"_s, u"inject=syncfs:error=EIO"_s, u"-e"_s, u"inject=fdatasync:error=EIO"_s,
+                       u"-e"_s, u"inject=fsync:error=EIO"_s}
+        << false << B("同步到磁盘失败：输入/输出错误（EIO）") << B("fdatasync(");
+}
+
+void TestCliBatch::syncFailures()
+{
+    QFETCH(QStringList, inject);
+    QFETCH(bool, made);
+    QFETCH(QByteArray, told);
+    QFETCH(QByteArray, traced);
+    if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+        QSKIP("strace injects the failures (Debian package strace)");
+    QVERIFY(QDir().mkpath(path(u"in/a"_s)) && QDir().mkpath(path(u"in/b"_s)) &&
+            QDir().mkpath(path(u"out"_s)));
+    for (const QString& name : {u"a/1.txt"_s, u"a/2.txt"_s, u"b/3.txt"_s})
+        WriteFile(path(u"in/"_s + name), B(GbkAh).repeated(100) + "\n");
+    QStringList args{u"-f"_s, u"-qq"_s, u"-e"_s, u"trace=syncfs,fsync,fdatasync"_s, u"-o"_s,
+                     path(u"trace"_s)};
+    args << inject << QStringLiteral(TELVORA_CLI) << u"convert"_s << m_scheme << u"-r"_s
+         << path(u"in"_s) << u"--out-dir"_s << path(u"out"_s);
+    QProcess p;
+    // A leak check cannot run under strace's ptrace (a sanitizer build).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains(u"ASAN_OPTIONS"_s))
+        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+    p.setProcessEnvironment(environment);
+    p.start(u"strace"_s, args);
+    QVERIFY(p.waitForFinished(60000));
+    const B err = p.readAllStandardError();
+    QCOMPARE(p.exitCode(), told.isEmpty() ? 0 : 2);
+    if (!told.isEmpty())
+        QVERIFY2(err.count(told) == 3, err.constData());
+    QVERIFY(FileBytes(path(u"trace"_s)).contains(traced));
+    const QMap<QString, B> tree = treeOf(path(u"out"_s));
+    if (made) {
+        QCOMPARE(tree.size(), 3);
+        for (const B& bytes : tree)
+            QCOMPARE(bytes, B(Big5Zhong).repeated(100) + "\n");
+    } else {
+        // Nothing in place, and nothing left to clean: the outputs had no names.
+        QCOMPARE(tree.size(), 0);
+    }
 }
 
 // A run killed at any moment leaves every output whole, the old one or the
