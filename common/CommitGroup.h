@@ -6,12 +6,14 @@
 // file or the whole new one, and it is on the disk before it is said to be
 // done. What is shared: the temporaries, written by any number of threads,
 // are synced together (one step for a whole file system where the system
-// has one), then renamed, then each folder is synced once; the leftovers of
-// interrupted saves are looked for once in each folder of the run, not after
-// every file.
+// has one), then given their names, then the names are synced (that step
+// again, else each folder once); the leftovers of interrupted saves are
+// looked for once in each folder of the run, not after every file.
 //
-// A kill at any moment leaves each target old or new, and temporaries of our
-// own name pattern that the next run (or any save into that folder) removes.
+// A kill at any moment leaves each target old or new, and at most
+// temporaries of our own name pattern that the next run (or any save into
+// that folder) removes (a new output under a made-up name has no name at all
+// until it is complete: AtomicFile.h).
 //
 // Threads: Add, CleanFolder and Finish may be called from any thread. Done
 // callbacks run on the thread that commits, one at a time, never under the
