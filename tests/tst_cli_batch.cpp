@@ -54,6 +54,23 @@ Result runCli(const QStringList& args, const B& input = {}, const QString& dir =
     return run(QStringLiteral(TELVORA_CLI), args, input, dir);
 }
 
+// strace with Args (its options, then the program and the program's own).
+Result underStrace(const QStringList& args)
+{
+    testkit::TRunOptions options;
+    options.TimeoutMs = 120000;
+    // A leak check cannot run under strace's ptrace (a sanitizer build).
+    options.Prepare = [](QProcess& p) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (environment.contains(u"ASAN_OPTIONS"_s))
+            environment.insert(u"ASAN_OPTIONS"_s,
+                               environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+        p.setProcessEnvironment(environment);
+    };
+    const testkit::TRun r = testkit::RunProgram(u"strace"_s, args, options);
+    return {r.Status(), r.Out, r.Err};
+}
+
 // A GBK to Big5 scheme of one row: 啊 (B0 A1) to 中 (A4 A4).
 constexpr char GbkAh[] = "\xB0\xA1";
 constexpr char Big5Zhong[] = "\xA4\xA4";
@@ -348,15 +365,7 @@ void TestCliBatch::leftoversLookedForOncePerFolder()
         args << path(u"in/%1.txt"_s.arg(i));
     }
     WriteFile(path(u"out/.tvrleft0ver.tmp"_s), "a kill's leftover");
-    QProcess p;
-    // A leak check cannot run under strace's ptrace (a sanitizer build).
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (environment.contains(u"ASAN_OPTIONS"_s))
-        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
-    p.setProcessEnvironment(environment);
-    p.start(u"strace"_s, args);
-    QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(underStrace(args).status, 0);
     QVERIFY(!QFile::exists(path(u"out/.tvrleft0ver.tmp"_s)));
     QCOMPARE(treeOf(path(u"out"_s)).size(), 200);
     // A listing reads the folder until the system has no more entries: two calls.
@@ -404,18 +413,10 @@ void TestCliBatch::syncFailures()
                      path(u"trace"_s)};
     args << inject << QStringLiteral(TELVORA_CLI) << u"convert"_s << m_scheme << u"-r"_s
          << path(u"in"_s) << u"--out-dir"_s << path(u"out"_s);
-    QProcess p;
-    // A leak check cannot run under strace's ptrace (a sanitizer build).
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (environment.contains(u"ASAN_OPTIONS"_s))
-        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
-    p.setProcessEnvironment(environment);
-    p.start(u"strace"_s, args);
-    QVERIFY(p.waitForFinished(60000));
-    const B err = p.readAllStandardError();
-    QCOMPARE(p.exitCode(), told.isEmpty() ? 0 : 2);
+    const Result r = underStrace(args);
+    QCOMPARE(r.status, told.isEmpty() ? 0 : 2);
     if (!told.isEmpty())
-        QVERIFY2(err.count(told) == 3, err.constData());
+        QVERIFY2(r.err.count(told) == 3, r.err.constData());
     QVERIFY(FileBytes(path(u"trace"_s)).contains(traced));
     const QMap<QString, B> tree = treeOf(path(u"out"_s));
     if (made) {
