@@ -318,9 +318,9 @@ void TAtomicFile::State::startReplace(bool isNew)
     // is complete, and a kill leaves nothing to clean up. (A name the user
     // gave is replaced whatever appears there meanwhile, which a link
     // cannot do.) Where it cannot be had, a named temporary serves.
-    if (isNew && Naming == TNaming::MadeUp && CreateNamelessFile(Folder, File) == Ok) {
+    CreateNew = isNew && Naming == TNaming::MadeUp;
+    if (CreateNew && CreateNamelessFile(Folder, File) == Ok) {
         FMode = Mode::Replace;
-        CreateNew = true;
         Nameless = true;
         return;
     }
@@ -329,7 +329,6 @@ void TAtomicFile::State::startReplace(bool isNew)
         fail(QStringLiteral("不能在所在文件夹创建临时文件"), error);
     }
     FMode = Mode::Replace;
-    CreateNew = isNew && Naming == TNaming::MadeUp;
     if (isNew) {
         if (const TError error = SetNewFileMode(File))
             fail(QStringLiteral("不能设置文件权限"), error);

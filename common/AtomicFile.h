@@ -20,8 +20,9 @@
 // of our own in the same folder, is synced, renamed over the target, and the
 // folder is synced. A new file under a name the program made up is written
 // without a name (where the system has such files) and linked in once it is
-// synced: the folder changes once, and a kill leaves nothing behind. The old file's owner, group, mode, access control list and
-// extended attributes go over to the new one first; when any of them cannot
+// synced: the folder changes once, and a kill leaves nothing behind. The old
+// file's owner, group, mode, access control list and extended attributes go
+// over to the new one first; when any of them cannot
 // (another user's file that this user may write through a group or an ACL,
 // a share that maps owners, an attribute the system will not set), the file
 // is written in place behind a backup instead, so it keeps them all.

@@ -319,6 +319,17 @@ THandle HandleOf(const QFile& file)
     return THandle(file.handle(), false);
 }
 
+namespace {
+
+// What open says for O_TMPFILE where the file system (or an old kernel) has
+// no files without a name.
+bool noNamelessFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+} // namespace
+
 TError CreateNamelessFile(const QString& folder, THandle& handle)
 {
     // Linking one by its descriptor alone needs a privilege; its name in
@@ -329,7 +340,7 @@ TError CreateNamelessFile(const QString& folder, THandle& handle)
     const QByteArray name = native(folder.isEmpty() ? QStringLiteral(".") : folder);
     const int fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0)
-        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? NotSupported : errno;
+        return noNamelessFiles(errno) ? NotSupported : errno;
     handle = THandle(fd);
     return Ok;
 }
@@ -361,7 +372,7 @@ TError CreateScratchFile(THandle& handle)
 {
     const QByteArray folder = native(QDir::tempPath());
     int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    if (fd < 0 && noNamelessFiles(errno)) {
         // A file system without nameless files: a name, gone at once.
         QByteArray name = folder + "/telvora-scratch-XXXXXX";
         fd = ::mkostemp(name.data(), O_CLOEXEC);
